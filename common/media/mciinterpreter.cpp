@@ -263,7 +263,7 @@ int MciInterpreter::open(const QStringList &words)
         return MciInvalidDeviceName;
     if (!QFileInfo(path).isFile())
         return MciFileNotFound;
-    if (!accepts(*known, path))
+    if (!accepts(*known, path, parent))
         return MciInvalidFile;
 
     // The probe's loaded player becomes the device.
@@ -271,44 +271,32 @@ int MciInterpreter::open(const QStringList &words)
     d.type = *known;
     d.player = m_probe.player;
     d.sink = m_probe.sink;
+    d.video = m_probe.video;
     d.hasVideo = m_probe.hasVideo;
     d.naturalSize = m_probe.naturalSize;
     d.parent = parent;
-    m_probe.player = nullptr;
-    m_probe.sink = nullptr;
-    m_probe.key.clear();
+    m_probe = Probe();
 
     // Picture sizes arrive with the frames; the sink's own size getter must not be called from
     // its signals (it locks the mutex the signal is sent under).
-    auto track = [this, key = alias.toLower()](const QVideoFrame &frame) {
-        Device *dev = device(key);
-        if (!dev || !frame.isValid() || frame.size().isEmpty())
-            return;
-        if (dev->naturalSize != frame.size()) {
-            dev->naturalSize = frame.size();
-            if (dev->video && !dev->placed)
-                dev->video->setGeometry(QRect(QPoint(0, 0), dev->naturalSize));
-        }
-    };
-    connect(d.sink, &QVideoSink::videoFrameChanged, d.player, track);
-    if (d.hasVideo && parent) {
-        auto *video = new QVideoWidget(parent);
-        video->setAttribute(Qt::WA_DeleteOnClose, false);
-        video->hide();
-        if (!d.naturalSize.isEmpty())
-            video->setGeometry(QRect(QPoint(0, 0), d.naturalSize));
-        d.player->setVideoOutput(video);
-        connect(video->videoSink(), &QVideoSink::videoFrameChanged, d.player, track);
-        // The parent may go first; the player must not keep drawing into a dead widget.
-        connect(video, &QObject::destroyed, d.player,
-                [player = d.player, sink = d.sink] { player->setVideoSink(sink); });
-        d.video = video;
-    }
+    if (d.sink) // none left for a sound
+        connect(d.sink, &QVideoSink::videoFrameChanged, d.player,
+                [this, key = alias.toLower()](const QVideoFrame &frame) {
+                    Device *dev = device(key);
+                    if (!dev || !frame.isValid() || frame.size().isEmpty() ||
+                        dev->naturalSize == frame.size())
+                        return;
+                    dev->naturalSize = frame.size();
+                    if (dev->video && !dev->placed)
+                        dev->video->setGeometry(QRect(QPoint(0, 0), dev->naturalSize));
+                });
+    if (d.video && !d.naturalSize.isEmpty())
+        d.video->setGeometry(QRect(QPoint(0, 0), d.naturalSize));
     m_devices.insert(alias.toLower(), d);
     return MciOk;
 }
 
-bool MciInterpreter::accepts(const QString &type, const QString &path)
+bool MciInterpreter::accepts(const QString &type, const QString &path, QWidget *parent)
 {
     const bool video = type == QLatin1String("digitalvideo") || type == QLatin1String("AviVideo");
     const bool any = type == QLatin1String("MPEGVideo");
@@ -320,31 +308,45 @@ bool MciInterpreter::accepts(const QString &type, const QString &path)
         return false;
     if (wave && !isWaveFile(path))
         return false;
-    const Probe &p = probe(path);
+    const Probe &p = probe(path, parent);
     if (!p.playable)
         return false;
     return !video || p.hasVideo;
 }
 
-MciInterpreter::Probe &MciInterpreter::probe(const QString &path)
+MciInterpreter::Probe &MciInterpreter::probe(const QString &path, QWidget *parent)
 {
     const QFileInfo info(path);
     const QString key = info.absoluteFilePath() + QLatin1Char('|') + QString::number(info.size()) +
-                        QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch());
+                        QLatin1Char('|') +
+                        QString::number(info.lastModified().toMSecsSinceEpoch()) +
+                        QLatin1Char('|') + QString::number(quintptr(parent));
     if (m_probe.key != key || !m_probe.player) {
         dropProbe();
         m_probe.key = key;
-        load(m_probe, info.absoluteFilePath());
+        load(m_probe, info.absoluteFilePath(), parent);
     }
     return m_probe;
 }
 
-void MciInterpreter::load(Probe &probe, const QString &path)
+void MciInterpreter::load(Probe &probe, const QString &path, QWidget *parent)
 {
     probe.player = new QMediaPlayer(this);
     probe.player->setAudioOutput(new QAudioOutput(probe.player));
-    probe.sink = new QVideoSink(probe.player);
-    probe.player->setVideoSink(probe.sink);
+    // The video output has to be in place before the file loads: a player whose output is
+    // changed afterwards may never finish some streams (RealMedia).
+    if (parent) {
+        probe.video = new QVideoWidget(parent);
+        probe.video->hide();
+        probe.player->setVideoOutput(probe.video.data());
+        probe.sink = probe.video->videoSink();
+        // The parent may go first; the player must not keep drawing into a dead widget.
+        connect(probe.video, &QObject::destroyed, probe.player,
+                [player = probe.player] { player->setVideoOutput(nullptr); });
+    } else {
+        probe.sink = new QVideoSink(probe.player);
+        probe.player->setVideoSink(probe.sink);
+    }
     QMediaPlayer *player = probe.player;
     bool failed = false;
     connect(player, &QMediaPlayer::errorOccurred, player, [&failed] { failed = true; });
@@ -362,6 +364,8 @@ void MciInterpreter::load(Probe &probe, const QString &path)
     probe.hasVideo = probe.playable && player->hasVideo();
     if (probe.hasVideo)
         readNaturalSize(probe);
+    else
+        delete probe.video.data(); // a sound has no window
 }
 
 void MciInterpreter::readNaturalSize(Probe &probe)
@@ -382,9 +386,18 @@ void MciInterpreter::readNaturalSize(Probe &probe)
                         });
     player->audioOutput()->setMuted(true);
     player->play();
-    waitFor(probe.sink, &QVideoSink::videoFrameChanged, kFirstFrameWaitMs,
+    waitFor(probe.sink.data(), &QVideoSink::videoFrameChanged, kFirstFrameWaitMs,
             [&size] { return !size.isEmpty(); });
+    // Stopping is not enough to start again cleanly (the stream keeps a wrong running time);
+    // load the file afresh.
+    const QUrl source = player->source();
     player->stop();
+    player->setSource(QUrl());
+    player->setSource(source);
+    waitFor(player, &QMediaPlayer::mediaStatusChanged, m_loadTimeoutMs, [player] {
+        const auto s = player->mediaStatus();
+        return s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::InvalidMedia;
+    });
     player->audioOutput()->setMuted(false);
     disconnect(grab);
     probe.naturalSize = size;
@@ -392,6 +405,7 @@ void MciInterpreter::readNaturalSize(Probe &probe)
 
 void MciInterpreter::dropProbe()
 {
+    delete m_probe.video.data();
     delete m_probe.player; // owns its sink and audio output
     m_probe = Probe();
 }

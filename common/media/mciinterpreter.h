@@ -77,7 +77,7 @@ private:
     struct Device {
         QString type;
         QMediaPlayer *player = nullptr;
-        QVideoSink *sink = nullptr;
+        QPointer<QVideoSink> sink;
         QPointer<QVideoWidget> video;
         QPointer<QWidget> parent;
         bool hasVideo = false;
@@ -90,7 +90,8 @@ private:
     struct Probe {
         QString key;
         QMediaPlayer *player = nullptr;
-        QVideoSink *sink = nullptr;
+        QPointer<QVideoSink> sink;
+        QPointer<QVideoWidget> video;
         bool playable = false;
         bool hasVideo = false;
         QSize naturalSize;
@@ -104,9 +105,9 @@ private:
     int status(Device &device, const QStringList &words, QString *reply);
     void close(const QString &key);
 
-    bool accepts(const QString &type, const QString &path);
-    Probe &probe(const QString &path);
-    void load(Probe &probe, const QString &path);
+    bool accepts(const QString &type, const QString &path, QWidget *parent);
+    Probe &probe(const QString &path, QWidget *parent);
+    void load(Probe &probe, const QString &path, QWidget *parent);
     void readNaturalSize(Probe &probe);
     void dropProbe();
     Device *device(const QString &alias);
