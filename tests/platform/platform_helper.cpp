@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 void IsolatedHomeTest::SetUp()
 {
@@ -49,4 +51,24 @@ bool IsolatedHomeTest::writeAll(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+void ensureGuiApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "test_platform";
+    static char *argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv); // lives until the program ends
+}
+
+unsigned IsolatedHomeTest::modeOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return ~0u;
+    return st.st_mode & 07777;
 }
