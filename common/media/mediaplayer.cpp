@@ -3,16 +3,9 @@
 #include "media/mciinterpreter.h"
 #include "media/windowhandles.h"
 
-#if __has_include("platform/tempnames.h")
 #include "platform/paths.h"
 #include "platform/shortpath.h"
 #include "platform/tempnames.h"
-#define VELUNAR_MEDIA_PLATFORM 1
-#else
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <optional>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +15,6 @@ namespace velunar::media {
 
 namespace {
 
-#ifdef VELUNAR_MEDIA_PLATFORM
 QString freshAlias()
 {
     // The bare hexadecimal number of a fresh temporary name: unique within the process even
@@ -30,29 +22,6 @@ QString freshAlias()
     const QString name = platform::newTempName(platform::privateTempFolder());
     return name.endsWith(QLatin1String(".tmp")) ? name.chopped(4) : name;
 }
-
-std::optional<QString> shortFormOf(const QString &path)
-{
-    return platform::shortPath(path);
-}
-#else
-// Stand-ins until the platform services land.
-QString freshAlias()
-{
-    static QElapsedTimer clock;
-    static quint64 counter = 0;
-    if (!clock.isValid())
-        clock.start();
-    return QString::number(quint64(clock.elapsed()) + counter++, 16);
-}
-
-std::optional<QString> shortFormOf(const QString &path)
-{
-    if (!QFileInfo(path).isFile() || path.contains(QLatin1Char(' ')))
-        return std::nullopt;
-    return path;
-}
-#endif
 
 // The leading number of a text, as a lenient reader takes it: blanks skipped, then an optional
 // sign, digits and a fraction; anything after is ignored, no number reads as 0. The result is
@@ -106,7 +75,7 @@ bool MediaPlayer::Open(const QString &path, QWidget *parent)
     const QString alias = freshAlias();
     // A path whose short form cannot be made (a missing file) leaves the file part empty, and
     // every type then fails.
-    const QString shortForm = shortFormOf(path).value_or(QString());
+    const QString shortForm = platform::shortPath(path).value_or(QString());
     const QString handle = QString::number(WindowHandles::handleOf(parent));
     for (const QString &type : std::as_const(m_deviceTypes)) {
         const QString command = QStringLiteral("open ") + shortForm + QStringLiteral(" type ") +

@@ -4,10 +4,7 @@
 #include "media/mcisender.h"
 #include "media/mediaplayer.h"
 
-#if __has_include("platform/tempnames.h") // TEMPORARY until the platform services land
 #include "platform/tempnames.h"
-#define HAVE_PLATFORM 1
-#endif
 
 #include <QDir>
 #include <QFile>
@@ -156,7 +153,6 @@ TEST(MediaPlayer, MissingFileSendsAnEmptyPathForEveryType)
     EXPECT_TRUE(sender.commands.last().startsWith(QLatin1String("open  type other Alias ")));
 }
 
-#ifdef HAVE_PLATFORM
 TEST(MediaPlayer, PathWithBlanksIsSentInItsBlankFreeForm)
 {
     QTemporaryDir dir;
@@ -190,8 +186,6 @@ TEST(MediaPlayer, TwoObjectsOpenedInTheSameMillisecondGetDifferentAliases)
         EXPECT_EQ(alias, alias.toLower());
     }
 }
-
-#endif
 
 TEST(MediaPlayer, WhereReplyParsing)
 {

@@ -51,6 +51,7 @@ private slots:
     void filesNoTypeAcceptsFailAllSixteen_data();
     void filesNoTypeAcceptsFailAllSixteen();
     void pauseResumeStopClose();
+    void pathWithBlanksOpens();
     void videoWindowFollowsPutAndWhere();
     void parentDestroyedWhileOpen();
     void malformedCommandsFail_data();
@@ -185,6 +186,24 @@ void TestMciInterpreter::pauseResumeStopClose()
     QVERIFY(!player.Play());
     QVERIFY(player.GetStatus().isEmpty());
     QVERIFY(!player.Close());
+}
+
+void TestMciInterpreter::pathWithBlanksOpens()
+{
+    const QString wav = file(QStringLiteral("wav"));
+    if (wav.isEmpty())
+        QSKIP("fixture missing");
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("my music")));
+    const QString path = m_dir.filePath(QStringLiteral("my music/a short tune.wav"));
+    QVERIFY(QFile::copy(wav, path));
+    LoggingSender sender;
+    MediaPlayer player(sender);
+    QVERIFY(player.Open(path, nullptr));
+    QVERIFY(!sender.log.first().first.contains(QLatin1String("my music")));
+    QVERIFY(player.Play());
+    QCOMPARE(player.GetStatus(), QStringLiteral("playing"));
+    QVERIFY(player.Stop());
+    QVERIFY(player.Close());
 }
 
 void TestMciInterpreter::videoWindowFollowsPutAndWhere()
