@@ -178,7 +178,7 @@ int MciInterpreter::send(const QString &command, QString *reply)
         return MciInvalidDeviceId;
 
     if (sameWord(verb, "play"))
-        return words.size() == 2 ? play(*d) : MciUnrecognizedKeyword;
+        return words.size() == 2 ? play(words.at(1)) : MciUnrecognizedKeyword;
     if (sameWord(verb, "where"))
         return where(*d, words, reply);
     if (sameWord(verb, "put"))
@@ -263,8 +263,15 @@ int MciInterpreter::open(const QStringList &words)
         return MciInvalidDeviceName;
     if (!QFileInfo(path).isFile())
         return MciFileNotFound;
-    if (!accepts(*known, path, parent))
+    if (!accepts(*known, path, parent)) {
+        // Keep the loaded file for the next type the caller tries right away, but not beyond:
+        // its hidden video window must not linger in the parent.
+        QTimer::singleShot(0, this, [this, generation = m_probeGeneration] {
+            if (generation == m_probeGeneration)
+                dropProbe();
+        });
         return MciInvalidFile;
+    }
 
     // The probe's loaded player becomes the device.
     Device d;
@@ -274,7 +281,6 @@ int MciInterpreter::open(const QStringList &words)
     d.video = m_probe.video;
     d.hasVideo = m_probe.hasVideo;
     d.naturalSize = m_probe.naturalSize;
-    d.parent = parent;
     m_probe = Probe();
 
     // Picture sizes arrive with the frames; the sink's own size getter must not be called from
@@ -323,6 +329,7 @@ MciInterpreter::Probe &MciInterpreter::probe(const QString &path, QWidget *paren
                         QLatin1Char('|') + QString::number(quintptr(parent));
     if (m_probe.key != key || !m_probe.player) {
         dropProbe();
+        ++m_probeGeneration;
         m_probe.key = key;
         load(m_probe, info.absoluteFilePath(), parent);
     }
@@ -388,16 +395,7 @@ void MciInterpreter::readNaturalSize(Probe &probe)
     player->play();
     waitFor(probe.sink.data(), &QVideoSink::videoFrameChanged, kFirstFrameWaitMs,
             [&size] { return !size.isEmpty(); });
-    // Stopping is not enough to start again cleanly (the stream keeps a wrong running time);
-    // load the file afresh.
-    const QUrl source = player->source();
-    player->stop();
-    player->setSource(QUrl());
-    player->setSource(source);
-    waitFor(player, &QMediaPlayer::mediaStatusChanged, m_loadTimeoutMs, [player] {
-        const auto s = player->mediaStatus();
-        return s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::InvalidMedia;
-    });
+    rewind(player);
     player->audioOutput()->setMuted(false);
     disconnect(grab);
     probe.naturalSize = size;
@@ -410,15 +408,38 @@ void MciInterpreter::dropProbe()
     m_probe = Probe();
 }
 
-int MciInterpreter::play(Device &device)
+void MciInterpreter::rewind(QMediaPlayer *player)
 {
-    if (device.video) {
-        if (!device.placed && !device.naturalSize.isEmpty())
-            device.video->setGeometry(QRect(QPoint(0, 0), device.naturalSize));
-        device.video->show();
-        device.video->raise();
+    // Stopping alone does not start some streams (MPEG program streams) cleanly again: their
+    // running time stays wrong and the next play ends at once. Loading the file afresh does.
+    const QUrl source = player->source();
+    player->stop();
+    player->setSource(QUrl());
+    player->setSource(source);
+    waitFor(player, &QMediaPlayer::mediaStatusChanged, m_loadTimeoutMs, [player] {
+        const auto s = player->mediaStatus();
+        return s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::InvalidMedia;
+    });
+}
+
+int MciInterpreter::play(const QString &alias)
+{
+    Device *device = this->device(alias);
+    // Playing again after a stop or the end starts from the beginning.
+    if (device->started && device->player->playbackState() == QMediaPlayer::StoppedState) {
+        rewind(device->player);
+        device = this->device(alias); // events ran: the device may have gone or moved
+        if (!device)
+            return MciInvalidDeviceId;
     }
-    device.player->play();
+    device->started = true;
+    if (device->video) {
+        if (!device->placed && !device->naturalSize.isEmpty())
+            device->video->setGeometry(QRect(QPoint(0, 0), device->naturalSize));
+        device->video->show();
+        device->video->raise();
+    }
+    device->player->play();
     return MciOk;
 }
 

@@ -79,9 +79,9 @@ private:
         QMediaPlayer *player = nullptr;
         QPointer<QVideoSink> sink;
         QPointer<QVideoWidget> video;
-        QPointer<QWidget> parent;
         bool hasVideo = false;
-        bool placed = false;
+        bool placed = false;  // "put" has placed the window
+        bool started = false; // has played before
         QSize naturalSize;
     };
 
@@ -98,7 +98,7 @@ private:
     };
 
     int open(const QStringList &words);
-    int play(Device &device);
+    int play(const QString &alias);
     int put(Device &device, const QStringList &words);
     int where(Device &device, const QStringList &words, QString *reply);
     int set(const QStringList &words);
@@ -109,11 +109,13 @@ private:
     Probe &probe(const QString &path, QWidget *parent);
     void load(Probe &probe, const QString &path, QWidget *parent);
     void readNaturalSize(Probe &probe);
+    void rewind(QMediaPlayer *player);
     void dropProbe();
     Device *device(const QString &alias);
 
     QHash<QString, Device> m_devices; // by lower-case alias
     Probe m_probe;
+    int m_probeGeneration = 0;
     int m_loadTimeoutMs = 15000;
 };
 

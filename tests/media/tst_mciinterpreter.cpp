@@ -52,6 +52,7 @@ private slots:
     void filesNoTypeAcceptsFailAllSixteen();
     void pauseResumeStopClose();
     void pathWithBlanksOpens();
+    void playsAgainFromTheStart();
     void videoWindowFollowsPutAndWhere();
     void parentDestroyedWhileOpen();
     void malformedCommandsFail_data();
@@ -67,7 +68,7 @@ private:
 void TestMciInterpreter::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    for (const char *extension : {"wav", "mp3", "mid", "rmi", "avi"}) {
+    for (const char *extension : {"wav", "mp3", "mid", "rmi", "avi", "mpg"}) {
         QString why;
         const QString path = mediafixtures::make(m_dir.path(), QStringLiteral("clip"),
                                                  QString::fromLatin1(extension), &why);
@@ -203,6 +204,25 @@ void TestMciInterpreter::pathWithBlanksOpens()
     QVERIFY(player.Play());
     QCOMPARE(player.GetStatus(), QStringLiteral("playing"));
     QVERIFY(player.Stop());
+    QVERIFY(player.Close());
+}
+
+void TestMciInterpreter::playsAgainFromTheStart()
+{
+    // MPEG program streams are the touchy case: a plain rewind leaves them ending at once.
+    const QString path = file(QStringLiteral("mpg"));
+    if (path.isEmpty())
+        QSKIP("fixture missing");
+    MediaPlayer player;
+    QVERIFY(player.Open(path, nullptr));
+    for (int round = 0; round < 2; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(player.Play());
+        QCOMPARE(player.GetStatus(), QStringLiteral("playing"));
+        QTRY_COMPARE_WITH_TIMEOUT(player.GetStatus(), QStringLiteral("stopped"), 10000);
+        QVERIFY2(clock.elapsed() >= 300, "half a second of video ended early"); // 0.5 s clip
+    }
     QVERIFY(player.Close());
 }
 
