@@ -92,7 +92,8 @@ bool isWaveFile(const QString &path)
     return head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
 }
 
-// Runs the event loop until done() holds or timeoutMs passes; returns done().
+// Runs the event loop until done() holds, timeoutMs passes or sender is destroyed; returns
+// done() (false when the sender went).
 template <typename Done, typename Signal, typename Sender>
 bool waitFor(Sender *sender, Signal signal, int timeoutMs, Done done)
 {
@@ -106,9 +107,13 @@ bool waitFor(Sender *sender, Signal signal, int timeoutMs, Done done)
         if (done())
             loop.quit();
     });
+    // A handler may close the device meanwhile: stop waiting when the sender goes.
+    const QPointer<QObject> alive(sender);
+    QObject::connect(sender, &QObject::destroyed, &loop, &QEventLoop::quit);
     timer.start(timeoutMs);
-    loop.exec();
-    return done();
+    // Clicks and keys wait until the media is ready, as they would for a blocking open.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return alive && done();
 }
 
 } // namespace
@@ -263,7 +268,17 @@ int MciInterpreter::open(const QStringList &words)
         return MciInvalidDeviceName;
     if (!QFileInfo(path).isFile())
         return MciFileNotFound;
-    if (!accepts(*known, path, parent)) {
+    // Loading runs the event loop; an open from a handler in that time waits its turn.
+    if (m_loading)
+        return MciDeviceNotReady;
+    m_loading = true;
+    const bool accepted = accepts(*known, path, parent);
+    m_loading = false;
+    if (accepted && m_devices.contains(alias.toLower())) {
+        dropProbe(); // a handler took the alias while the file loaded
+        return MciDuplicateAlias;
+    }
+    if (!accepted) {
         // Keep the loaded file for the next type the caller tries right away, but not beyond:
         // its hidden video window must not linger in the parent.
         QTimer::singleShot(0, this, [this, generation = m_probeGeneration] {

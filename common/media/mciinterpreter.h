@@ -116,6 +116,7 @@ private:
     QHash<QString, Device> m_devices; // by lower-case alias
     Probe m_probe;
     int m_probeGeneration = 0;
+    bool m_loading = false;
     int m_loadTimeoutMs = 15000;
 };
 

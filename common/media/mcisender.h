@@ -16,6 +16,7 @@ enum MciError : int {
     MciMissingParameter = 273,    // a command without a needed part (e.g. open without a file)
     MciUnsupportedFunction = 274, // the device cannot do this (e.g. a window for a sound)
     MciFileNotFound = 275,
+    MciDeviceNotReady = 276, // busy opening another file
     MciDuplicateAlias = 289,
     MciInvalidFile = 296, // the device type does not accept the file, or it cannot be played
     MciNoWindow = 346,    // the device has no window to place
