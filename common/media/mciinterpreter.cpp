@@ -1,5 +1,6 @@
 #include "media/mciinterpreter.h"
 
+#include "media/videosurface.h"
 #include "media/windowhandles.h"
 
 #include <QAudioOutput>
@@ -14,7 +15,6 @@
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <QVideoWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -358,13 +358,13 @@ void MciInterpreter::load(Probe &probe, const QString &path, QWidget *parent)
     // The video output has to be in place before the file loads: a player whose output is
     // changed afterwards may never finish some streams (RealMedia).
     if (parent) {
-        probe.video = new QVideoWidget(parent);
+        probe.video = new VideoSurface(parent);
         probe.video->hide();
-        probe.player->setVideoOutput(probe.video.data());
         probe.sink = probe.video->videoSink();
-        // The parent may go first; the player must not keep drawing into a dead widget.
-        connect(probe.video, &QObject::destroyed, probe.player,
-                [player = probe.player] { player->setVideoOutput(nullptr); });
+        probe.player->setVideoSink(probe.sink);
+        // The parent may go first; the player must not keep drawing into a dead sink.
+        connect(probe.sink, &QObject::destroyed, probe.player,
+                [player = probe.player] { player->setVideoSink(nullptr); });
     } else {
         probe.sink = new QVideoSink(probe.player);
         probe.player->setVideoSink(probe.sink);

@@ -11,10 +11,11 @@
 
 class QMediaPlayer;
 class QVideoSink;
-class QVideoWidget;
 class QWidget;
 
 namespace velunar::media {
+
+class VideoSurface;
 
 // The process-wide media command interpreter: it takes MCI-style command strings and plays the
 // media with Qt Multimedia (GStreamer backend). User-interface thread only; a QApplication must
@@ -45,7 +46,7 @@ namespace velunar::media {
 // fails for every type.
 //
 // Windows: "parent HANDLE" names a widget by its WindowHandles number. A device with video and a
-// parent draws into a child video widget of that parent, hidden until "play", placed at 0 0 with
+// parent draws into a child VideoSurface of that parent, hidden until "play", placed at 0 0 with
 // the natural size until "put … window at" places it; without a parent the video is decoded but
 // shown nowhere. Sound devices have no window ("put" and "where" fail).
 //
@@ -78,7 +79,7 @@ private:
         QString type;
         QMediaPlayer *player = nullptr;
         QPointer<QVideoSink> sink;
-        QPointer<QVideoWidget> video;
+        QPointer<VideoSurface> video;
         bool hasVideo = false;
         bool placed = false;  // "put" has placed the window
         bool started = false; // has played before
@@ -91,7 +92,7 @@ private:
         QString key;
         QMediaPlayer *player = nullptr;
         QPointer<QVideoSink> sink;
-        QPointer<QVideoWidget> video;
+        QPointer<VideoSurface> video;
         bool playable = false;
         bool hasVideo = false;
         QSize naturalSize;

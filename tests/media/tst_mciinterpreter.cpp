@@ -7,11 +7,11 @@
 #include "media/mediaplayer.h"
 #include "media/windowhandles.h"
 
+#include "media/videosurface.h"
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
-#include <QVideoWidget>
 #include <QWidget>
 #include <QtTest>
 
@@ -158,7 +158,7 @@ void TestMciInterpreter::filesNoTypeAcceptsFailAllSixteen()
         QVERIFY2(command.startsWith(QLatin1String("open ")), qPrintable(command));
         QVERIFY2(rc != 0, qPrintable(command));
     }
-    QVERIFY(parent.findChildren<QVideoWidget *>().isEmpty()); // nothing left behind
+    QVERIFY(parent.findChildren<velunar::media::VideoSurface *>().isEmpty()); // nothing left behind
     // Everything after a failed open fails quietly.
     QVERIFY(!player.Play());
     QVERIFY(player.GetStatus().isEmpty());
@@ -242,7 +242,7 @@ void TestMciInterpreter::videoWindowFollowsPutAndWhere()
     QCOMPARE(send("open " + path + " type digitalvideo alias vid parent " +
                   QString::number(handle) + " style child"),
              0);
-    const auto windows = parent.findChildren<QVideoWidget *>();
+    const auto windows = parent.findChildren<velunar::media::VideoSurface *>();
     QCOMPARE(windows.size(), 1);
     QVERIFY(!windows.first()->isVisible()); // shown by play
     QString reply;
@@ -257,7 +257,7 @@ void TestMciInterpreter::videoWindowFollowsPutAndWhere()
     QCOMPARE(send(QStringLiteral("play vid")), 0);
     QVERIFY(windows.first()->isVisible());
     QCOMPARE(send(QStringLiteral("close vid")), 0);
-    QVERIFY(parent.findChildren<QVideoWidget *>().isEmpty());
+    QVERIFY(parent.findChildren<velunar::media::VideoSurface *>().isEmpty());
 }
 
 void TestMciInterpreter::parentDestroyedWhileOpen()

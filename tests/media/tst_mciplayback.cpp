@@ -5,9 +5,9 @@
 
 #include "media/mediaplayer.h"
 
+#include "media/videosurface.h"
 #include <QHash>
 #include <QTemporaryDir>
-#include <QVideoWidget>
 #include <QWidget>
 #include <QtTest>
 
@@ -72,7 +72,7 @@ void TestMciPlayback::playsToTheEnd()
     QVERIFY(player.Play());
     QCOMPARE(player.GetStatus(), QStringLiteral("playing"));
 
-    const auto windows = parent.findChildren<QVideoWidget *>();
+    const auto windows = parent.findChildren<velunar::media::VideoSurface *>();
     if (video) {
         QCOMPARE(player.naturalWidth(), mediafixtures::kVideoWidth);
         QCOMPARE(player.naturalHeight(), mediafixtures::kVideoHeight);
@@ -90,8 +90,20 @@ void TestMciPlayback::playsToTheEnd()
 
     // Half a second of media; the bound only guards against a hang.
     QTRY_COMPARE_WITH_TIMEOUT(player.GetStatus(), QStringLiteral("stopped"), 15000);
+    if (video) {
+        // The last picture stays in the window, drawn over its whole area.
+        const QImage picture = windows.first()->picture();
+        QCOMPARE(picture.size(), QSize(mediafixtures::kVideoWidth, mediafixtures::kVideoHeight));
+        const QImage shot = windows.first()->grab().toImage();
+        QCOMPARE(shot.size(), QSize(375, 300));
+        QSet<QRgb> colours;
+        for (int y = 0; y < shot.height(); y += 15)
+            for (int x = 0; x < shot.width(); x += 15)
+                colours.insert(shot.pixel(x, y));
+        QVERIFY2(colours.size() >= 4, "the window shows no picture");
+    }
     QVERIFY(player.Close());
-    QVERIFY(parent.findChildren<QVideoWidget *>().isEmpty());
+    QVERIFY(parent.findChildren<velunar::media::VideoSurface *>().isEmpty());
 }
 
 QTEST_MAIN(TestMciPlayback)
