@@ -62,11 +62,6 @@ Converter &utf8ToGb18030()
     static Converter c("GB18030", "UTF-8");
     return c;
 }
-Converter &cp936ToUtf8()
-{
-    static Converter c("UTF-8", "CP936");
-    return c;
-}
 Converter &gb18030ToUtf8()
 {
     static Converter c("UTF-8", "GB18030");
@@ -83,22 +78,32 @@ public:
         m_decode.assign(size_t(126) * 256, 0);
         m_encode.assign(0x10000, 0);
         std::vector<bool> ambiguous(0x10000, false);
+        // A private descriptor straight to UTF-16: 24,000 tiny conversions, no allocations.
+        const iconv_t cd = iconv_open("UTF-16LE", "CP936");
+        if (cd == iconv_t(-1))
+            return; // empty tables: everything goes through the converters
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                const char pair[2] = {char(lead), char(trail)};
-                QByteArray utf8;
-                if (cp936ToUtf8().convert(pair, 2, utf8) != 2)
+                char pair[2] = {char(lead), char(trail)};
+                char out[8];
+                char *src = pair;
+                char *dst = out;
+                size_t inLeft = 2;
+                size_t outLeft = sizeof out;
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                if (iconv(cd, &src, &inLeft, &dst, &outLeft) == size_t(-1) || inLeft != 0 ||
+                    dst - out != 2)
                     continue;
-                const QString decoded = QString::fromUtf8(utf8);
-                if (decoded.size() != 1)
+                const char16_t u = char16_t(uchar(out[0]) | uchar(out[1]) << 8);
+                if (u == 0 || QChar::isSurrogate(u))
                     continue;
-                const char16_t u = decoded.at(0).unicode();
                 m_decode[index(uchar(lead), uchar(trail))] = u;
                 if (m_encode[u] != 0)
                     ambiguous[u] = true;
                 m_encode[u] = quint16(lead << 8 | trail);
             }
         }
+        iconv_close(cd);
         // Where two codes decode to one character, the encoder decides which one is written.
         for (int u = 0; u < 0x10000; ++u) {
             if (!ambiguous[size_t(u)])
