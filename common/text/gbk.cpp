@@ -70,7 +70,7 @@ Converter &gb18030ToUtf8()
 
 // Lookup tables for the code page 936 characters, built once from iconv: a 2-byte character
 // decoded per lead and trail byte, and the 2-byte form of each BMP character. Converting through
-// the tables is about ten times faster than iconv; iconv still handles everything else.
+// the tables is several times faster than iconv; iconv still handles everything else.
 class Tables {
 public:
     Tables()
