@@ -25,6 +25,23 @@ QString projectRootName(const QString &projectPath)
     return {};
 }
 
+bool selfTest()
+{
+    return qEnvironmentVariable("VELUNAR_PLAYER_SELFTEST") == QLatin1String("1");
+}
+
+// A start-up failure: a message box, or in a self-test run a line on stderr (no one is there
+// to close a box).
+void tell(QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    if (selfTest()) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return;
+    }
+    QMessageBox box(icon, title, text, QMessageBox::Ok);
+    box.exec();
+}
+
 int showWindow(QApplication &app, const QString &title)
 {
     QWidget window;
@@ -41,26 +58,28 @@ int runPackaged(QApplication &app)
     using velunar::courseware::CoursewareReader;
     CoursewareReader reader;
     const CoursewareReader::Status status = reader.open(QCoreApplication::applicationFilePath());
+    if (status != CoursewareReader::Status::Ok)
+        std::fprintf(stderr, "lessonview: %s\n", qPrintable(reader.errorString()));
     if (status == CoursewareReader::Status::NotCourseware) {
-        QMessageBox::information(nullptr, QStringLiteral("信息："),
-                                 QStringLiteral("项目文件读取失败!"));
+        tell(QMessageBox::Information, QStringLiteral("信息："),
+             QStringLiteral("项目文件读取失败!"));
         return 1;
     }
     if (status != CoursewareReader::Status::Ok) {
-        QMessageBox::critical(nullptr, QStringLiteral("运行错误"),
-                              QStringLiteral("读取屏保程序资源配置信息失败！"));
+        tell(QMessageBox::Critical, QStringLiteral("运行错误"),
+             QStringLiteral("读取屏保程序资源配置信息失败！"));
         return 1;
     }
     velunar::courseware::CoursewareRun run;
     QString error;
     if (!run.prepare(reader, &error)) {
         std::fprintf(stderr, "lessonview: %s\n", qPrintable(error));
-        QMessageBox::critical(nullptr, QStringLiteral("运行错误"),
-                              QStringLiteral("读取屏保程序资源配置信息失败！"));
+        tell(QMessageBox::Critical, QStringLiteral("运行错误"),
+             QStringLiteral("读取屏保程序资源配置信息失败！"));
         return 1;
     }
     const QString name = projectRootName(run.projectPath());
-    if (qEnvironmentVariable("VELUNAR_PLAYER_SELFTEST") == QLatin1String("1")) {
+    if (selfTest()) {
         const QByteArray line =
             QStringLiteral("courseware: %1 mode %2 resolution %3 "
                            "project %4 resources %5\n")
