@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace velunar::ui {
+
+// Every message box, question, file dialog, folder browser, font and colour dialog goes through
+// the Prompter. Production shows Qt dialogs (QtPrompter); tests install a ScriptedPrompter that
+// records each prompt and returns scripted answers.
+class Prompter {
+public:
+    enum class Icon { None, Information, Question, Warning, Error };
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    struct Message {
+        QString text;
+        QString title; // empty: "信息："
+        Icon icon = Icon::None;
+        Buttons buttons = Buttons::Ok;
+        QWidget *owner = nullptr; // nullptr: owned by no window
+    };
+
+    struct FileDialog {
+        QString title;
+        // Windows form: display names and pattern lists alternating, separated by "|", e.g.
+        // "课件项目文件(*.epm)|*.epm". Production turns it into Qt name filters.
+        QString filter;
+        QString defaultExtension; // without the dot, e.g. "epm"; appended when the name has none
+        QString initialFolder;
+        QString fileName; // initial file name (may be a full path)
+        QWidget *owner = nullptr;
+    };
+
+    virtual ~Prompter() = default;
+
+    virtual Answer message(const Message &message) = 0;
+    // Empty when cancelled.
+    virtual QString openFile(const FileDialog &dialog) = 0;
+    virtual QString saveFile(const FileDialog &dialog) = 0;
+    virtual QString browseFolder(const QString &title, const QString &initialFolder,
+                                 QWidget *owner = nullptr) = 0;
+    virtual std::optional<QFont> chooseFont(const QFont &initial, QWidget *owner = nullptr) = 0;
+    virtual std::optional<QColor> chooseColor(const QColor &initial, QWidget *owner = nullptr) = 0;
+
+    // Convenience: a plain message box with OK.
+    Answer inform(const QString &text, const QString &title = QString(), Icon icon = Icon::None)
+    {
+        return message({text, title, icon, Buttons::Ok, nullptr});
+    }
+};
+
+// The title of a message box that gives none of its own.
+inline QString defaultMessageTitle()
+{
+    return QStringLiteral("信息：");
+}
+
+} // namespace velunar::ui
