@@ -3,7 +3,7 @@
 #include "coursewareexecutable.h"
 #include "coursewareformat.h"
 #include "packedblock.h"
-#include "privatetempfolder.h"
+#include "platform/paths.h"
 #include "resourcearchive.h"
 
 #include <QDir>
@@ -26,7 +26,7 @@ bool fail(QString *error, const QString &text)
 
 std::unique_ptr<QTemporaryFile> newTempFile()
 {
-    const QString folder = privateTempFolder();
+    const QString folder = platform::privateTempFolder();
     auto file = std::make_unique<QTemporaryFile>(
         QDir(folder.isEmpty() ? QDir::tempPath() : folder).filePath(QStringLiteral("XXXXXX.tmp")));
     if (!file->open())

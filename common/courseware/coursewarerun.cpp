@@ -2,7 +2,8 @@
 
 #include "coursewareformat.h"
 #include "coursewarereader.h"
-#include "privatetempfolder.h"
+#include "platform/fileops.h"
+#include "platform/paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,7 @@ bool CoursewareRun::prepare(const CoursewareReader &reader, QString *error)
         return reader.writeProject(m_projectPath, error);
     }
 
-    const QString temp = privateTempFolder();
+    const QString temp = platform::privateTempFolder();
     if (temp.isEmpty()) {
         if (error)
             *error = QStringLiteral("no private temporary folder");
@@ -54,7 +55,7 @@ bool CoursewareRun::prepare(const CoursewareReader &reader, QString *error)
 void CoursewareRun::cleanUp()
 {
     if (!m_runFolder.isEmpty())
-        QDir(m_runFolder).removeRecursively();
+        platform::removeFolderTree(m_runFolder);
     else if (!m_projectPath.isEmpty())
         QFile::remove(m_projectPath);
     m_runFolder.clear();
