@@ -1,7 +1,7 @@
 #include "icon.h"
 
-#include <QHash>
 #include <QLinearGradient>
+#include <QMap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtEndian>
@@ -34,7 +34,7 @@ QList<QRgb> paletteOf(const QImage &image)
     struct Bucket {
         qint64 r = 0, g = 0, b = 0, n = 0;
     };
-    QHash<int, Bucket> buckets;
+    QMap<int, Bucket> buckets; // ordered, so equal counts sort the same in every run
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb c = image.pixel(x, y);
@@ -45,8 +45,8 @@ QList<QRgb> paletteOf(const QImage &image)
             ++bucket.n;
         }
     QList<Bucket> sorted = buckets.values();
-    std::sort(sorted.begin(), sorted.end(),
-              [](const Bucket &a, const Bucket &b) { return a.n > b.n; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Bucket &a, const Bucket &b) { return a.n > b.n; });
     QList<QRgb> palette;
     for (const Bucket &b : sorted.first(qMin<qsizetype>(sorted.size(), 256)))
         palette.append(qRgb(int(b.r / b.n), int(b.g / b.n), int(b.b / b.n)));

@@ -64,8 +64,9 @@ TEST(ResourceArchive, RoundTripWithChineseNamesAndProgress)
         const bool ascii = QString::fromUtf8(e.name) == QString::fromLatin1(e.name);
         EXPECT_EQ(bool(e.flags & 0x0800), !ascii);
         EXPECT_EQ(e.flags & 0x0001, 0); // no password
-        if (!e.name.endsWith("深层.txt"))
+        if (!e.name.endsWith("深层.txt")) {
             EXPECT_EQ(e.method, 8);
+        }
     }
 
     const QString out = dir.filePath(QStringLiteral("out/item"));
