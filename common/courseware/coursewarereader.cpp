@@ -36,11 +36,12 @@ std::unique_ptr<QTemporaryFile> newTempFile()
 
 bool copyFolder(const QString &from, const QString &to, QString *error)
 {
+    // A package without resources may have no folder; the player then finds nothing either.
     const QDir source(from);
-    if (!source.exists())
-        return fail(error, QStringLiteral("no resource folder %1").arg(from));
     if (!QDir().mkpath(to))
         return fail(error, QStringLiteral("cannot create %1").arg(to));
+    if (!source.exists())
+        return true;
     QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {

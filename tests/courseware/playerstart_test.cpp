@@ -137,6 +137,15 @@ TEST(PlayerStart, CoursewareFromTheCarriedPlayerFindsItsConfiguration)
     EXPECT_TRUE(run.out.contains(QStringLiteral("/item/a7211_.epm resources ")));
     EXPECT_TRUE(entriesOf(privateTemp).isEmpty()) << entriesOf(privateTemp).join(' ').toStdString();
 
+    // Mode 2: "item.dat" next to the executable.
+    const QString withArchive = dir.filePath(QStringLiteral("课件2"));
+    ASSERT_TRUE(
+        writeProgram(withArchive, coursewareBytes(carriedPlayerProgram(), tinyConfiguration("2"))));
+    run = runPlayer(withArchive, temp);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("mode 2")));
+    EXPECT_TRUE(entriesOf(privateTemp).isEmpty());
+
     // Mode 1: the folder "item" next to the executable; the project is written beside it and
     // removed at the end.
     const QString withFolder = dir.filePath(QStringLiteral("课件1"));
