@@ -54,6 +54,7 @@ void ProjectLifecycle::showInWindow(const QString &caption, const QString &statu
 {
     m_view.setCaption(caption);
     m_view.setStatusText(status);
+    m_view.restoreSystemMenu();
 }
 
 void ProjectLifecycle::adoptPath(const QString &path)
@@ -67,7 +68,7 @@ bool ProjectLifecycle::hasBeenSaved() const
     // A new project's path is a bare name; it must not pick up a file of that name that happens
     // to lie in the working directory.
     const QFileInfo info(m_state.projectPath);
-    return !m_state.projectPath.isEmpty() && info.isAbsolute() && info.isFile();
+    return !m_state.projectPath.isEmpty() && info.isFile();
 }
 
 bool ProjectLifecycle::saveTo(const QString &path)
