@@ -116,6 +116,9 @@ void BackgroundChooser::buildControls()
         radio->setObjectName(QStringLiteral("单选框%1").arg(i));
         radio->setProperty("tag", QString::number(i));
         radio->setGeometry(slot.radioX, slot.radioY, 80, 16);
+        // The labels were laid out for a narrow bitmap face; a tighter gap keeps "背景图片12"
+        // whole in the 80-pixel slot.
+        radio->setStyleSheet(QStringLiteral("QRadioButton { spacing: 2px; }"));
         // The chooser keeps exactly one radio selected itself.
         radio->setAutoExclusive(false);
         connect(radio, &QRadioButton::clicked, this, &BackgroundChooser::radioClicked);
