@@ -1,15 +1,13 @@
 #include "document/defaulttextboxes.h"
 
 #include "document/projectdocument.h"
+#include "text/textvalues.h"
 
 #include <array>
 
 namespace velunar::editor {
 
 namespace {
-
-// Text boxes store line ends as this token.
-const QString lineBreakToken = QStringLiteral("★○换行●☆");
 
 const QString titleText = QStringLiteral("编辑课件页面标题");
 
@@ -65,15 +63,12 @@ bool addDefaultTextBoxes(document::ProjectDocument &document, int pageNumber,
     for (int k = 1; k <= int(boxes.size()); ++k) {
         const DefaultBox &box = boxes[k - 1];
         const QString name = QStringLiteral("文本框") + QString::number(k);
-        QString stored = box.text;
-        stored.replace(QStringLiteral("\r\n"), lineBreakToken);
-        if (!document.insertChild(page, name, stored))
+        if (!document.insertChild(page, name, text::lineEndsToTokens(box.text)))
             return false;
         const QString path = page + QLatin1Char('/') + name;
         const std::array<std::pair<QString, QString>, 8> attributes{{
             {QStringLiteral("对齐方式"), QString::number(box.alignment)},
-            {QStringLiteral("允许多行"),
-             box.multiLine ? QStringLiteral("真") : QStringLiteral("假")},
+            {QStringLiteral("允许多行"), text::boolText(box.multiLine)},
             {QStringLiteral("文本颜色"), QStringLiteral("0")},
             {QStringLiteral("字体"), box.font},
             {QStringLiteral("左边"), QString::number(box.left)},

@@ -68,7 +68,7 @@ bool ProjectLifecycle::hasBeenSaved() const
     // A new project's path is a bare name; it must not pick up a file of that name that happens
     // to lie in the working directory.
     const QFileInfo info(m_state.projectPath);
-    return !m_state.projectPath.isEmpty() && info.isFile();
+    return !m_state.projectPath.isEmpty() && info.isAbsolute() && info.isFile();
 }
 
 bool ProjectLifecycle::saveTo(const QString &path)

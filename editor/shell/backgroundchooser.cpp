@@ -3,6 +3,7 @@
 #include "document/defaulttextboxes.h"
 #include "settings/settings.h"
 #include "shell/editorstate.h"
+#include "text/textvalues.h"
 #include "ui/modalrunner.h"
 #include "ui/prompter.h"
 
@@ -24,8 +25,6 @@ constexpr int clientHeight = 400;
 constexpr int customTag = 13;
 constexpr int thumbnailTagOffset = 100;
 
-const QString builtinPrefix = QStringLiteral("#背景");
-
 // The picture of built-in background n (1..12); null for any other n.
 QImage builtinBackground(int n)
 {
@@ -38,19 +37,6 @@ QImage builtinBackground(int n)
     gradient.setColorAt(1, QColor::fromHsv((n - 1) * 30 + 20, 160, 200));
     painter.fillRect(image.rect(), gradient);
     return image;
-}
-
-QString builtinValue(int n)
-{
-    return builtinPrefix + QString::number(n);
-}
-
-// n of a value "#背景n" as written (even outside 1..12); nullopt for any other value.
-std::optional<int> builtinNumber(const QString &value)
-{
-    if (!value.startsWith(builtinPrefix))
-        return std::nullopt;
-    return int(settings::leadingNumber(value.mid(builtinPrefix.size())));
 }
 
 void showPicture(QLabel *label, const QImage &image)
@@ -196,7 +182,7 @@ void BackgroundChooser::fill()
         return;
     }
 
-    if (const std::optional<int> n = builtinNumber(*value)) {
+    if (const std::optional<int> n = text::builtinBackgroundNumber(*value)) {
         // A number that names no radio leaves every radio clear.
         select(*n);
     } else {
@@ -243,7 +229,7 @@ void BackgroundChooser::chooseCustomPicture()
 QString BackgroundChooser::newValue() const
 {
     if (m_selection >= 1 && m_selection <= 12)
-        return builtinValue(m_selection);
+        return text::builtinBackgroundValue(m_selection);
     // The custom picture; a value that named no built-in background stays as it was.
     return m_remembered;
 }

@@ -1,16 +1,15 @@
 #include "shell/optionsdialog.h"
 
+#include "platform/process.h"
 #include "settings/settings.h"
 #include "shell/editorstate.h"
 #include "ui/modalrunner.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QUrl>
 
 namespace velunar::editor {
 
@@ -104,7 +103,7 @@ void OptionsDialog::buildControls()
     connect(okButton, &QPushButton::clicked, this, &OptionsDialog::saveSettingsAndClose);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(siteButton, &QPushButton::clicked, this,
-            [] { QDesktopServices::openUrl(QUrl(makerSiteAddress())); });
+            [] { platform::openWithDesktop(makerSiteAddress()); });
 }
 
 void OptionsDialog::loadSettings()
