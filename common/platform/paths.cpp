@@ -161,7 +161,10 @@ QString executableFolder()
 
 QString privateTempFolder()
 {
-    const QString base = withoutTrailingSlash(QDir::tempPath());
+    // A $TMPDIR that names no folder is ignored, as the C library's temporary files do.
+    QString base = withoutTrailingSlash(QDir::tempPath());
+    if (!QFileInfo(base).isDir())
+        base = QStringLiteral("/tmp");
     const QString name = QStringLiteral("velunar-%1").arg(::getuid());
     for (int i = 0; i < 16; ++i) {
         const QString folder = base + u'/' + (i == 0 ? name : name + QStringLiteral(".%1").arg(i));

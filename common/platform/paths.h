@@ -16,7 +16,8 @@ void setProgramFolderOverride(const QString &folder);
 // The folder that holds the running executable itself, whether writable or not.
 QString executableFolder();
 
-// The user's private temporary folder: "velunar-<uid>" under $TMPDIR (or /tmp), a real folder
+// The user's private temporary folder: "velunar-<uid>" under $TMPDIR (/tmp when that is unset
+// or names no folder), a real folder
 // (not a symlink) owned by the user with mode 0700, created on demand. A folder of that name
 // that fails the checks is taken over when it is the user's own (mode reset to 0700, or a
 // symlink or file of the user's replaced by a folder); one owned by someone else is passed over

@@ -42,6 +42,9 @@ TEST_F(PathsTest, PrivateTempFolderIsCreatedPrivate)
     EXPECT_EQ(folder, expectedTemp());
     expectPrivateFolder(folder);
     EXPECT_EQ(privateTempFolder(), folder);
+
+    setEnv("TMPDIR", root() + QStringLiteral("/no such folder"));
+    EXPECT_TRUE(privateTempFolder().startsWith(QStringLiteral("/tmp/velunar-%1").arg(::getuid())));
 }
 
 TEST_F(PathsTest, PrivateTempFolderWithLooseModeIsTightened)
