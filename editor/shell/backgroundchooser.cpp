@@ -1,5 +1,6 @@
 #include "shell/backgroundchooser.h"
 
+#include "carried/carriedfiles.h"
 #include "document/defaulttextboxes.h"
 #include "settings/settings.h"
 #include "shell/editorstate.h"
@@ -7,11 +8,11 @@
 #include "ui/modalrunner.h"
 #include "ui/prompter.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFrame>
+#include <QImageReader>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,18 +26,18 @@ constexpr int clientHeight = 400;
 constexpr int customTag = 13;
 constexpr int thumbnailTagOffset = 100;
 
-// The picture of built-in background n (1..12); null for any other n.
-QImage builtinBackground(int n)
+// The picture of built-in background n (1..12); null for any other n. A size decodes the JPEG
+// straight to that size, which is much cheaper for the thumbnails.
+QImage builtinBackground(int n, const QSize &size = QSize())
 {
-    if (n < 1 || n > 12)
+    QByteArray bytes = carriedBackground(n);
+    if (bytes.isEmpty())
         return {};
-    QImage image(1024, 768, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 1024, 768);
-    gradient.setColorAt(0, QColor::fromHsv((n - 1) * 30, 90, 250));
-    gradient.setColorAt(1, QColor::fromHsv((n - 1) * 30 + 20, 160, 200));
-    painter.fillRect(image.rect(), gradient);
-    return image;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "jpeg");
+    if (size.isValid())
+        reader.setScaledSize(size);
+    return reader.read();
 }
 
 void showPicture(QLabel *label, const QImage &image)
@@ -169,7 +170,7 @@ std::optional<QString> BackgroundChooser::currentValue() const
 void BackgroundChooser::fill()
 {
     for (int i = 1; i <= 12; ++i)
-        showPicture(thumbnailByTag(thumbnailTagOffset + i), builtinBackground(i));
+        showPicture(thumbnailByTag(thumbnailTagOffset + i), builtinBackground(i, QSize(102, 77)));
 
     if (m_mode == Mode::DefaultBackground)
         m_globalBox->hide();

@@ -282,7 +282,8 @@ void ChooserTest::pageModeConfirm()
              std::optional<QString>(QStringLiteral("#背景1")));
     QVERIFY(m_state->dirty);
     QCOMPARE(painted.size(), 1);
-    QVERIFY(!painted.first().isNull());
+    // The page gets the whole built-in picture, not a thumbnail.
+    QCOMPARE(painted.first().size(), QSize(1024, 768));
     // The settings' default is not the page chooser's business.
     QCOMPARE(settings::defaultBackground(), QStringLiteral("#背景8"));
 
