@@ -1,6 +1,7 @@
 #include "scriptedprompter_helper.h"
 
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "settings/settings.h"
 #include "shell/editorstate.h"
 #include "shell/optionsdialog.h"
@@ -46,6 +47,7 @@ private slots:
     void openingFromSettings();
     void disabledSingleFileBoxIsStillWritten();
     void cancelWritesNothing();
+    void siteButtonOpensBrowserAndKeepsDialog();
 
 private:
     // Runs the dialog through the modal runner and hands it to drive.
@@ -242,6 +244,20 @@ void OptionsTest::cancelWritesNothing()
         click(child<QPushButton>(dialog, "取消按钮"));
         QVERIFY(!dialog.isVisible());
     });
+    QVERIFY(!QFile::exists(settings::settingsFilePath()));
+}
+
+void OptionsTest::siteButtonOpensBrowserAndKeepsDialog()
+{
+    platform::RecordingProcessLauncher launcher;
+    platform::ScopedProcessLauncher scoped(&launcher);
+    runDialog([](QDialog &dialog) {
+        click(child<QPushButton>(dialog, "官网"));
+        QVERIFY(dialog.isVisible());
+    });
+    QCOMPARE(launcher.calls.size(), 1);
+    QCOMPARE(launcher.calls.at(0).program, QStringLiteral("xdg-open"));
+    QCOMPARE(launcher.calls.at(0).args, QStringList{editor::OptionsDialog::makerSiteAddress()});
     QVERIFY(!QFile::exists(settings::settingsFilePath()));
 }
 
