@@ -14,6 +14,31 @@
 
 namespace velunar::swf {
 
+namespace {
+
+double toLinear(int c)
+{
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+int fromLinear(double v)
+{
+    const double s = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+    return std::clamp(int(std::lround(s * 255)), 0, 255);
+}
+
+QColor linearMix(const QColor &a, const QColor &b, double t)
+{
+    auto mix = [t](int x, int y) {
+        return fromLinear(toLinear(x) + (toLinear(y) - toLinear(x)) * t);
+    };
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
+                  int(std::lround(a.alpha() + (b.alpha() - a.alpha()) * t)));
+}
+
+} // namespace
+
 QTransform SwfRenderer::stageTransform(const Movie &movie, const QRectF &area)
 {
     const QRectF stage = movie.frameRect;
@@ -129,14 +154,48 @@ QPainterPath SwfRenderer::outlineOf(const SwfPlayer &player, const DisplayObject
     return out;
 }
 
+QRectF SwfRenderer::boundsOf(const SwfPlayer &player, const DisplayObject &o, const QTransform &t,
+                             int nesting)
+{
+    if (nesting > limits::maxNesting)
+        return {};
+    switch (o.kind) {
+    case CharacterKind::Shape:
+        return t.mapRect(static_cast<const ShapeCharacter *>(o.character)->bounds);
+    case CharacterKind::MorphShape: {
+        const auto *m = static_cast<const MorphShapeCharacter *>(o.character);
+        const double r = o.ratio / 65535.0;
+        const QRectF a = m->startBounds, b = m->endBounds;
+        return t.mapRect(
+            QRectF(QPointF(a.left() + (b.left() - a.left()) * r, a.top() + (b.top() - a.top()) * r),
+                   QPointF(a.right() + (b.right() - a.right()) * r,
+                           a.bottom() + (b.bottom() - a.bottom()) * r)));
+    }
+    case CharacterKind::Text: {
+        const auto *tc = static_cast<const TextCharacter *>(o.character);
+        return (tc->matrix.toTransform() * t).mapRect(tc->bounds);
+    }
+    case CharacterKind::EditText:
+        return o.textField ? t.mapRect(o.textField->bounds) : QRectF();
+    case CharacterKind::Sprite:
+    case CharacterKind::Button: {
+        QRectF r;
+        for (const auto &[depth, child] : o.children)
+            r = r.united(boundsOf(player, *child, child->matrix.toTransform() * t, nesting + 1));
+        return r;
+    }
+    default:
+        return {};
+    }
+}
+
 void SwfRenderer::drawObject(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
                              const QTransform &t, const ColorTransform &cx, int nesting)
 {
     const Movie &movie = player.movie();
     if (o.opaqueBackground) {
-        const QPainterPath outline = outlineOf(player, o, QTransform(), nesting);
         p.setTransform(t);
-        p.fillRect(outline.boundingRect(), cx.apply(*o.opaqueBackground));
+        p.fillRect(boundsOf(player, o, QTransform(), nesting), cx.apply(*o.opaqueBackground));
     }
     switch (o.kind) {
     case CharacterKind::Shape: {
@@ -207,13 +266,24 @@ QBrush SwfRenderer::brushFor(const Movie &movie, const FillStyle &style, const C
     case FillStyle::Focal: {
         QGradientStops stops;
         double last = -1;
-        for (const GradientRecord &g : style.gradient.records) {
+        auto addStop = [&](double pos, const QColor &c) {
             // Equal ratios make a hard step; stops must still increase for QGradient.
-            double pos = g.ratio / 255.0;
             if (pos <= last)
                 pos = std::min(1.0, last + 1e-6);
             last = pos;
-            stops.append({pos, cx.apply(g.color)});
+            stops.append({pos, cx.apply(c)});
+        };
+        const auto &records = style.gradient.records;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const GradientRecord &g = records[i];
+            if (style.gradient.interpolation == 1 && i > 0 && records[i - 1].ratio < g.ratio) {
+                // Linear-light interpolation, approximated by stops between the records.
+                const GradientRecord &a = records[i - 1];
+                for (int k = 1; k < 8; ++k)
+                    addStop((a.ratio + (g.ratio - a.ratio) * k / 8.0) / 255.0,
+                            linearMix(a.color, g.color, k / 8.0));
+            }
+            addStop(g.ratio / 255.0, g.color);
         }
         if (stops.isEmpty())
             return QBrush(Qt::NoBrush);
@@ -269,14 +339,18 @@ void SwfRenderer::drawBuilt(QPainter &p, const Movie &movie, const BuiltShape &s
                                            : Qt::RoundJoin);
             if (l.join == 2)
                 pen.setMiterLimit(l.miterLimit);
-            double device = l.width * scale;
-            if (l.noHScale || l.noVScale)
-                device = l.width * m_stageScale;
-            if (device < 1.0 || l.noHScale || l.noVScale) {
-                // Hairlines and strokes that do not scale keep their width on screen.
-                pen.setCosmetic(true);
-                pen.setWidthF(std::max(1.0, device));
-            }
+            // Strokes keep one width along their whole length, whatever the matrix: the width
+            // is scaled by the matrix's mean scale, or by one axis, or not at all.
+            const double sx = std::hypot(t.m11(), t.m12()), sy = std::hypot(t.m21(), t.m22());
+            double factor = scale;
+            if (l.noHScale && l.noVScale)
+                factor = m_stageScale;
+            else if (l.noHScale)
+                factor = sy;
+            else if (l.noVScale)
+                factor = sx;
+            pen.setCosmetic(true);
+            pen.setWidthF(std::max(1.0, l.width * factor));
             p.setPen(pen);
             p.drawPath(s.path);
         }
@@ -345,11 +419,24 @@ void SwfRenderer::drawTextField(QPainter &p, const Movie &movie, const TextField
         pen.setWidthF(1);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        // The border runs along the inside of the field's last row and column of pixels.
-        const double px = 1.0 / std::max(1e-9, std::sqrt(std::fabs(t.determinant())));
+        // A one-pixel border on the pixel rows and columns of the field's edges; the bottom
+        // right corner pixel stays empty, as in the Flash player.
         p.save();
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.drawRect(QRectF(b.left(), b.top(), b.width() - px, b.height() - px));
+        if (t.isAffine() && t.m12() == 0 && t.m21() == 0) {
+            const QRectF d = t.mapRect(b);
+            const int x0 = int(std::ceil(d.left() - 0.5)), y0 = int(std::ceil(d.top() - 0.5));
+            const int x1 = int(std::ceil(d.right() - 0.5)), y1 = int(std::ceil(d.bottom() - 0.5));
+            const QColor c = cx.apply(f.borderColor);
+            p.setTransform(QTransform());
+            p.fillRect(QRect(x0, y0, x1 - x0, 1), c);
+            p.fillRect(QRect(x0, y1, x1 - x0, 1), c);
+            p.fillRect(QRect(x0, y0, 1, y1 - y0), c);
+            p.fillRect(QRect(x1, y0, 1, y1 - y0), c);
+            p.setTransform(t);
+        } else {
+            p.drawRect(b);
+        }
         p.restore();
     }
     QString text = f.text;

@@ -36,6 +36,8 @@ private:
     void drawTextField(QPainter &p, const Movie &movie, const TextFieldState &field,
                        const QTransform &t, const ColorTransform &cx);
     QBrush brushFor(const Movie &movie, const FillStyle &style, const ColorTransform &cx);
+    QRectF boundsOf(const SwfPlayer &player, const DisplayObject &o, const QTransform &t,
+                    int nesting);
     QPainterPath outlineOf(const SwfPlayer &player, const DisplayObject &o, const QTransform &t,
                            int nesting);
     std::shared_ptr<const BuiltShape> morphShape(const MorphShapeCharacter &m, int ratio);
