@@ -1,5 +1,6 @@
 #include "swfwriter_helper.h"
 
+#include <QBuffer>
 #include <QImage>
 
 #include <lzma.h>
@@ -365,6 +366,108 @@ QByteArray losslessBitmap(int id, const QImage &image)
     w.u16(img.height());
     w.bytes(z);
     return tag(36, w.data());
+}
+
+QByteArray squareFont(int id, const QByteArray &name, const QString &codes)
+{
+    QList<QByteArray> glyphs;
+    for (int i = 0; i < codes.size(); ++i) {
+        BitWriter g;
+        rectRecords(g, QRect(0, -800, 800, 800), 1, 0, 1, 0);
+        glyphs << g.data();
+    }
+    BitWriter w;
+    w.u16(id);
+    w.u8(0x80 | 0x04); // layout, wide codes
+    w.u8(0);
+    w.u8(int(name.size()));
+    w.bytes(name);
+    const int n = int(codes.size());
+    w.u16(n);
+    int offset = 2 * n + 2;
+    for (const QByteArray &g : glyphs) {
+        w.u16(offset);
+        offset += int(g.size());
+    }
+    w.u16(offset);
+    for (const QByteArray &g : glyphs)
+        w.bytes(g);
+    for (QChar c : codes)
+        w.u16(c.unicode());
+    w.u16(900);
+    w.u16(200);
+    w.u16(0);
+    for (int i = 0; i < n; ++i)
+        w.u16(1024);
+    for (int i = 0; i < n; ++i)
+        rect(w, QRect(0, -800, 800, 800));
+    w.u16(0);
+    return tag(48, w.data());
+}
+
+QByteArray staticText(int id, const QRect &bounds, int fontId, int height, const QColor &color,
+                      int x, int y, const QList<int> &glyphs, int advanceTwips)
+{
+    BitWriter w;
+    w.u16(id);
+    rect(w, bounds);
+    matrix(w, 1, 1, 0, 0);
+    const int glyphBits = 8, advanceBits = 16;
+    w.u8(glyphBits);
+    w.u8(advanceBits);
+    w.u8(0x80 | 0x08 | 0x04 | 0x02 | 0x01);
+    w.u16(fontId);
+    rgba(w, color);
+    w.u16(x);
+    w.u16(y);
+    w.u16(height);
+    w.u8(int(glyphs.size()));
+    for (int g : glyphs) {
+        w.ubits(quint32(g), glyphBits);
+        w.sbits(advanceTwips, advanceBits);
+    }
+    w.align();
+    w.u8(0);
+    return tag(33, w.data());
+}
+
+QByteArray editText(int id, const QRect &bounds, int fontId, int height, const QColor &color,
+                    const QByteArray &text, bool outlines, bool border)
+{
+    BitWriter w;
+    w.u16(id);
+    rect(w, bounds);
+    w.u8(0x80 | 0x20 | 0x08 | 0x04 | 0x01); // text, multiline, read-only, colour, font
+    w.u8((border ? 0x08 : 0) | (outlines ? 0x01 : 0));
+    w.u16(fontId);
+    w.u16(height);
+    rgba(w, color);
+    w.string("");
+    w.string(text);
+    return tag(37, w.data());
+}
+
+QByteArray jpegBitmap(int id, const QImage &image, const QByteArray &alpha)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    BitWriter w;
+    w.u16(id);
+    if (alpha.isEmpty()) {
+        w.bytes(jpeg);
+        return tag(21, w.data());
+    }
+    w.u32(quint32(jpeg.size()));
+    w.bytes(jpeg);
+    uLongf size = compressBound(uLong(alpha.size()));
+    QByteArray z(qsizetype(size), '\0');
+    compress(reinterpret_cast<Bytef *>(z.data()), &size,
+             reinterpret_cast<const Bytef *>(alpha.constData()), uLong(alpha.size()));
+    z.resize(qsizetype(size));
+    w.bytes(z);
+    return tag(35, w.data());
 }
 
 QByteArray placeObject2(const Place &p)

@@ -48,6 +48,17 @@ QByteArray morphRect(int id, const QRect &start, const QRect &end, const QColor 
                      const QColor &to);
 QByteArray losslessBitmap(int id, const QImage &image);
 
+// DefineFont2 whose glyphs are squares (0..800 wide, 800 high above the baseline, em 1024),
+// one per character code, each advancing 1024 units.
+QByteArray squareFont(int id, const QByteArray &name, const QString &codes);
+// DefineText2: one run of glyph indices, each advancing advanceTwips.
+QByteArray staticText(int id, const QRect &bounds, int fontId, int height, const QColor &color,
+                      int x, int y, const QList<int> &glyphs, int advanceTwips);
+QByteArray editText(int id, const QRect &bounds, int fontId, int height, const QColor &color,
+                    const QByteArray &text, bool outlines, bool border);
+// DefineBitsJPEG2, or DefineBitsJPEG3 when alpha (one byte a pixel) is given.
+QByteArray jpegBitmap(int id, const QImage &image, const QByteArray &alpha = {});
+
 struct Place {
     int depth = 1;
     int id = 0; // 0: move only
