@@ -793,6 +793,8 @@ Avm1Value lessThan(const Avm1Value &a, const Avm1Value &b)
 Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, Frame &frame,
                         int callDepth)
 {
+    if (callDepth > limits::maxCallDepth)
+        return {};
     SwfReader r(code, begin, end);
     const int version = frame.version;
     auto popNumber = [&]() { return frame.pop().toNumber(); };
@@ -1322,7 +1324,7 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
             const qsizetype tryStart = r.pos();
             if (trySize + catchSize > r.remaining())
                 return {};
-            execute(code, tryStart, tryStart + trySize, frame, callDepth);
+            execute(code, tryStart, tryStart + trySize, frame, callDepth + 1);
             r.seek(tryStart + trySize + catchSize);
             break;
         }

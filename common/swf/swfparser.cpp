@@ -1008,10 +1008,15 @@ void SwfParser::defineFont(int code, SwfReader &r)
         std::vector<int> offsets{first};
         for (int i = 1; i < count; ++i)
             offsets.push_back(r.u16());
+        qsizetype work = 0;
         for (int i = 0; i < count && !r.failed(); ++i) {
             r.seek(base + offsets[i]);
+            const qsizetype start = r.pos();
             ShapeData s;
             readShapeRecords(r, 1, s, false);
+            work += r.pos() - start;
+            if (work > limits::maxGlyphBytes)
+                break;
             Glyph g;
             g.path = glyphPath(s);
             font->glyphs.push_back(g);
@@ -1041,10 +1046,18 @@ void SwfParser::defineFont(int code, SwfReader &r)
     const qsizetype codeOffset = wideOffsets ? qsizetype(r.u32()) : qsizetype(r.u16());
     if (r.failed())
         return;
+    qsizetype work = 0;
     for (int i = 0; i < count && !r.failed(); ++i) {
         r.seek(base + offsets[i]);
+        const qsizetype start = r.pos();
         ShapeData s;
         readShapeRecords(r, 1, s, false);
+        // Glyphs may share their bytes; the total read is bounded, not the count.
+        work += r.pos() - start;
+        if (work > limits::maxGlyphBytes) {
+            r.fail();
+            break;
+        }
         Glyph g;
         g.path = glyphPath(s);
         font->glyphs.push_back(g);

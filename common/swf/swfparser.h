@@ -19,6 +19,7 @@ inline constexpr int maxBitmapSide = 8192;
 inline constexpr qint64 maxBitmapPixels = 4096LL * 4096LL;
 inline constexpr qint64 maxTotalBitmapPixels = 64LL * 1024 * 1024;
 inline constexpr int maxGlyphs = 65535;
+inline constexpr qsizetype maxGlyphBytes = 8 * 1024 * 1024; // glyph outlines read per font
 } // namespace limits
 
 struct ConversionResult {

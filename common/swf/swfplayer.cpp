@@ -163,6 +163,7 @@ void SwfPlayer::executeFrame(DisplayObject &clip, int frame, bool withActions, i
     if (!clip.timeline || frame < 0 || frame >= int(clip.timeline->frames.size()))
         return;
     clip.currentFrame = frame;
+    m_work -= qsizetype(clip.timeline->frames[size_t(frame)].size()) + 1;
     for (const FrameCommand &c : clip.timeline->frames[size_t(frame)]) {
         switch (c.type) {
         case CommandType::Place:
@@ -204,6 +205,7 @@ void SwfPlayer::rebuildTo(DisplayObject &clip, int frame, int nesting)
     };
     std::map<int, Slot> wanted;
     for (int f = 0; f <= frame; ++f) {
+        m_work -= qsizetype(clip.timeline->frames[size_t(f)].size()) + 1;
         for (const FrameCommand &c : clip.timeline->frames[size_t(f)]) {
             if (c.type == CommandType::Remove) {
                 wanted.erase(c.depth);
@@ -305,6 +307,9 @@ void SwfPlayer::gotoFrame(DisplayObject &clip, int frame, bool play)
 {
     if (!clip.timeline)
         return;
+    // Scripts that jump back and forth without end stop moving once this frame's work is spent.
+    if (m_work <= 0)
+        return;
     const int count = int(clip.timeline->frames.size());
     frame = qBound(0, frame, count - 1);
     clip.playing = play;
@@ -364,6 +369,7 @@ void SwfPlayer::advanceClip(DisplayObject &clip, int nesting)
 void SwfPlayer::advance()
 {
     ++m_tick;
+    m_work = limits::maxWorkPerTick;
     advanceClip(*m_root, 0);
     runQueuedActions();
 }
@@ -457,9 +463,11 @@ void SwfPlayer::setButtonState(DisplayObject &button, int state, int nesting)
     }
 }
 
-bool SwfPlayer::hitCharacter(const Character *c, const QPointF &local, int nesting) const
+bool SwfPlayer::hitCharacter(const Character *c, const QPointF &local, int nesting,
+                             int &budget) const
 {
-    if (!c || nesting > limits::maxNesting)
+    // Sprites may place themselves many times over: the walk is bounded by a visit budget.
+    if (!c || nesting > limits::maxNesting || --budget < 0)
         return false;
     switch (c->kind) {
     case CharacterKind::Shape: {
@@ -495,7 +503,7 @@ bool SwfPlayer::hitCharacter(const Character *c, const QPointF &local, int nesti
             if (cmd.type != CommandType::Place || !cmd.characterId)
                 continue;
             const QPointF p = cmd.matrix.toTransform().inverted().map(local);
-            if (hitCharacter(m_movie->character(cmd.characterId), p, nesting + 1))
+            if (hitCharacter(m_movie->character(cmd.characterId), p, nesting + 1, budget))
                 return true;
         }
         return false;
@@ -524,7 +532,8 @@ std::shared_ptr<DisplayObject> SwfPlayer::buttonAtIn(DisplayObject &container, c
                     continue;
                 bool ok = false;
                 const QPointF rl = r.matrix.toTransform().inverted(&ok).map(local);
-                if (ok && hitCharacter(m_movie->character(r.characterId), rl, 1))
+                int budget = 10000;
+                if (ok && hitCharacter(m_movie->character(r.characterId), rl, 1, budget))
                     return it->second;
             }
         } else if (o.kind == CharacterKind::Sprite) {
@@ -562,6 +571,7 @@ void SwfPlayer::fireButton(DisplayObject &button, int conditionBits)
 
 bool SwfPlayer::mouseMove(const QPointF &p)
 {
+    m_work = limits::maxWorkPerTick;
     auto hit = buttonAt(p);
     auto hover = m_hover.lock();
     auto pressed = m_pressed.lock();
@@ -593,6 +603,7 @@ bool SwfPlayer::mouseMove(const QPointF &p)
 
 bool SwfPlayer::mousePress(const QPointF &p)
 {
+    m_work = limits::maxWorkPerTick;
     bool changed = mouseMove(p);
     auto hover = m_hover.lock();
     if (!hover)
@@ -605,6 +616,7 @@ bool SwfPlayer::mousePress(const QPointF &p)
 
 bool SwfPlayer::mouseRelease(const QPointF &p)
 {
+    m_work = limits::maxWorkPerTick;
     auto pressed = m_pressed.lock();
     m_pressed.reset();
     if (!pressed)

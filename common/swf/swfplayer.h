@@ -14,10 +14,11 @@ namespace velunar::swf {
 class Avm1;
 
 namespace limits {
-inline constexpr int maxNesting = 32;          // clips inside clips
-inline constexpr int maxInstances = 20000;     // display objects alive at once
-inline constexpr int maxActionsPerTick = 2000; // action blocks run per frame
-inline constexpr int maxGotoSteps = 20000;     // frames walked by one goto
+inline constexpr int maxNesting = 32;                // clips inside clips
+inline constexpr int maxInstances = 20000;           // display objects alive at once
+inline constexpr int maxActionsPerTick = 2000;       // action blocks run per frame
+inline constexpr int maxGotoSteps = 20000;           // frames walked by one goto
+inline constexpr qsizetype maxWorkPerTick = 2000000; // display-list commands applied a frame
 } // namespace limits
 
 // Plays a Movie: display lists, timelines of the root and its clips, buttons and the frame
@@ -81,7 +82,7 @@ private:
     std::shared_ptr<DisplayObject> buttonAt(const QPointF &stagePoint) const;
     std::shared_ptr<DisplayObject> buttonAtIn(DisplayObject &container, const QTransform &t,
                                               const QPointF &p) const;
-    bool hitCharacter(const Character *c, const QPointF &local, int nesting) const;
+    bool hitCharacter(const Character *c, const QPointF &local, int nesting, int &budget) const;
     int nestingOf(const DisplayObject &o) const;
     void releaseInstance(DisplayObject &object);
 
@@ -93,6 +94,7 @@ private:
     std::weak_ptr<DisplayObject> m_pressed;
     quint64 m_tick = 0;
     int m_instances = 0;
+    qsizetype m_work = limits::maxWorkPerTick;
     bool m_running = false;
 };
 

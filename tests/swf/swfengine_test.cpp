@@ -380,11 +380,33 @@ TEST(SwfScript, VariablesAndBranchesDriveTheTimeline)
     EXPECT_EQ(player.currentFrame(), 1); // the third run was frame 1 after one loop
 }
 
-TEST(SwfScript, RunawayLoopsAreCutOff)
+TEST(SwfScript, RunawayScriptsAreCutOff)
 {
-    // jump -5: to itself, forever
-    auto m = parse(movie({doAction(QByteArray("\x99\x02\x00\xfb\xff", 5)), showFrame()}));
-    SwfPlayer player(m);
-    player.advance();
-    SUCCEED();
+    // A jump to itself; jumping between frames forever; thousands of nested try blocks.
+    const QByteArray selfJump("\x99\x02\x00\xfb\xff", 5);
+    const QByteArray pingPong =
+        actGotoFrame(1) + actGotoFrame(0) + QByteArray("\x99\x02\x00\xf1\xff", 5);
+    QByteArray nestedTry;
+    for (int i = 0; i < 3000; ++i) {
+        BitWriter w;
+        w.u8(0x8F);
+        w.u16(8);
+        w.u8(0);
+        w.u16(int(nestedTry.size()));
+        w.u16(0);
+        w.u16(0);
+        w.u8(0);
+        nestedTry = w.data() + nestedTry;
+    }
+    QList<QByteArray> manyPlacements;
+    for (int i = 1; i <= 200; ++i)
+        manyPlacements << placeObject2({i, 1, false, i * 20, 0});
+    for (const QByteArray &code : {selfJump, pingPong, nestedTry}) {
+        QList<QByteArray> tags = {solidRect(1, px(0, 0, 10, 10), Qt::red)};
+        tags << manyPlacements << doAction(code) << showFrame() << removeObject2(5) << showFrame();
+        SwfPlayer player(parse(movie(tags)));
+        player.advance();
+        player.advance();
+        EXPECT_GE(player.currentFrame(), 1);
+    }
 }
