@@ -26,6 +26,7 @@ struct TextFieldState {
     bool embedFonts = false;
     bool multiline = false;
     bool wordWrap = false;
+    bool password = false;
     int align = 0;
     double leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
     QString variable;

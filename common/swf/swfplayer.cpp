@@ -66,6 +66,7 @@ void SwfPlayer::initInstance(DisplayObject &o, int nesting)
         t->embedFonts = e->useOutlines;
         t->multiline = e->multiline;
         t->wordWrap = e->wordWrap;
+        t->password = e->password;
         t->align = e->align;
         t->leftMargin = e->leftMargin;
         t->rightMargin = e->rightMargin;

@@ -454,6 +454,8 @@ void SwfRenderer::drawTextField(QPainter &p, const Movie &movie, const TextField
     }
     if (text.isEmpty())
         return;
+    if (f.password)
+        text = QString(text.size(), QLatin1Char('*'));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = f.multiline

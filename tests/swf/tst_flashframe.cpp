@@ -15,6 +15,7 @@ private slots:
     void conversionGivesDataOrAnErrorText();
     void loadedMoviePlaysScaledAndEmptyShowsNothing();
     void mouseClicksReachButtons();
+    void deviceFontTextShowsChinese();
 };
 
 namespace {
@@ -102,6 +103,27 @@ void TestFlashFrame::mouseClicksReachButtons()
     QTest::mouseClick(&frame, Qt::LeftButton, {}, QPoint(180, 180));
     QCOMPARE(frame.currentFrame(), 1);
     QVERIFY(!frame.isPlaying());
+}
+
+void TestFlashFrame::deviceFontTextShowsChinese()
+{
+    // A text field without embedded outlines is drawn with an installed font.
+    FlashFrame frame;
+    frame.setSoundEnabled(false);
+    frame.resize(200, 100);
+    frame.loadMovie(
+        FlashFrame::convert(movie({backgroundColor(Qt::white),
+                                   editText(1, px(0, 0, 200, 100), 99, 40 * 20, Qt::black,
+                                            QString::fromUtf8("中文课件").toUtf8(), false, false),
+                                   placeObject2({1, 1}), showFrame()},
+                                  QSize(200, 100)))
+            .data);
+    const QImage img = frame.grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            dark += qGray(img.pixel(x, y)) < 100;
+    QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
 }
 
 QTEST_MAIN(TestFlashFrame)
