@@ -6,7 +6,7 @@
 
 namespace velunar::swf {
 
-SwfPlayer::SwfPlayer(std::shared_ptr<const Movie> movie)
+SwfPlayer::SwfPlayer(std::shared_ptr<const Movie> movie, bool start)
     : m_movie(std::move(movie)), m_root(std::make_shared<DisplayObject>()),
       m_avm(std::make_unique<Avm1>(*this))
 {
@@ -14,6 +14,15 @@ SwfPlayer::SwfPlayer(std::shared_ptr<const Movie> movie)
     m_root->timeline = &m_movie->timeline;
     m_root->name = QStringLiteral("_root");
     m_instances = 1;
+    if (start)
+        begin();
+}
+
+void SwfPlayer::begin()
+{
+    if (m_begun)
+        return;
+    m_begun = true;
     for (const QByteArray &code : m_movie->initActions)
         queueActions(*m_root, code);
     executeFrame(*m_root, 0, true, 0);
@@ -369,6 +378,7 @@ void SwfPlayer::advanceClip(DisplayObject &clip, int nesting)
 
 void SwfPlayer::advance()
 {
+    begin();
     ++m_tick;
     m_work = limits::maxWorkPerTick;
     advanceClip(*m_root, 0);

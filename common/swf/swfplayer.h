@@ -25,7 +25,10 @@ inline constexpr qsizetype maxWorkPerTick = 2000000; // display-list commands ap
 // actions. Time is driven from outside: each advance() is one frame.
 class SwfPlayer {
 public:
-    explicit SwfPlayer(std::shared_ptr<const Movie> movie);
+    // Builds the player and shows the first frame, unless start is false: then the caller
+    // sets the hooks first (so the first frame's sounds are heard) and calls begin().
+    explicit SwfPlayer(std::shared_ptr<const Movie> movie, bool start = true);
+    void begin();
     ~SwfPlayer();
     SwfPlayer(const SwfPlayer &) = delete;
     SwfPlayer &operator=(const SwfPlayer &) = delete;
@@ -96,6 +99,7 @@ private:
     int m_instances = 0;
     qsizetype m_work = limits::maxWorkPerTick;
     bool m_running = false;
+    bool m_begun = false;
 };
 
 } // namespace velunar::swf

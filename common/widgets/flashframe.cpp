@@ -61,18 +61,17 @@ void FlashFrame::loadMovie(ConvertedData data)
     }
     m_sound = std::make_unique<swf::SwfSound>(m_movie);
     m_sound->setEnabled(m_soundEnabled);
-    m_player = std::make_unique<swf::SwfPlayer>(m_movie);
+    m_player = std::make_unique<swf::SwfPlayer>(m_movie, false);
     m_player->onStartSound = [this](const swf::SoundCharacter &s, const swf::SoundInfo &info) {
         m_sound->start(s, info);
     };
     m_player->onStopSound = [this](quint16 id) { m_sound->stop(id); };
     m_player->onStopAllSounds = [this] { m_sound->stopAll(); };
     m_player->onStreamBlock = [this](const QByteArray &) { m_sound->streamReached(); };
+    m_player->begin();
     m_player->onGetUrl = [this](const QString &url, const QString &target) {
         emit urlRequested(url, target);
     };
-    // The first frame's sounds were met while the player was being built, before the hooks.
-    m_sound->streamReached();
     m_timer.start(std::max(1, int(std::lround(1000.0 / m_movie->frameRate))));
     update();
 }

@@ -176,3 +176,35 @@ TEST(SwfCli, InfoAndRenderCommands)
     EXPECT_EQ(image.size(), QSize(200, 160));
     EXPECT_EQ(image.pixelColor(100, 80), QColor(Qt::white));
 }
+
+TEST(SwfSounds, EventSoundsReachThePlayersHookFromTheFirstFrameOn)
+{
+    BitWriter define;
+    define.u16(7);
+    define.u8((3 << 4) | (1 << 2) | (1 << 1)); // raw little-endian, 11 kHz, 16-bit, mono
+    define.u32(4);
+    define.bytes(QByteArray(8, '\0'));
+    BitWriter start;
+    start.u16(7);
+    start.u8(0);
+    BitWriter stop;
+    stop.u16(7);
+    stop.u8(0x20);
+    const ConversionResult r =
+        SwfParser::parse(movie({tag(14, define.data()), tag(15, start.data()), showFrame(),
+                                showFrame(), tag(15, stop.data()), showFrame()}));
+    ASSERT_TRUE(r.movie);
+    SwfPlayer player(r.movie, false);
+    QList<int> started, stopped;
+    player.onStartSound = [&](const SoundCharacter &s, const SoundInfo &) {
+        started << s.id;
+        EXPECT_EQ(s.rate, 11025);
+        EXPECT_EQ(s.data.size(), 8);
+    };
+    player.onStopSound = [&](quint16 id) { stopped << id; };
+    player.begin();
+    EXPECT_EQ(started, QList<int>{7});
+    player.advance();
+    player.advance();
+    EXPECT_EQ(stopped, QList<int>{7});
+}
