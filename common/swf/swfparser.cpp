@@ -363,14 +363,17 @@ ConversionResult SwfParser::parse(const QByteArray &bytes)
     if (movie->frameRate <= 0 || movie->frameRate > 120)
         movie->frameRate = movie->frameRate <= 0 ? 12 : 120;
     SwfParser parser(*movie);
-    if (file.size() + 2 <
-        qsizetype(quint32(quint8(file[4])) | quint32(quint8(file[5])) << 8 |
-                  quint32(quint8(file[6])) << 16 | quint32(quint8(file[7])) << 24)) {
-        result.error = QStringLiteral("damaged SWF file (truncated)");
-        return result;
-    }
+    const bool shorterThanDeclared =
+        file.size() < qsizetype(quint32(quint8(file[4])) | quint32(quint8(file[5])) << 8 |
+                                quint32(quint8(file[6])) << 16 | quint32(quint8(file[7])) << 24);
     if (!parser.parseTags(r, movie->timeline, false, &error)) {
         result.error = error;
+        return result;
+    }
+    // Some tools write a wrong total length; a file is cut short only when its End tag is
+    // missing too.
+    if (shorterThanDeclared && !parser.m_sawEnd) {
+        result.error = QStringLiteral("damaged SWF file (truncated)");
         return result;
     }
     Q_UNUSED(declaredFrames);
@@ -410,8 +413,11 @@ bool SwfParser::parseTags(SwfReader &r, Timeline &timeline, bool inSprite, QStri
         SwfReader tag = r.sub(length);
         if (!inSprite)
             m_movie.tagCounts[tagName(code)] += 1;
-        if (code == 0)
+        if (code == 0) {
+            if (!inSprite)
+                m_sawEnd = true;
             break;
+        }
         if (!parseControl(code, tag, timeline, frame, inSprite) && !inSprite)
             parseDefinition(code, tag);
     }

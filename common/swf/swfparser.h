@@ -61,6 +61,7 @@ private:
     QByteArray m_jpegTables;
     int m_commandCount = 0;
     qint64 m_bitmapPixels = 0;
+    bool m_sawEnd = false;
 };
 
 // Field readers shared with the tests' writer round trips.

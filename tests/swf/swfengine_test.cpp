@@ -94,6 +94,15 @@ TEST(SwfConversion, NonSwfAndDamagedFilesGiveAnErrorText)
     }
 }
 
+TEST(SwfConversion, AWrongTotalLengthIsToleratedWhenTheEndTagIsThere)
+{
+    QByteArray longer = movie({solidRect(1, px(0, 0, 5, 5), Qt::red), showFrame()});
+    longer[4] = char(quint8(longer[4]) + 10);
+    EXPECT_TRUE(SwfParser::parse(longer).movie);
+    QByteArray cut = longer.left(longer.size() - 2); // End tag gone as well
+    EXPECT_FALSE(SwfParser::parse(cut).movie);
+}
+
 TEST(SwfConversion, TruncatedAndMutatedFilesNeverCrash)
 {
     QImage image(8, 8, QImage::Format_ARGB32);
