@@ -4,6 +4,8 @@
 #include "swf/swfplayer.h"
 #include "swf/swfrenderer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
 
@@ -135,13 +137,26 @@ TEST(SwfConversion, TruncatedAndMutatedFilesNeverCrash)
     };
     for (qsizetype n = 0; n < file.size(); n += 3)
         exercise(file.left(n));
+    // Mutations of the generated movie and of the uncompressed Flash samples.
+    QList<QByteArray> bases = {file};
+    const QDir samples(QStringLiteral(VELUNAR_FIXTURES "/swf"));
+    for (const QString &name : samples.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(samples.filePath(name + "/test.swf"));
+        if (f.open(QIODevice::ReadOnly))
+            bases << SwfParser::uncompressed(f.readAll(), nullptr);
+    }
+    const int rounds = qEnvironmentVariableIntValue("VELUNAR_SWF_MUTATIONS") > 0
+                           ? qEnvironmentVariableIntValue("VELUNAR_SWF_MUTATIONS")
+                           : 150;
     QRandomGenerator rng(1234);
-    for (int round = 0; round < 400; ++round) {
-        QByteArray m = file;
-        const int changes = 1 + int(rng.bounded(6));
-        for (int i = 0; i < changes; ++i)
-            m[8 + qsizetype(rng.bounded(quint32(m.size() - 8)))] = char(rng.bounded(256));
-        exercise(m);
+    for (const QByteArray &base : bases) {
+        for (int round = 0; round < rounds; ++round) {
+            QByteArray m = base;
+            const int changes = 1 + int(rng.bounded(6));
+            for (int i = 0; i < changes; ++i)
+                m[8 + qsizetype(rng.bounded(quint32(m.size() - 8)))] = char(rng.bounded(256));
+            exercise(m);
+        }
     }
 }
 
