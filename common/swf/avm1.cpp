@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace velunar::swf {
@@ -92,6 +94,12 @@ int Avm1Value::toInt() const
 }
 
 // ---- interpreter ----------------------------------------------------------------------------
+
+// A frame number computed by a script, kept in range before it reaches the player.
+static int frameIndex(qint64 v)
+{
+    return int(std::clamp<qint64>(v, -1, INT_MAX));
+}
 
 struct Avm1::Frame {
     std::shared_ptr<DisplayObject> origin;
@@ -573,7 +581,7 @@ Avm1Value Avm1::callMethod(const Avm1Value &object, const QString &name,
             if (f.type == Avm1Value::String && std::isnan(f.toNumber()))
                 m_player.gotoLabel(*o, f.string, play);
             else
-                m_player.gotoFrame(*o, int(f.toNumber()) - 1, play);
+                m_player.gotoFrame(*o, frameIndex(qint64(f.toInt()) - 1), play);
             return {};
         }
         if (n == QLatin1String("nextframe")) {
@@ -899,7 +907,8 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
             const int count = frame.pop().toInt();
             const int index = frame.pop().toInt();
             const QString s = frame.pop().toString();
-            frame.push(Avm1Value::fromString(s.mid(qMax(0, index - 1), count < 0 ? -1 : count)));
+            frame.push(Avm1Value::fromString(
+                s.mid(qsizetype(qMax<qint64>(0, qint64(index) - 1)), count < 0 ? -1 : count)));
             break;
         }
         case 0x17:
@@ -1416,12 +1425,12 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
                 const int n = s.toInt(&isNumber);
                 if (clip) {
                     if (isNumber)
-                        m_player.gotoFrame(*clip, n - 1 + bias, play);
+                        m_player.gotoFrame(*clip, frameIndex(qint64(n) - 1 + bias), play);
                     else
                         m_player.gotoLabel(*clip, s, play);
                 }
             } else {
-                m_player.gotoFrame(*clip, int(f.toNumber()) - 1 + bias, play);
+                m_player.gotoFrame(*clip, frameIndex(qint64(f.toInt()) - 1 + bias), play);
             }
             break;
         }

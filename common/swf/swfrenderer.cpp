@@ -423,8 +423,14 @@ void SwfRenderer::drawTextField(QPainter &p, const Movie &movie, const TextField
         // right corner pixel stays empty, as in the Flash player.
         p.save();
         p.setRenderHint(QPainter::Antialiasing, false);
-        if (t.isAffine() && t.m12() == 0 && t.m21() == 0) {
-            const QRectF d = t.mapRect(b);
+        const QRectF d = t.mapRect(b);
+        const bool drawable = std::isfinite(d.left()) && std::isfinite(d.right()) &&
+                              std::isfinite(d.top()) && std::isfinite(d.bottom()) &&
+                              std::fabs(d.left()) < 1e6 && std::fabs(d.right()) < 1e6 &&
+                              std::fabs(d.top()) < 1e6 && std::fabs(d.bottom()) < 1e6;
+        if (!drawable) {
+            // off any screen
+        } else if (t.isAffine() && t.m12() == 0 && t.m21() == 0) {
             const int x0 = int(std::ceil(d.left() - 0.5)), y0 = int(std::ceil(d.top() - 0.5));
             const int x1 = int(std::ceil(d.right() - 0.5)), y1 = int(std::ceil(d.bottom() - 0.5));
             const QColor c = cx.apply(f.borderColor);
