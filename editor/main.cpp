@@ -1,12 +1,17 @@
+#include "shell/application.h"
+#include "shell/mainwindow.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Velunar"));
-    window.resize(681, 515);
-    window.show();
+    QApplication::setApplicationName(QStringLiteral("Velunar"));
+    // The main window ends the program through the Exit command or a confirmed close.
+    QApplication::setQuitOnLastWindowClosed(true);
+    velunar::editor::Application editor;
+    if (!editor.start())
+        return 0;
+    editor.mainWindow().show();
     return app.exec();
 }
