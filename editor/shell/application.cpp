@@ -86,12 +86,15 @@ void Application::wireCommands()
     d.setRoutine(Command::DefaultBackground, m_project.defaultBackground);
     d.setRoutine(Command::Exit, [this] { exitCommand(); });
     d.setRoutine(Command::PlayVideo, [this] {
-        runQuickPlayCommand(QuickPlayKind::Video, m_state, *m_window, m_demonstration, {});
+        runQuickPlayCommand(QuickPlayKind::Video, m_state, *m_window, m_demonstration,
+                            m_openResourceViewer);
     });
     d.setRoutine(Command::PlayFlash, [this] {
-        runQuickPlayCommand(QuickPlayKind::Flash, m_state, *m_window, m_demonstration, {});
+        runQuickPlayCommand(QuickPlayKind::Flash, m_state, *m_window, m_demonstration,
+                            m_openResourceViewer);
     });
-    d.setRoutine(Command::Package, [this] { runPackageCommand(m_state, *m_window, {}); });
+    d.setRoutine(Command::Package,
+                 [this] { runPackageCommand(m_state, *m_window, m_openPackagingWindow); });
     d.setRoutine(Command::Help, [this] { openHelp(); });
     d.setRoutine(Command::About, [this] { openAbout(); });
     // Edit, Preview and Music open windows and players the editor does not have yet.

@@ -43,6 +43,17 @@ public:
 
     // How the Exit command ends the program (default: leave the event loop with the code).
     void setQuitFunction(std::function<void(int)> quit) { m_quit = std::move(quit); }
+    // The windows later parts of the editor provide; until one is installed its command ends
+    // where the window would open.
+    void setPackagingWindowOpener(std::function<void()> open)
+    {
+        m_openPackagingWindow = std::move(open);
+    }
+    void setResourceViewerOpener(std::function<void()> open)
+    {
+        m_openResourceViewer = std::move(open);
+    }
+
     // How the help window opens the maker's web site (default: the desktop's browser).
     void setWebSiteOpener(std::function<void(const QString &)> open)
     {
@@ -72,6 +83,8 @@ private:
     ProjectRoutines m_project;
     Demonstration m_demonstration;
     std::function<void(int)> m_quit;
+    std::function<void()> m_openPackagingWindow;
+    std::function<void()> m_openResourceViewer;
     std::function<void(const QString &)> m_openWebSite;
 };
 
