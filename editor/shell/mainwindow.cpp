@@ -179,9 +179,9 @@ void MainWindow::buildTitleStrip()
         QFont font = label->font();
         font.setPixelSize(12);
         label->setFont(font);
-        if (label->objectName() == QLatin1String("透明标签3"))
+        if (label->objectName() == QStringLiteral("透明标签3"))
             m_versionLabel = label;
-        if (label->objectName() == QLatin1String("透明标签5"))
+        if (label->objectName() == QStringLiteral("透明标签5"))
             m_latestLabel = label;
     }
     m_versionLabel->setStyleSheet(QStringLiteral("color: #ffd27a; font-weight: bold;"));
