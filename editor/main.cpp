@@ -2,16 +2,21 @@
 #include "shell/mainwindow.h"
 
 #include <QApplication>
+#include <QFont>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velunar"));
-    // The main window ends the program through the Exit command or a confirmed close.
-    QApplication::setQuitOnLastWindowClosed(true);
+    // A CJK face first, so Chinese texts use one consistent face instead of per-glyph fallbacks.
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                      QStringLiteral("AR PL UMing CN"), font.family()});
+    QApplication::setFont(font);
     velunar::editor::Application editor;
     if (!editor.start())
         return 0;
     editor.mainWindow().show();
+    editor.mainWindow().activateWindow();
     return app.exec();
 }

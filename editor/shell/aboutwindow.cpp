@@ -68,7 +68,7 @@ AboutWindow::AboutWindow(QWidget *parent) : QDialog(parent)
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont textFont = text->font();
-    textFont.setPixelSize(12);
+    textFont.setPixelSize(11);
     text->setFont(textFont);
     text->setStyleSheet(QStringLiteral("color: #1d3357;"));
 

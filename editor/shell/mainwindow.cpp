@@ -177,7 +177,7 @@ void MainWindow::buildTitleStrip()
         label->setGeometry(spec.geometry);
         label->setStyleSheet(labelStyle);
         QFont font = label->font();
-        font.setPixelSize(12);
+        font.setPixelSize(11);
         label->setFont(font);
         if (label->objectName() == QStringLiteral("透明标签3"))
             m_versionLabel = label;
