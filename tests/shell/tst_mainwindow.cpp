@@ -67,6 +67,7 @@ private slots:
     void exitWithCancelKeepsEverything();
     void exitWithNoEndsWithoutSaving_data();
     void exitWithNoEndsWithoutSaving();
+    void exitWithYesSavesFirst();
     void closeRequestFollowsTheSaveQuestion();
     void helpAndAboutOpenModallyWithFittedHeights();
     void packageCommandAsksBeforePackaging();
@@ -382,6 +383,31 @@ void MainWindowTest::exitWithNoEndsWithoutSaving()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("original"));
     QVERIFY(!f.state().document.isLoaded());
+}
+
+void MainWindowTest::exitWithYesSavesFirst()
+{
+    EditorFixture f;
+    QVERIFY(f.start());
+    const QString project = f.folders.root() + QStringLiteral("/lesson.epm");
+    QFile file(project);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("old contents");
+    file.close();
+    QVERIFY(f.state().document.newDocument(QStringLiteral("lesson")));
+    f.state().projectPath = project;
+    f.state().dirty = true;
+    f.prompter.answerMessage(Prompter::Answer::Yes);
+    f.prompter.answerMessage(Prompter::Answer::Ok); // "项目文件保存成功!"
+    f.window().action(editor::Command::Exit)->trigger();
+    QVERIFY2(f.prompter.unexpectedPrompts().isEmpty(),
+             qPrintable(f.prompter.unexpectedPrompts().join('\n')));
+    QCOMPARE(f.prompter.messageTexts().last(), QStringLiteral("项目文件保存成功!"));
+    QCOMPARE(f.exitCode, std::optional<int>(0));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    QVERIFY(saved != "old contents");
+    QVERIFY(saved.contains("lesson"));
 }
 
 void MainWindowTest::closeRequestFollowsTheSaveQuestion()
