@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// The platform and carried-data services the shell uses, in one place: the platform layer and
-// the carried files where they are built, plain Qt equivalents otherwise.
+// The platform services and carried data the shell uses, in one place, so tests and the shell
+// share one program folder and one temporary folder.
 namespace velunar::editor::shellplatform {
 
 QString programFolder();
