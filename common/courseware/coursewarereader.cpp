@@ -1,0 +1,168 @@
+#include "coursewarereader.h"
+
+#include "coursewareexecutable.h"
+#include "coursewareformat.h"
+#include "packedblock.h"
+#include "platform/paths.h"
+#include "resourcearchive.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+namespace velunar::courseware {
+
+namespace {
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+std::unique_ptr<QTemporaryFile> newTempFile()
+{
+    const QString folder = platform::privateTempFolder();
+    auto file = std::make_unique<QTemporaryFile>(
+        QDir(folder.isEmpty() ? QDir::tempPath() : folder).filePath(QStringLiteral("XXXXXX.tmp")));
+    if (!file->open())
+        return nullptr;
+    return file;
+}
+
+bool copyFolder(const QString &from, const QString &to, QString *error)
+{
+    // A package without resources may have no folder; the player then finds nothing either.
+    const QDir source(from);
+    if (!QDir().mkpath(to))
+        return fail(error, QStringLiteral("cannot create %1").arg(to));
+    if (!source.exists())
+        return true;
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = QDir(to).filePath(source.relativeFilePath(path));
+        if (it.fileInfo().isDir()) {
+            if (!QDir().mkpath(target))
+                return fail(error, QStringLiteral("cannot create %1").arg(target));
+            continue;
+        }
+        QFile::remove(target);
+        if (!QFile::copy(path, target))
+            return fail(error, QStringLiteral("cannot copy %1 to %2").arg(path, target));
+    }
+    return true;
+}
+
+} // namespace
+
+CoursewareReader::CoursewareReader() = default;
+CoursewareReader::~CoursewareReader() = default;
+
+CoursewareReader::Status CoursewareReader::open(const QString &executablePath)
+{
+    m_path = executablePath;
+    m_configuration = {};
+    m_block.reset();
+    m_archiveOffset = 0;
+
+    QFile file(executablePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("cannot read %1: %2").arg(executablePath, file.errorString());
+        return Status::NotCourseware;
+    }
+    const ConfigurationLocation location = locateConfiguration(file);
+    if (!location.ok()) {
+        m_error = location.error;
+        return location.failure == ConfigurationLocation::Failure::NoSeparator
+                   ? Status::NotCourseware
+                   : Status::ConfigurationDamaged;
+    }
+
+    std::unique_ptr<QTemporaryFile> block = newTempFile();
+    if (!block) {
+        m_error = QStringLiteral("cannot create a temporary file for the configuration");
+        return Status::ConfigurationDamaged;
+    }
+    QString error;
+    if (!file.seek(location.start) || !unpackBlock(file, location.size, *block, &error)) {
+        m_error = QStringLiteral("damaged configuration: %1").arg(error);
+        return Status::ConfigurationDamaged;
+    }
+    if (!block->flush() || !block->seek(0)) {
+        m_error = QStringLiteral("cannot read back the configuration");
+        return Status::ConfigurationDamaged;
+    }
+    const std::optional<Configuration> configuration = readConfigurationBlock(*block, &error);
+    if (!configuration) {
+        m_error = error;
+        return Status::ConfigurationDamaged;
+    }
+    m_configuration = *configuration;
+    m_archiveOffset = block->pos();
+    m_block = std::move(block);
+    return Status::Ok;
+}
+
+QString CoursewareReader::executableFolder() const
+{
+    return QFileInfo(m_path).absolutePath();
+}
+
+bool CoursewareReader::copyArchive(QIODevice &out, QString *error) const
+{
+    if (!m_block || !m_block->seek(m_archiveOffset))
+        return fail(error, QStringLiteral("no configuration is open"));
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    for (qint64 left = m_configuration.archiveSize; left > 0;) {
+        const qint64 got = m_block->read(buffer.data(), qMin<qint64>(left, buffer.size()));
+        if (got <= 0)
+            return fail(error, QStringLiteral("cannot read the embedded archive"));
+        if (out.write(buffer.constData(), got) != got)
+            return fail(error,
+                        QStringLiteral("cannot write the archive: %1").arg(out.errorString()));
+        left -= got;
+    }
+    return true;
+}
+
+bool CoursewareReader::writeProject(const QString &filePath, QString *error) const
+{
+    QSaveFile out(filePath);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(m_configuration.project) != m_configuration.project.size() || !out.commit())
+        return fail(error, QStringLiteral("cannot write %1: %2").arg(filePath, out.errorString()));
+    return true;
+}
+
+bool CoursewareReader::placeResources(const QString &folder, QString *error) const
+{
+    const QString mode = m_configuration.mode;
+    const QDir here(executableFolder());
+    if (mode == QLatin1String(modeResourceFolder))
+        return copyFolder(here.filePath(QLatin1String(resourceFolderName)), folder, error);
+    if (mode == QLatin1String(modeResourceFile))
+        return unpackResourceArchive(here.filePath(QLatin1String(resourceArchiveName)), folder,
+                                     error);
+    if (mode != QLatin1String(modeSingleFile))
+        return fail(error, QStringLiteral("unknown mode \"%1\"").arg(mode));
+
+    if (m_configuration.archiveSize == 0) // packaged without any resources
+        return QDir().mkpath(folder) || fail(error, QStringLiteral("cannot create %1").arg(folder));
+    std::unique_ptr<QTemporaryFile> archive = newTempFile();
+    if (!archive)
+        return fail(error, QStringLiteral("cannot create a temporary file for the archive"));
+    if (!copyArchive(*archive, error))
+        return false;
+    if (!archive->flush())
+        return fail(error,
+                    QStringLiteral("cannot write the archive: %1").arg(archive->errorString()));
+    return unpackResourceArchive(archive->fileName(), folder, error);
+}
+
+} // namespace velunar::courseware

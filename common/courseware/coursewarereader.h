@@ -1,0 +1,54 @@
+#pragma once
+
+#include "configurationblock.h"
+
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+class QTemporaryFile;
+
+namespace velunar::courseware {
+
+// Reads the configuration of a courseware executable and places what the player needs at
+// start: the project file and the resource folder of the file's mode. The file is scanned in
+// chunks and the configuration is unpacked into a temporary file, so even a large single-file
+// courseware is never held in memory whole.
+class CoursewareReader {
+public:
+    enum class Status {
+        Ok,
+        NotCourseware,        // no separator block in the file
+        ConfigurationDamaged, // no trailer, or the configuration does not unpack or parse
+    };
+
+    CoursewareReader();
+    ~CoursewareReader();
+    CoursewareReader(const CoursewareReader &) = delete;
+    CoursewareReader &operator=(const CoursewareReader &) = delete;
+
+    Status open(const QString &executablePath);
+    QString errorString() const { return m_error; }
+
+    QString executablePath() const { return m_path; }
+    QString executableFolder() const;
+    const Configuration &configuration() const { return m_configuration; }
+
+    // Copies the embedded archive (mode "3") to `out`.
+    bool copyArchive(QIODevice &out, QString *error = nullptr) const;
+    // Writes the project bytes to `filePath`, byte for byte.
+    bool writeProject(const QString &filePath, QString *error = nullptr) const;
+    // Fills `folder` with the resources of the file's mode: "1" copies the folder "item" next
+    // to the executable (none there: `folder` stays empty), "2" unpacks "item.dat" next to it, "3" unpacks the embedded archive.
+    bool placeResources(const QString &folder, QString *error = nullptr) const;
+
+private:
+    QString m_path;
+    QString m_error;
+    Configuration m_configuration;
+    std::unique_ptr<QTemporaryFile> m_block; // the unpacked configuration block
+    qint64 m_archiveOffset = 0;
+};
+
+} // namespace velunar::courseware

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace velunar::courseware {
+
+// The resource archive ("item.dat"): a deflate ZIP archive of the contents of a resource
+// folder, entry names relative to that folder.
+
+// Writes every file under `folder` (names in UTF-8 with the UTF-8 flag, "/" between folders).
+// `progress` (may be empty) gets 0…100 while the archive is written. An existing archive is
+// replaced only when the new one is complete.
+bool writeResourceArchive(const QString &folder, const QString &archivePath,
+                          const std::function<void(int percent)> &progress = {},
+                          QString *error = nullptr);
+
+// Unpacks into `targetFolder` (created when missing). Names without the UTF-8 flag are read
+// as GBK, as archives made on Chinese Windows have them, and "\" separates folders as "/"
+// does. Refused before anything is written: absolute names, ".." segments, more declared data
+// than the target has room for. Unpacking stops when an entry inflates beyond its declared
+// size (a bomb) or fails its checksum.
+bool unpackResourceArchive(const QString &archivePath, const QString &targetFolder,
+                           QString *error = nullptr);
+
+} // namespace velunar::courseware

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "courseware/configurationblock.h"
+
+// Shared by the courseware tests: byte-level builders for ZIP archives and courseware
+// executables, and small file helpers.
+namespace coursewaretest {
+
+QByteArray readFile(const QString &path);
+bool writeFile(const QString &path, const QByteArray &bytes);
+
+// A stand-in player program: an "image" that holds the marker once, one padding byte 'Z',
+// then the marker and a short trailer.
+QByteArray fakePlayerProgram();
+
+// The courseware executable bytes for a configuration (and the archive in mode "3").
+QByteArray coursewareBytes(const QByteArray &player, const velunar::courseware::Configuration &c,
+                           const QByteArray &archive = {});
+
+// One entry of a hand-made ZIP archive, written byte by byte so tests can make what a ZIP
+// library never would: names in any encoding, no UTF-8 flag, lying sizes.
+struct ZipEntry {
+    QByteArray rawName;
+    QByteArray data;
+    bool utf8Flag = false;
+    bool deflate = true;
+    qint64 declaredSize = -1; // the uncompressed size written in the headers; -1 = real size
+};
+QByteArray makeZip(const QList<ZipEntry> &entries);
+
+// Offsets of the general-purpose flags and methods in an archive's central directory.
+struct CentralEntry {
+    QByteArray name;
+    quint16 flags;
+    quint16 method;
+};
+QList<CentralEntry> centralDirectory(const QByteArray &zip);
+
+} // namespace coursewaretest

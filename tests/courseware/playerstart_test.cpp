@@ -1,0 +1,180 @@
+#include "courseware_helper.h"
+
+#include "carried/carriedfiles.h"
+#include "courseware/coursewareformat.h"
+#include "courseware/resourcearchive.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace velunar::courseware;
+using namespace coursewaretest;
+using velunar::editor::carriedBackground;
+using velunar::editor::carriedPlayerProgram;
+
+namespace {
+
+QByteArray tinyProject()
+{
+    return readFile(QStringLiteral(VELUNAR_FIXTURES "/courseware/tiny.epm"));
+}
+
+struct PlayerRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Starts a courseware executable in self-test mode with its own temporary folder.
+PlayerRun runPlayer(const QString &program, const QString &tempFolder)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VELUNAR_PLAYER_SELFTEST"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TMPDIR"), tempFolder);
+    process.setProcessEnvironment(env);
+    process.start(program, {});
+    if (!process.waitForFinished(30000))
+        process.kill();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+bool writeProgram(const QString &path, const QByteArray &bytes)
+{
+    return writeFile(path, bytes) &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+Configuration tinyConfiguration(const char *mode)
+{
+    return {QStringLiteral("1024*768"), QString::fromLatin1(mode), tinyProject(), 0};
+}
+
+} // namespace
+
+TEST(CarriedFiles, PlayerProgramEndsWithItsTrailer)
+{
+    const QByteArray program = carriedPlayerProgram();
+    const QByteArray marker = trailerMarker().toByteArray();
+    ASSERT_GT(program.size(), 4096);
+    EXPECT_TRUE(program.startsWith("\x7f"
+                                   "ELF"));
+    EXPECT_EQ(program.lastIndexOf(marker), program.size() - marker.size());
+    EXPECT_EQ(program.at(program.size() - marker.size() - 1), '\0'); // the padding byte
+    // The player holds the marker itself, further up...
+    EXPECT_LT(program.indexOf(marker), program.size() - marker.size());
+    // ...but never the packed separator, which it makes at run time.
+    EXPECT_EQ(program.indexOf(separatorBlock()), -1);
+    // The image is the built player, stripped: same program headers and entry point.
+    const QByteArray built = readFile(QStringLiteral(VELUNAR_BIN_DIR "/lessonview"));
+    ASSERT_FALSE(built.isEmpty());
+    EXPECT_EQ(program.left(32), built.left(32));
+    EXPECT_EQ(built.indexOf(separatorBlock()), -1);
+
+    EXPECT_TRUE(velunar::editor::carriedUpdater().startsWith("\x7f"
+                                                             "ELF"));
+    const QByteArray icon = velunar::editor::carriedIcon();
+    EXPECT_EQ(icon.size(), 3638);
+    EXPECT_TRUE(icon.startsWith(QByteArray("\0\0\1\0\2\0", 6)));
+}
+
+TEST(CarriedFiles, TwelveDistinctBackgrounds)
+{
+    QSet<QByteArray> seen;
+    for (int n = 1; n <= 12; ++n) {
+        SCOPED_TRACE(n);
+        const QByteArray jpeg = carriedBackground(n);
+        ASSERT_TRUE(jpeg.startsWith("\xff\xd8\xff"));
+        const QImage image = QImage::fromData(jpeg, "JPG");
+        EXPECT_EQ(image.size(), n == 3 ? QSize(1004, 610) : QSize(1024, 768));
+        seen.insert(jpeg);
+    }
+    EXPECT_EQ(seen.size(), 12);
+    EXPECT_TRUE(carriedBackground(0).isEmpty());
+    EXPECT_TRUE(carriedBackground(13).isEmpty());
+}
+
+TEST(PlayerStart, CoursewareFromTheCarriedPlayerFindsItsConfiguration)
+{
+    QTemporaryDir dir;
+    const QString temp = dir.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temp);
+
+    // Mode 3: everything inside the executable.
+    QDir().mkpath(dir.filePath(QStringLiteral("item/图片")));
+    writeFile(dir.filePath(QStringLiteral("item/图片/系统背景1.jpg")), carriedBackground(1));
+    const QString archive = dir.filePath(QStringLiteral("item.dat"));
+    ASSERT_TRUE(writeResourceArchive(dir.filePath(QStringLiteral("item")), archive));
+    const QString single = dir.filePath(QStringLiteral("single/课件 3"));
+    QDir().mkpath(QFileInfo(single).path());
+    ASSERT_TRUE(writeProgram(single, coursewareBytes(carriedPlayerProgram(), tinyConfiguration("3"),
+                                                     readFile(archive))));
+    PlayerRun run = runPlayer(single, temp);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(
+        run.out.startsWith(QStringLiteral("courseware: 测试课件 mode 3 resolution 1024*768")))
+        << run.out.toStdString();
+    // The run folder held the project and the unpacked resources, and is gone afterwards.
+    const QString privateTemp = QDir(temp).filePath(QStringLiteral("velunar-%1").arg(getuid()));
+    EXPECT_TRUE(run.out.contains(privateTemp + QStringLiteral("/lessonview-")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("/item/a7211_.epm resources ")));
+    EXPECT_TRUE(entriesOf(privateTemp).isEmpty()) << entriesOf(privateTemp).join(' ').toStdString();
+
+    // Mode 2: "item.dat" next to the executable.
+    const QString withArchive = dir.filePath(QStringLiteral("课件2"));
+    ASSERT_TRUE(
+        writeProgram(withArchive, coursewareBytes(carriedPlayerProgram(), tinyConfiguration("2"))));
+    run = runPlayer(withArchive, temp);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("mode 2")));
+    EXPECT_TRUE(entriesOf(privateTemp).isEmpty());
+
+    // Mode 1: the folder "item" next to the executable; the project is written beside it and
+    // removed at the end.
+    const QString withFolder = dir.filePath(QStringLiteral("课件1"));
+    ASSERT_TRUE(
+        writeProgram(withFolder, coursewareBytes(carriedPlayerProgram(), tinyConfiguration("1"))));
+    run = runPlayer(withFolder, temp);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("mode 1")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("resources %1/item/").arg(dir.path())))
+        << run.out.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a7211_.epm"))));
+}
+
+TEST(PlayerStart, ForeignAndDamagedFilesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString bare = dir.filePath(QStringLiteral("bare"));
+    ASSERT_TRUE(writeProgram(bare, carriedPlayerProgram()));
+    PlayerRun run = runPlayer(bare, dir.path());
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("项目文件读取失败!"))) << run.err.toStdString();
+
+    QByteArray damaged = coursewareBytes(carriedPlayerProgram(), tinyConfiguration("1"));
+    const qsizetype at = damaged.indexOf(separatorBlock()) + separatorBlock().size() + 12;
+    damaged[at] = char(damaged.at(at) ^ 0x21);
+    const QString broken = dir.filePath(QStringLiteral("broken"));
+    ASSERT_TRUE(writeProgram(broken, damaged));
+    run = runPlayer(broken, dir.path());
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("读取屏保程序资源配置信息失败！")))
+        << run.err.toStdString();
+}

@@ -1,0 +1,175 @@
+#include "courseware_helper.h"
+
+#include "courseware/resourcearchive.h"
+#include "text/gbk.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace velunar::courseware;
+using namespace coursewaretest;
+
+namespace {
+
+// Every file under root as "relative/path" → bytes.
+QMap<QString, QByteArray> filesUnder(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(root).relativeFilePath(path), readFile(path));
+    }
+    return files;
+}
+
+} // namespace
+
+TEST(ResourceArchive, RoundTripWithChineseNamesAndProgress)
+{
+    QTemporaryDir dir;
+    const QString item = dir.filePath(QStringLiteral("item"));
+    const QMap<QString, QByteArray> files = {
+        {QStringLiteral("图片/系统背景1.jpg"), QByteArray(70000, 'j')},
+        {QStringLiteral("图片/照片 一.png"), QByteArray("png bytes")},
+        {QStringLiteral("音乐/歌曲.mp3"), QByteArray(300000, '\x7f') + "end"},
+        {QStringLiteral("文档/说明/深层.txt"), QByteArray()},
+        {QStringLiteral("plain.txt"), QByteArray("ascii")},
+    };
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QDir().mkpath(QFileInfo(QDir(item).filePath(it.key())).absolutePath());
+        ASSERT_TRUE(writeFile(QDir(item).filePath(it.key()), it.value()));
+    }
+    const QString archive = dir.filePath(QStringLiteral("item.dat"));
+    QList<int> progress;
+    QString error;
+    ASSERT_TRUE(writeResourceArchive(
+        item, archive, [&](int p) { progress.append(p); }, &error))
+        << error.toStdString();
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.first(), 0);
+    EXPECT_EQ(progress.last(), 100);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+
+    // Standard deflate entries, names relative with "/", non-ASCII names flagged UTF-8.
+    const QList<CentralEntry> central = centralDirectory(readFile(archive));
+    ASSERT_EQ(central.size(), files.size());
+    for (const CentralEntry &e : central) {
+        SCOPED_TRACE(e.name.toStdString());
+        EXPECT_TRUE(files.contains(QString::fromUtf8(e.name)));
+        const bool ascii = QString::fromUtf8(e.name) == QString::fromLatin1(e.name);
+        EXPECT_EQ(bool(e.flags & 0x0800), !ascii);
+        EXPECT_EQ(e.flags & 0x0001, 0); // no password
+        if (!e.name.endsWith("深层.txt")) {
+            EXPECT_EQ(e.method, 8);
+        }
+    }
+
+    const QString out = dir.filePath(QStringLiteral("out/item"));
+    ASSERT_TRUE(unpackResourceArchive(archive, out, &error)) << error.toStdString();
+    EXPECT_EQ(filesUnder(out), files);
+}
+
+TEST(ResourceArchive, EmptyFolderMakesAnEmptyArchive)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("item")));
+    const QString archive = dir.filePath(QStringLiteral("item.dat"));
+    ASSERT_TRUE(writeResourceArchive(dir.filePath(QStringLiteral("item")), archive));
+    EXPECT_TRUE(unpackResourceArchive(archive, dir.filePath(QStringLiteral("out"))));
+    EXPECT_TRUE(filesUnder(dir.filePath(QStringLiteral("out"))).isEmpty());
+}
+
+TEST(ResourceArchive, ReadsWindowsArchivesWithGbkNamesAndBackslashes)
+{
+    using velunar::text::toGbk;
+    // As made on Chinese Windows: GBK names without the UTF-8 flag, "\" between folders. 乗 is
+    // 81 5C in GBK: its second byte is a backslash, so names must be decoded before splitting.
+    const QList<ZipEntry> entries = {
+        {toGbk(QStringLiteral("图片\\系统背景1.jpg")), "jpeg", false, true},
+        {toGbk(QStringLiteral("音乐\\乗歌.mp3")), "mp3", false, false},
+        {toGbk(QStringLiteral("视频/片.avi")), "avi", false, true},
+        {QByteArray("readme.txt"), "ascii", false, true},
+        {QStringLiteral("文档/说明.doc").toUtf8(), "flagged", true, true},
+    };
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("item.dat"));
+    ASSERT_TRUE(writeFile(archive, makeZip(entries)));
+    QString error;
+    ASSERT_TRUE(unpackResourceArchive(archive, dir.filePath(QStringLiteral("item")), &error))
+        << error.toStdString();
+    const QMap<QString, QByteArray> expected = {
+        {QStringLiteral("图片/系统背景1.jpg"), "jpeg"}, {QStringLiteral("音乐/乗歌.mp3"), "mp3"},
+        {QStringLiteral("视频/片.avi"), "avi"},         {QStringLiteral("readme.txt"), "ascii"},
+        {QStringLiteral("文档/说明.doc"), "flagged"},
+    };
+    EXPECT_EQ(filesUnder(dir.filePath(QStringLiteral("item"))), expected);
+}
+
+TEST(ResourceArchive, RefusesEntriesThatLandOutsideTheTarget)
+{
+    const char *names[] = {"../evil.txt",          "..\\evil.txt", "/tmp/evil.txt",
+                           "\\evil.txt",           "C:\\evil.txt", "图片/../../evil.txt",
+                           "a/b/../../../evil.txt"};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("item.dat"));
+        ASSERT_TRUE(writeFile(
+            archive,
+            makeZip({{"good.txt", "fine"}, {QString::fromUtf8(name).toUtf8(), "evil", true}})));
+        const QString target = dir.filePath(QStringLiteral("deep/item"));
+        QString error;
+        EXPECT_FALSE(unpackResourceArchive(archive, target, &error));
+        EXPECT_TRUE(error.contains(QLatin1String("outside"))) << error.toStdString();
+        // Nothing at all is written: the names are checked first.
+        EXPECT_TRUE(filesUnder(dir.path()).keys() == QStringList{QStringLiteral("item.dat")});
+    }
+    // Harmless odd names stay inside.
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("item.dat"));
+    ASSERT_TRUE(writeFile(archive, makeZip({{"./a/./b.txt", "b"}, {"c//d.txt", "d"}})));
+    ASSERT_TRUE(unpackResourceArchive(archive, dir.filePath(QStringLiteral("item"))));
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("item/a/b.txt"))), QByteArray("b"));
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("item/c/d.txt"))), QByteArray("d"));
+}
+
+TEST(ResourceArchive, StopsABomb)
+{
+    // 16 MB of zeros that claims to be 1 KB: unpacking stops near the declared size.
+    ZipEntry bomb{"图片/bomb.jpg", QByteArray(16 * 1024 * 1024, '\0'), false, true, 1024};
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("item.dat"));
+    ASSERT_TRUE(writeFile(archive, makeZip({{"ok.txt", "fine"}, bomb})));
+    ASSERT_LT(QFileInfo(archive).size(), 200 * 1024);
+    const QString target = dir.filePath(QStringLiteral("item"));
+    QString error;
+    EXPECT_FALSE(unpackResourceArchive(archive, target, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("beyond its declared"))) << error.toStdString();
+    qint64 total = 0;
+    for (const QByteArray &bytes : filesUnder(target))
+        total += bytes.size();
+    EXPECT_LE(total, 1024 + 4);
+}
+
+TEST(ResourceArchive, ReportsBadArchives)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("item.dat"));
+    ASSERT_TRUE(writeFile(archive, "this is not a zip archive"));
+    QString error;
+    EXPECT_FALSE(unpackResourceArchive(archive, dir.filePath(QStringLiteral("a")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(unpackResourceArchive(dir.filePath(QStringLiteral("missing.dat")),
+                                       dir.filePath(QStringLiteral("b")), &error));
+    // A damaged entry (checksum) fails and leaves no partial file.
+    QByteArray zip = makeZip({{"data.bin", QByteArray(5000, 'x'), false, false}});
+    zip[200] = 'y';
+    ASSERT_TRUE(writeFile(archive, zip));
+    EXPECT_FALSE(unpackResourceArchive(archive, dir.filePath(QStringLiteral("c")), &error));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("c/data.bin"))));
+}
