@@ -97,7 +97,27 @@ void Application::wireCommands()
                  [this] { runPackageCommand(m_state, *m_window, m_openPackagingWindow); });
     d.setRoutine(Command::Help, [this] { openHelp(); });
     d.setRoutine(Command::About, [this] { openAbout(); });
-    // Edit, Preview and Music open windows and players the editor does not have yet.
+    // Edit, Preview and Music are installed by setPageWindowOpener(), setPreviewStarter() and
+    // setMusicCommand(); until then they end after their checks.
+}
+
+void Application::setPageWindowOpener(std::function<void()> open)
+{
+    m_dispatcher.setRoutine(Command::Edit, open);
+    if (m_project.setOpenPageWindow)
+        m_project.setOpenPageWindow(std::move(open));
+}
+
+void Application::setPreviewStarter(std::function<void()> start)
+{
+    m_dispatcher.setRoutine(Command::Preview, start);
+    if (m_project.setStartPreview)
+        m_project.setStartPreview(std::move(start));
+}
+
+void Application::setMusicCommand(std::function<void()> toggle)
+{
+    m_dispatcher.setRoutine(Command::Music, std::move(toggle));
 }
 
 bool Application::start()

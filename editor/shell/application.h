@@ -53,6 +53,11 @@ public:
     {
         m_openResourceViewer = std::move(open);
     }
+    // The page window serves the Edit command and the project option "1" after New and Open;
+    // the preview serves the Preview command and the project option "2".
+    void setPageWindowOpener(std::function<void()> open);
+    void setPreviewStarter(std::function<void()> start);
+    void setMusicCommand(std::function<void()> toggle);
 
     // How the help window opens the maker's web site (default: the desktop's browser).
     void setWebSiteOpener(std::function<void(const QString &)> open)

@@ -1,15 +1,12 @@
 #include "shell/platformbridge.h"
 
+#include "carried/carriedfiles.h"
+
 #include "platform/fileops.h"
 #include "platform/fonts.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/tempnames.h"
-
-#if __has_include("carried/carriedfiles.h")
-#include "carried/carriedfiles.h"
-#define VELUNAR_HAS_CARRIED 1
-#endif
 
 namespace velunar::editor::shellplatform {
 
@@ -50,13 +47,7 @@ bool openWithDesktop(const QString &pathOrUrl)
 
 QByteArray builtinBackground(int n)
 {
-#ifdef VELUNAR_HAS_CARRIED
     return carriedBackground(n);
-#else
-    // The carried pictures are not part of this build: no welcome picture, empty files.
-    Q_UNUSED(n);
-    return {};
-#endif
 }
 
 } // namespace velunar::editor::shellplatform

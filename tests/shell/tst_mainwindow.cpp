@@ -206,15 +206,21 @@ void MainWindowTest::commandsNeedingProjectRefuseWithoutOne()
     QFETCH(QString, route);
     EditorFixture f;
     QVERIFY(f.start());
+    int pageWindows = 0;
+    f.app().setPageWindowOpener([&] { ++pageWindows; });
+    const auto runRoute = [&] {
+        if (route.startsWith(QLatin1String("menu:"))) {
+            const auto command = editor::commandForMenuText(route.mid(5));
+            QVERIFY(command);
+            f.window().action(*command)->trigger();
+        } else {
+            const QStringList pair = route.mid(5).split(',');
+            clickSideMenu(f, pair[0].toInt(), pair[1].toInt());
+        }
+    };
     f.prompter.answerMessage(Prompter::Answer::Ok);
-    if (route.startsWith(QLatin1String("menu:"))) {
-        const auto command = editor::commandForMenuText(route.mid(5));
-        QVERIFY(command);
-        f.window().action(*command)->trigger();
-    } else {
-        const QStringList pair = route.mid(5).split(',');
-        clickSideMenu(f, pair[0].toInt(), pair[1].toInt());
-    }
+    runRoute();
+    QCOMPARE(pageWindows, 0);
     QVERIFY2(f.prompter.unexpectedPrompts().isEmpty(),
              qPrintable(f.prompter.unexpectedPrompts().join('\n')));
     QCOMPARE(f.prompter.prompts().size(), 1);
@@ -227,6 +233,14 @@ void MainWindowTest::commandsNeedingProjectRefuseWithoutOne()
     QVERIFY(!f.state().dirty);
     QCOMPARE(f.window().caption(), QStringLiteral("Velunar"));
     QVERIFY(f.runner.opened().isEmpty());
+
+    // With a project open, Edit goes on to the page window.
+    if (route.contains(QStringLiteral("编辑")) || route.endsWith(QLatin1String("1,0"))) {
+        f.state().projectPath = QStringLiteral("新项目1");
+        runRoute();
+        QCOMPARE(pageWindows, 1);
+        QCOMPARE(f.prompter.prompts().size(), 1);
+    }
 }
 
 void MainWindowTest::acceleratorsReachTheirCommands()
