@@ -71,6 +71,7 @@ private slots:
     void closeRequestFollowsTheSaveQuestion();
     void helpAndAboutOpenModallyWithFittedHeights();
     void packageCommandAsksBeforePackaging();
+    void projectAndSettingsCommandsReachTheirOwners();
     void quickPlayAsksForTheFileFirst();
 };
 
@@ -566,6 +567,31 @@ void MainWindowTest::quickPlayAsksForTheFileFirst()
     QCOMPARE(f.viewerOpened, 1);
     QCOMPARE(f.app().demonstration().kind, QStringLiteral("动画"));
     QCOMPARE(f.app().demonstration().path, QStringLiteral("/媒体/片头.swf"));
+    QVERIFY(f.prompter.unexpectedPrompts().isEmpty());
+}
+
+void MainWindowTest::projectAndSettingsCommandsReachTheirOwners()
+{
+    EditorFixture f;
+    QVERIFY(f.start());
+    QStringList titles;
+    f.runner.setDefaultHandler([&](QDialog &dialog) { titles << dialog.windowTitle(); });
+    clickSideMenu(f, 2, 0);
+    f.window().action(editor::Command::SystemOptions)->trigger();
+    QCOMPARE(titles, QStringList({"设置页面背景", "系统配置"}));
+
+    // New by the side menu makes a project the window shows; Close by the menu ends it.
+    int pageWindows = 0;
+    f.app().setPageWindowOpener([&] { ++pageWindows; });
+    clickSideMenu(f, 0, 0);
+    QCOMPARE(f.state().projectPath, QStringLiteral("新项目1"));
+    QCOMPARE(f.window().caption(), QStringLiteral("Velunar —新项目1"));
+    QCOMPARE(f.window().statusText(), QStringLiteral("新项目1"));
+    QCOMPARE(pageWindows, 1); // no settings file: the project option opens the page window
+    f.window().action(editor::Command::CloseProject)->trigger();
+    QVERIFY(f.state().projectPath.isEmpty());
+    QCOMPARE(f.window().caption(), QStringLiteral("Velunar"));
+    QCOMPARE(f.window().statusText(), QString());
     QVERIFY(f.prompter.unexpectedPrompts().isEmpty());
 }
 
