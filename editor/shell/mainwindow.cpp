@@ -301,8 +301,8 @@ void MainWindow::showSideMenuGroup(int group)
 
 void MainWindow::restoreSystemMenu()
 {
-    // The window keeps its system-menu hint through caption changes; nothing to restore.
-    setWindowFlag(Qt::WindowSystemMenuHint, true);
+    // The window is created with its system-menu hint and a caption change does not drop it;
+    // changing window flags here would hide the window, so there is nothing to do.
 }
 
 void MainWindow::setVersionText(const QString &text)

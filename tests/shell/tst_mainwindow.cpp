@@ -587,7 +587,8 @@ void MainWindowTest::projectAndSettingsCommandsReachTheirOwners()
     QCOMPARE(f.state().projectPath, QStringLiteral("新项目1"));
     QCOMPARE(f.window().caption(), QStringLiteral("Velunar —新项目1"));
     QCOMPARE(f.window().statusText(), QStringLiteral("新项目1"));
-    QCOMPARE(pageWindows, 1); // no settings file: the project option opens the page window
+    QCOMPARE(pageWindows, 1);        // no settings file: the project option opens the page window
+    QVERIFY(f.window().isVisible()); // a caption change keeps the window up
     f.window().action(editor::Command::CloseProject)->trigger();
     QVERIFY(f.state().projectPath.isEmpty());
     QCOMPARE(f.window().caption(), QStringLiteral("Velunar"));
