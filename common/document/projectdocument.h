@@ -62,8 +62,14 @@ public:
     // The root element's name, empty without a tree.
     QString rootName() const;
 
+    // Why the last load() or save() failed (for logs and the command-line tool).
+    QString errorString() const;
+
 private:
+    Element *find(const QString &path) const;
+
     std::unique_ptr<Element> m_root;
+    mutable QString m_error;
 };
 
 } // namespace velunar::document

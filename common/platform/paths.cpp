@@ -1,0 +1,210 @@
+#include "paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velunar::platform {
+
+namespace {
+
+std::mutex &overrideMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+QString &overrideFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString withoutTrailingSlash(const QString &path)
+{
+    QString p = QDir::cleanPath(path);
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    return p;
+}
+
+// An XDG base folder: the variable when it holds an absolute path (relative ones are invalid
+// and ignored), else the fallback under the home folder.
+QString xdgFolder(const char *variable, const QString &fallbackUnderHome)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (value.startsWith(u'/'))
+        return withoutTrailingSlash(value);
+    return withoutTrailingSlash(QDir::homePath() + u'/' + fallbackUnderHome);
+}
+
+QString configHome()
+{
+    return xdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
+}
+
+bool isWritableFolder(const QString &folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    return ::access(native.constData(), W_OK | X_OK) == 0;
+}
+
+enum class FolderCheck { Ok, Missing, ReplaceableByUs, Foreign };
+
+// Opens the folder without following a symlink and checks it from the open descriptor, so the
+// checks and the mode fix apply to the very folder that was looked at.
+FolderCheck checkPrivateFolder(const QByteArray &path)
+{
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        return errno == ENOENT ? FolderCheck::Missing : FolderCheck::Foreign;
+    if (st.st_uid != ::getuid())
+        return FolderCheck::Foreign;
+    if (!S_ISDIR(st.st_mode))
+        return FolderCheck::ReplaceableByUs;
+
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return FolderCheck::Foreign;
+    FolderCheck result = FolderCheck::Foreign;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) {
+        if ((st.st_mode & 07777) == 0700 || ::fchmod(fd, 0700) == 0)
+            result = FolderCheck::Ok;
+    }
+    ::close(fd);
+    return result;
+}
+
+bool ensurePrivateFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    // A few rounds cover a folder that another process of ours creates at the same moment.
+    for (int round = 0; round < 3; ++round) {
+        switch (checkPrivateFolder(path)) {
+        case FolderCheck::Ok:
+            return true;
+        case FolderCheck::Foreign:
+            return false;
+        case FolderCheck::ReplaceableByUs:
+            if (::unlink(path.constData()) != 0 && errno != ENOENT)
+                return false;
+            [[fallthrough]];
+        case FolderCheck::Missing:
+            if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+                return false;
+            break;
+        }
+    }
+    return checkPrivateFolder(path) == FolderCheck::Ok;
+}
+
+// One XDG_DESKTOP_DIR="..." value: "$HOME/..." or an absolute path, with shell escapes.
+QString desktopDirValue(QStringView raw)
+{
+    QStringView v = raw.trimmed();
+    if (v.size() >= 2 && v.startsWith(u'"') && v.endsWith(u'"'))
+        v = v.mid(1, v.size() - 2);
+    QString value;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (v[i] == u'\\' && i + 1 < v.size())
+            ++i;
+        value += v[i];
+    }
+    const QString home = QDir::homePath();
+    if (value.startsWith(QLatin1String("$HOME")))
+        value = home + value.mid(5);
+    else if (value.startsWith(QLatin1String("${HOME}")))
+        value = home + value.mid(7);
+    if (!value.startsWith(u'/'))
+        return {};
+    return withoutTrailingSlash(value);
+}
+
+} // namespace
+
+QString programFolder()
+{
+    {
+        std::lock_guard lock(overrideMutex());
+        if (!overrideFolder().isEmpty())
+            return overrideFolder();
+    }
+    const QString folder = executableFolder();
+    if (!folder.isEmpty() && isWritableFolder(folder))
+        return folder;
+    const QString data =
+        xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/velunar");
+    QDir().mkpath(data);
+    return data;
+}
+
+void setProgramFolderOverride(const QString &folder)
+{
+    std::lock_guard lock(overrideMutex());
+    overrideFolder() = folder.isEmpty() ? QString() : withoutTrailingSlash(folder);
+}
+
+QString executableFolder()
+{
+    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    if (exe.isEmpty())
+        return {};
+    return withoutTrailingSlash(QFileInfo(exe).absolutePath());
+}
+
+QString privateTempFolder()
+{
+    // A $TMPDIR that names no folder is ignored, as the C library's temporary files do.
+    QString base = withoutTrailingSlash(QDir::tempPath());
+    if (!QFileInfo(base).isDir())
+        base = QStringLiteral("/tmp");
+    const QString name = QStringLiteral("velunar-%1").arg(::getuid());
+    for (int i = 0; i < 16; ++i) {
+        const QString folder = base + u'/' + (i == 0 ? name : name + QStringLiteral(".%1").arg(i));
+        if (ensurePrivateFolder(folder))
+            return folder;
+    }
+    return {};
+}
+
+QString sharedInstallInfoFile()
+{
+    const QString config = configHome();
+    if (!QFileInfo::exists(config)) {
+        QDir().mkpath(config);
+        QFile::setPermissions(config, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return config + QStringLiteral("/orinthtech.ini");
+}
+
+QString desktopFolder()
+{
+    QString desktop;
+    QFile dirs(configHome() + QStringLiteral("/user-dirs.dirs"));
+    if (dirs.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&dirs);
+        QString line;
+        while (in.readLineInto(&line)) {
+            const QStringView t = QStringView(line).trimmed();
+            if (t.startsWith(QLatin1String("XDG_DESKTOP_DIR="))) // the last assignment wins
+                desktop = desktopDirValue(t.mid(16));
+        }
+    }
+    if (desktop.isEmpty())
+        desktop = withoutTrailingSlash(QDir::homePath() + QStringLiteral("/Desktop"));
+    return desktop;
+}
+
+QString executableSuffix()
+{
+    return {};
+}
+
+} // namespace velunar::platform

@@ -1,0 +1,92 @@
+// The document commands of velunar-cli, run as a program.
+
+#include "document_helper.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace velunar::document::testing;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun cli(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(VELUNAR_BIN_DIR "/velunar-cli"), args);
+    CliRun r;
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+TEST(Cli, DocumentCommands)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sample = fixturePath(QStringLiteral("sample.epm"));
+    const QString broken = dir.filePath(QStringLiteral("坏.epm"));
+    ASSERT_TRUE(writeFile(broken, gbk(QStringLiteral("<根><页面1></根>"))));
+    const QString copy = dir.filePath(QStringLiteral("副本.epm"));
+
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QString out;
+    } cases[] = {
+        {{QStringLiteral("check"), sample}, 0, QStringLiteral("pages: 2\n")},
+        {{QStringLiteral("check"), fixturePath(QStringLiteral("markup.epm"))},
+         0,
+         QStringLiteral("pages: 1\n")},
+        {{QStringLiteral("check"), broken}, 1, QString()},
+        {{QStringLiteral("check"), dir.filePath(QStringLiteral("没有.epm"))}, 1, QString()},
+        {{QStringLiteral("get"), sample, QStringLiteral("@1/页面1/图片框1")},
+         0,
+         QStringLiteral("D:\\课件\\图片\\校园.jpg\n")},
+        {{QStringLiteral("get"), sample, QStringLiteral("@1/页面1/文本框2"),
+          QStringLiteral("字体")},
+         0,
+         QStringLiteral("黑体,18,真,假,假,假\n")},
+        {{QStringLiteral("get"), sample, QStringLiteral("@1/页面2")}, 0, QStringLiteral("\n")},
+        {{QStringLiteral("get"), sample, QStringLiteral("@1/页面3")}, 1, QString()},
+        {{QStringLiteral("get"), sample, QStringLiteral("@1/页面1"), QStringLiteral("字体")},
+         1,
+         QString()},
+        {{QStringLiteral("children"), sample, QStringLiteral("@1")},
+         0,
+         QStringLiteral("页面1\n页面2\n")},
+        {{QStringLiteral("children"), sample, QStringLiteral("@1/页面1/附加资源/文档")},
+         0,
+         QString()},
+        {{QStringLiteral("children"), sample, QStringLiteral("@1/页面9")}, 1, QString()},
+        {{QStringLiteral("roundtrip"), sample, copy}, 0, QString()},
+        {{QStringLiteral("roundtrip"), broken, dir.filePath(QStringLiteral("x.epm"))},
+         1,
+         QString()},
+        {{QStringLiteral("roundtrip"), sample, broken + QStringLiteral("/x.epm")}, 1, QString()},
+    };
+    for (const Case &c : cases) {
+        const CliRun r = cli(c.args);
+        const std::string what = c.args.join(u' ').toStdString();
+        EXPECT_EQ(r.exitCode, c.exitCode) << what;
+        EXPECT_EQ(r.out, c.out) << what;
+        if (c.exitCode != 0) {
+            // One line telling why.
+            EXPECT_EQ(r.err.count(u'\n'), 1) << what << r.err.toStdString();
+        }
+    }
+    EXPECT_EQ(readFile(copy), readFile(sample));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.epm"))));
+}

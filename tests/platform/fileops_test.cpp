@@ -1,0 +1,113 @@
+#include "platform/fileops.h"
+#include "platform/paths.h"
+#include "platform/shortpath.h"
+#include "platform_helper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+using namespace velunar::platform;
+
+class FileOpsTest : public IsolatedHomeTest {};
+
+TEST_F(FileOpsTest, RemoveFolderTreeRefusesRootAndEmpty)
+{
+    for (const QString &path :
+         {QString(), QStringLiteral("/"), QStringLiteral("//"), QStringLiteral("/tmp/.."),
+          QStringLiteral("."), QStringLiteral("a/..")}) {
+        EXPECT_FALSE(removeFolderTree(path)) << path.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/tmp")).isDir());
+}
+
+TEST_F(FileOpsTest, RemoveFolderTreeNeverFollowsLinks)
+{
+    // Outside: a folder and a file that links inside the tree point at.
+    const QString outside = root() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/sub")));
+    ASSERT_TRUE(writeAll(outside + QStringLiteral("/keep.txt"), "keep"));
+    ASSERT_TRUE(writeAll(outside + QStringLiteral("/sub/keep2.txt"), "keep"));
+
+    const QString tree = root() + QStringLiteral("/tree 临时");
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/a/b")));
+    ASSERT_TRUE(writeAll(tree + QStringLiteral("/a/b/f.txt"), "x"));
+    ASSERT_TRUE(writeAll(tree + QStringLiteral("/ro.txt"), "x"));
+    ::chmod(QFile::encodeName(tree + QStringLiteral("/ro.txt")).constData(), 0444);
+    ASSERT_TRUE(QFile::link(outside, tree + QStringLiteral("/a/folderlink")));
+    ASSERT_TRUE(
+        QFile::link(outside + QStringLiteral("/keep.txt"), tree + QStringLiteral("/filelink")));
+    ASSERT_TRUE(QFile::link(root() + QStringLiteral("/nothing"), tree + QStringLiteral("/dead")));
+
+    EXPECT_TRUE(removeFolderTree(tree));
+    EXPECT_FALSE(QFileInfo::exists(tree));
+    EXPECT_EQ(readAll(outside + QStringLiteral("/keep.txt")), QByteArray("keep"));
+    EXPECT_EQ(readAll(outside + QStringLiteral("/sub/keep2.txt")), QByteArray("keep"));
+
+    // A link given as the tree itself goes as a link.
+    const QString link = root() + QStringLiteral("/link");
+    ASSERT_TRUE(QFile::link(outside, link));
+    EXPECT_TRUE(removeFolderTree(link));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(outside + QStringLiteral("/keep.txt")), QByteArray("keep"));
+
+    EXPECT_TRUE(removeFolderTree(root() + QStringLiteral("/never-there")));
+    EXPECT_FALSE(removeFolderTree(outside + QStringLiteral("/keep.txt"))); // a file, no folder
+    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.txt")));
+}
+
+TEST_F(FileOpsTest, WritesAndCopiesWithNormalisedModes)
+{
+    const QString program = root() + QStringLiteral("/updrion");
+    ASSERT_TRUE(writeFileReplacing(program, "first", true));
+    ASSERT_TRUE(writeFileReplacing(program, "second", true));
+    EXPECT_EQ(readAll(program), QByteArray("second"));
+    EXPECT_EQ(modeOf(program), 0755u);
+
+    const QString source = root() + QStringLiteral("/src.jpg");
+    ASSERT_TRUE(writeAll(source, QByteArray(3 << 20, 'j'))); // bigger than one copy chunk
+    ::chmod(QFile::encodeName(source).constData(), 0400);
+    const QString copy = root() + QStringLiteral("/copy.jpg");
+    ASSERT_TRUE(writeAll(copy, "old"));
+    ::chmod(QFile::encodeName(copy).constData(), 0444);
+    ASSERT_TRUE(copyFileNormalised(source, copy));
+    EXPECT_EQ(readAll(copy), readAll(source));
+    EXPECT_EQ(modeOf(copy), 0644u);
+
+    EXPECT_FALSE(copyFileNormalised(root() + QStringLiteral("/missing"), copy));
+    EXPECT_EQ(readAll(copy), readAll(source));
+    EXPECT_FALSE(writeFileReplacing(root() + QStringLiteral("/no/such/folder/f"), "x"));
+}
+
+TEST_F(FileOpsTest, ShortPathGivesBlankFreeAliasesOfExistingFiles)
+{
+    const QString plain = root() + QStringLiteral("/music.mid");
+    ASSERT_TRUE(writeAll(plain, "plain"));
+    EXPECT_EQ(shortPath(plain), plain);
+
+    const QString spaced = root() + QStringLiteral("/my music/第 1 首 歌.mp3");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(spaced).path()));
+    ASSERT_TRUE(writeAll(spaced, "song"));
+    const std::optional<QString> alias = shortPath(spaced);
+    ASSERT_TRUE(alias.has_value());
+    EXPECT_FALSE(alias->contains(u' '));
+    EXPECT_TRUE(alias->endsWith(QStringLiteral(".mp3")));
+    EXPECT_TRUE(alias->startsWith(privateTempFolder() + u'/'));
+    EXPECT_EQ(readAll(*alias), QByteArray("song"));
+    EXPECT_EQ(QFileInfo(*alias).canonicalFilePath(), QFileInfo(spaced).canonicalFilePath());
+    EXPECT_EQ(shortPath(spaced), alias); // stable
+
+    // A different file gets a different alias.
+    const QString other = root() + QStringLiteral("/my music/other song.mp3");
+    ASSERT_TRUE(writeAll(other, "other"));
+    const std::optional<QString> otherAlias = shortPath(other);
+    ASSERT_TRUE(otherAlias.has_value());
+    EXPECT_NE(*otherAlias, *alias);
+    EXPECT_EQ(readAll(*otherAlias), QByteArray("other"));
+
+    EXPECT_FALSE(shortPath(root() + QStringLiteral("/missing file.mp3")).has_value());
+    EXPECT_FALSE(shortPath(root() + QStringLiteral("/missing.mp3")).has_value());
+    EXPECT_FALSE(shortPath(QString()).has_value());
+}
