@@ -1,6 +1,7 @@
 #include "updater.h"
 #include "updaterenvironment.h"
 
+#include "platform/fonts.h"
 #include "ui/qtprompter.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    velunar::platform::installFontSubstitutions();
     app.setQuitOnLastWindowClosed(false); // the updater ends itself, always with code 0
     velunar::ui::QtPrompter prompter;
     velunar::updater::Updater updater(

@@ -1,18 +1,13 @@
 #include "installjob.h"
 
 #include "editorstate.h"
+#include "platform/desktoplauncher.h"
+#include "platform/fileops.h"
 #include "platform/paths.h"
 #include "settings/inifile.h"
 #include "settings/updatechannel.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QThread>
-
-#if __has_include("platform/desktoplauncher.h")
-#include "platform/desktoplauncher.h"
-#define VELUNAR_HAS_DESKTOP_LAUNCHER 1
-#endif
 
 namespace velunar::editor {
 
@@ -20,25 +15,11 @@ namespace info = settings::updaterinfo;
 
 namespace {
 
-// Through a temporary file and a rename, so a running updater is never overwritten in place and
-// a failed write leaves the old file whole.
-bool writeWholeFile(const QString &path, const QByteArray &bytes, QFile::Permissions permissions)
+// An empty image (the carried file missing from this build) is not a program: nothing is written.
+bool writeCarriedFile(const QString &path, const QByteArray &bytes, bool executable)
 {
-    if (bytes.isEmpty())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    if (!file.setPermissions(permissions))
-        return false;
-    return file.commit();
+    return !bytes.isEmpty() && platform::writeFileReplacing(path, bytes, executable);
 }
-
-const QFile::Permissions programPermissions = QFile::ReadOwner | QFile::WriteOwner |
-                                              QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
-                                              QFile::ReadOther | QFile::ExeOther;
-const QFile::Permissions dataPermissions =
-    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 
 } // namespace
 
@@ -49,13 +30,11 @@ InstallJob::Inputs InstallJob::Inputs::forThisEditor(const EditorState &state)
     inputs.sharedInstallInfoFile = platform::sharedInstallInfoFile();
     inputs.productId = state.productId;
     inputs.version = state.version;
-#ifdef VELUNAR_HAS_DESKTOP_LAUNCHER
     inputs.createShortcut = [](const QString &linkName, const QString &target,
                                const QString &icon) {
         return platform::createDesktopShortcut(linkName, target, QString(), icon, true, 1,
                                                QString(), QString());
     };
-#endif
     return inputs;
 }
 
@@ -97,12 +76,11 @@ void InstallJob::run(const Inputs &in)
     const QString pz = in.programFolder + QLatin1Char('/') + info::fileName;
     if (settings::readIniValue(pz, info::writtenOutSection, id, QString()) != info::yes) {
         const QString suffix = platform::executableSuffix();
-        const bool updaterWritten = writeWholeFile(
-            in.programFolder + QStringLiteral("/updrion") + suffix,
-            in.updaterProgram ? in.updaterProgram() : QByteArray(), programPermissions);
-        const bool iconWritten =
-            writeWholeFile(in.programFolder + QStringLiteral("/logo.ico"),
-                           in.icon ? in.icon() : QByteArray(), dataPermissions);
+        const bool updaterWritten =
+            writeCarriedFile(in.programFolder + QStringLiteral("/updrion") + suffix,
+                             in.updaterProgram ? in.updaterProgram() : QByteArray(), true);
+        const bool iconWritten = writeCarriedFile(in.programFolder + QStringLiteral("/logo.ico"),
+                                                  in.icon ? in.icon() : QByteArray(), false);
         // "yes" promises both files are there; after a failed write the next start tries again.
         if (updaterWritten && iconWritten)
             settings::writeIniValue(pz, info::writtenOutSection, id, info::yes);

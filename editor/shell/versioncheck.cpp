@@ -3,13 +3,13 @@
 #include "editorstate.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "settings/settings.h"
 #include "settings/updatechannel.h"
 #include "ui/prompter.h"
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QThread>
 #include <QTimer>
 
@@ -94,7 +94,7 @@ void VersionCheck::tellAndUpdate()
     if (m_hooks.startProgram)
         m_hooks.startProgram(m_inputs.updaterProgram, {});
     else
-        QProcess::startDetached(m_inputs.updaterProgram, {});
+        platform::startDetached(m_inputs.updaterProgram, {});
     // The editor ends even when the updater could not be started.
     finish(Outcome::UpdateStarted);
     if (m_hooks.endProcess)

@@ -103,6 +103,8 @@ void TestHttpServer::respond(QTcpSocket *socket, const QByteArray &path, const Q
 {
     Answer answer =
         m_answers.value(path, Answer{404, "<html><body>Not Found</body></html>", "text/html"});
+    if (answer.silent)
+        return;
     QByteArray extraHeaders;
     QByteArray body = answer.body;
     int status = answer.status;

@@ -23,6 +23,7 @@ public:
         QByteArray contentType = "text/plain";
         qint64 breakAfter = -1; // close the connection after this many body bytes
         bool ranges = true;     // answer "Range: bytes=N-" with 206
+        bool silent = false;    // never answer (a server that hangs)
     };
     struct Request {
         QByteArray path;

@@ -2,9 +2,12 @@
 #include "testprompter_helper.h"
 
 #include "settings/inifile.h"
+#include "shell/editorstate.h"
 #include "shell/installjob.h"
 #include "shell/versioncheck.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
@@ -42,26 +45,39 @@ class TestEditorUpdate : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
 
     void installJobWritesUpdaterFiles_data();
     void installJobWritesUpdaterFiles();
     void installJobRunsOnItsOwnThread();
     void installJobKeepsPromiseOfWrittenFiles();
+    void installJobMakesDesktopLauncher();
 
     void versionCheck_data();
     void versionCheck();
     void updateAsksToSaveFirst_data();
     void updateAsksToSaveFirst();
+    void endingEditorStopsHangingFetch();
 
 private:
     InstallJob::Inputs installInputs();
     QString folder() const { return m_dir->path() + QStringLiteral("/program"); }
     QString pz() const { return folder() + QStringLiteral("/pz.ini"); }
 
+    QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
     QList<QStringList> m_shortcuts;
 };
+
+void TestEditorUpdate::initTestCase()
+{
+    // The desktop launcher goes to $HOME/Desktop, the shared install-info file to the config home.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/config"));
+    QVERIFY(QDir().mkpath(m_home.path() + "/Desktop"));
+}
 
 void TestEditorUpdate::init()
 {
@@ -159,6 +175,27 @@ void TestEditorUpdate::installJobKeepsPromiseOfWrittenFiles()
     QVERIFY(!QFile::exists(folder() + "/updrion"));
     QCOMPARE(settings::readIniValue(pz(), "bb", productId, ""), "v1.4");
     QCOMPARE(m_shortcuts.size(), 1);
+}
+
+void TestEditorUpdate::installJobMakesDesktopLauncher()
+{
+    editor::EditorState state;
+    InstallJob::Inputs inputs = InstallJob::Inputs::forThisEditor(state);
+    QCOMPARE(inputs.sharedInstallInfoFile, m_home.path() + "/config/orinthtech.ini");
+    inputs.programFolder = folder();
+    inputs.updaterProgram = [] { return carriedUpdater; };
+    inputs.icon = [] { return carriedIcon; };
+    const QString launcher = m_home.path() + "/Desktop/Velunar.desktop";
+    QVERIFY(writeAll(launcher, "[Desktop Entry]\nExec=/somewhere/else\n"));
+
+    InstallJob::run(inputs);
+
+    QCOMPARE(settings::readIniValue(inputs.sharedInstallInfoFile, "lj", productId, ""), folder());
+    const QString entry = QString::fromUtf8(readAll(launcher));
+    QVERIFY2(entry.contains("Exec=" + folder() + "/Velunar\n"), qPrintable(entry));
+    QVERIFY(!entry.contains("/somewhere/else"));
+    QVERIFY(QFile::permissions(launcher) & QFile::ExeOwner);
+    QVERIFY(QFile::remove(launcher));
 }
 
 void TestEditorUpdate::versionCheck_data()
@@ -286,6 +323,35 @@ void TestEditorUpdate::updateAsksToSaveFirst()
         QCOMPARE(finished.at(0).at(0).value<VersionCheck::Outcome>(),
                  VersionCheck::Outcome::UpdateDeclined);
     }
+}
+
+void TestEditorUpdate::endingEditorStopsHangingFetch()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    TestHttpServer::Answer hang;
+    hang.silent = true;
+    server.setAnswer("/velunarapp/bb.txt", hang);
+    QLabel latest(QStringLiteral("无网络"));
+    TestPrompter prompter;
+    VersionCheck::Inputs inputs;
+    inputs.versionFileUrl = QUrl(server.baseUrl() + "/velunarapp/bb.txt");
+    inputs.fetchTimeoutMs = 60000;
+    VersionCheck::Hooks hooks;
+    hooks.prompter = &prompter;
+    bool ended = false;
+    hooks.endProcess = [&](int) { ended = true; };
+    QElapsedTimer elapsed;
+    {
+        VersionCheck check(&latest, inputs, hooks);
+        check.start();
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10000);
+        elapsed.start();
+    } // the editor ends while the host keeps it waiting
+    QVERIFY2(elapsed.elapsed() < 5000, "the end of the editor waited for the fetch's time-out");
+    QCOMPARE(latest.text(), "无网络");
+    QVERIFY(!ended);
+    QVERIFY(prompter.messages().isEmpty());
 }
 
 QTEST_MAIN(TestEditorUpdate)

@@ -80,6 +80,7 @@ class TestUpdater : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -100,6 +101,8 @@ private slots:
     void partialFileAsksAndResumes_data();
     void partialFileAsksAndResumes();
     void progressBeforeTotalIsKnown();
+    void launcherForTheNewProgram_data();
+    void launcherForTheNewProgram();
 
 private:
     updater::UpdaterEnvironment environment();
@@ -109,6 +112,7 @@ private:
     QString programPath() const { return folder() + QStringLiteral("/Velunar"); }
     QString pz() const { return folder() + QStringLiteral("/pz.ini"); }
 
+    QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestHttpServer> m_server;
     TestPrompter *m_prompter = nullptr;
@@ -116,6 +120,15 @@ private:
     QList<ShortcutCall> m_shortcuts;
     QList<int> m_exits;
 };
+
+void TestUpdater::initTestCase()
+{
+    // The desktop launchers go to $HOME/Desktop.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/config"));
+    QVERIFY(QDir().mkpath(m_home.path() + "/Desktop"));
+}
 
 void TestUpdater::init()
 {
@@ -457,6 +470,50 @@ void TestUpdater::progressBeforeTotalIsKnown()
     QCOMPARE(updater::percentOf(5000, -1), 0);
     QCOMPARE(updater::percentOf(5000, 0), 0);
     QCOMPARE(updater::percentOf(1023, 2048), 49);
+}
+
+void TestUpdater::launcherForTheNewProgram_data()
+{
+    QTest::addColumn<QString>("programName");
+    QTest::addColumn<QString>("launcherName");
+    QTest::newRow("plain name") << "Velunar"
+                                << "Velunar.desktop";
+    QTest::newRow("name with the suffix") << "Velunar.Desktop"
+                                          << "Velunar.Desktop";
+    QTest::newRow("suffix in capitals") << "Velunar.DESKTOP"
+                                        << "Velunar.DESKTOP";
+}
+
+void TestUpdater::launcherForTheNewProgram()
+{
+    QFETCH(QString, programName);
+    QFETCH(QString, launcherName);
+    settings::writeIniValue(pz(), "name", productId, programName);
+    const QByteArray program = newProgramOfSize(3000);
+    publish(program, hexDigest(program));
+    // The updater's own launcher routine; only the process steps are faked.
+    updater::UpdaterEnvironment env = updater::UpdaterEnvironment::forThisProgram(m_prompter);
+    const updater::UpdaterEnvironment fake = environment();
+    env.programFolder = fake.programFolder;
+    env.updateBase = fake.updateBase;
+    env.downloadBase = fake.downloadBase;
+    env.startProgram = fake.startProgram;
+    env.exit = fake.exit;
+    updater::Updater updater(env);
+    updater.start();
+    updater.confirm();
+    waitForEnd(updater);
+
+    const QString programFile = folder() + "/" + programName;
+    QCOMPARE(readAll(programFile), program);
+    QDir desktop(m_home.path() + "/Desktop");
+    QCOMPARE(desktop.entryList(QDir::Files), QStringList{launcherName});
+    const QString launcher = desktop.filePath(launcherName);
+    QVERIFY(QFile::permissions(launcher) & QFile::ExeOwner);
+    const QString entry = QString::fromUtf8(readAll(launcher));
+    QVERIFY2(entry.contains("Exec=" + programFile), qPrintable(entry));
+    QVERIFY2(entry.contains("Icon=" + folder() + "/logo.ico"), qPrintable(entry));
+    QVERIFY(desktop.remove(launcherName));
 }
 
 QTEST_MAIN(TestUpdater)
