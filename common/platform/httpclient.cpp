@@ -72,7 +72,8 @@ HttpResponse httpGet(const QUrl &url, int timeoutMs, const std::function<bool()>
     poll.stop();
 
     response.status = statusOf(reply);
-    response.body = reply->readAll();
+    if (reply->isOpen())
+        response.body = reply->readAll();
     if (reply->error() != QNetworkReply::NoError)
         response.error = reply->errorString();
     else if (response.status < 200 || response.status > 299)
@@ -125,6 +126,7 @@ void HttpDownload::sendRequest(bool withRange)
     if (withRange)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(m_received) + "-");
     m_headerSeen = false;
+    m_discarding = false;
     m_reply = m_manager->get(request);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpDownload::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpDownload::onReadyRead);
@@ -141,6 +143,18 @@ void HttpDownload::onMetaData()
     m_headerSeen = true;
     const bool askedRange = m_reply->request().hasRawHeader("Range");
 
+    // Acting on the reply inside its own signal upsets it: the body is dropped and the next step
+    // runs once control is back in the event loop.
+    auto later = [this](std::function<void()> step) {
+        m_discarding = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, reply = m_reply, step = std::move(step)] {
+                if (m_reply == reply)
+                    step();
+            },
+            Qt::QueuedConnection);
+    };
     auto startOver = [this] {
         closeReply();
         m_file->resize(0);
@@ -151,11 +165,13 @@ void HttpDownload::onMetaData()
 
     if (askedRange && status == 416) {
         // The range lies beyond the file on the server: what is here is not a prefix of it.
-        startOver();
+        later(startOver);
         return;
     }
     if (status < 200 || status > 299) {
-        fail(QStringLiteral("the server answered with status %1").arg(status));
+        later([this, status] {
+            fail(QStringLiteral("the server answered with status %1").arg(status));
+        });
         return;
     }
     if (status == 206) {
@@ -163,7 +179,7 @@ void HttpDownload::onMetaData()
             QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)$"));
         const auto match = range.match(QString::fromLatin1(m_reply->rawHeader("Content-Range")));
         if (!askedRange || !match.hasMatch() || match.captured(1).toLongLong() != m_received) {
-            startOver();
+            later(startOver);
             return;
         }
         if (match.captured(3) != QLatin1String("*"))
@@ -192,6 +208,8 @@ void HttpDownload::onReadyRead()
     if (!m_reply || !m_headerSeen)
         return;
     const QByteArray data = m_reply->readAll();
+    if (m_discarding)
+        return;
     if (data.isEmpty())
         return;
     if (m_file->write(data) != data.size()) {
@@ -207,7 +225,7 @@ void HttpDownload::onReplyFinished()
     if (!m_reply)
         return;
     onReadyRead();
-    if (!m_reply)
+    if (!m_reply || m_discarding)
         return;
     if (m_reply->error() != QNetworkReply::NoError) {
         fail(m_reply->errorString());

@@ -79,6 +79,7 @@ private:
     qint64 m_rateBytes = 0;
     qint64 m_rateStartMs = 0;
     bool m_headerSeen = false;
+    bool m_discarding = false; // the reply's body is not wanted (a restart or a failure follows)
 };
 
 } // namespace velunar::platform

@@ -426,22 +426,35 @@ void TestUpdater::failedUpdateLeavesOldProgram()
 void TestUpdater::partialFileAsksAndResumes_data()
 {
     QTest::addColumn<ui::Prompter::Answer>("answer");
-    QTest::addColumn<QByteArray>("expectedRange");
-    QTest::newRow("yes resumes") << ui::Prompter::Answer::Yes << QByteArray("bytes=5000-");
-    QTest::newRow("no starts over") << ui::Prompter::Answer::No << QByteArray();
+    QTest::addColumn<int>("partialSize");
+    QTest::addColumn<bool>("serverRanges");
+    QTest::addColumn<QList<QByteArray>>("expectedRanges"); // of the program requests, in order
+    QTest::newRow("yes resumes") << ui::Prompter::Answer::Yes << 5000 << true
+                                 << QList<QByteArray>{"bytes=5000-"};
+    QTest::newRow("no starts over")
+        << ui::Prompter::Answer::No << 5000 << true << QList<QByteArray>{""};
+    QTest::newRow("server without ranges")
+        << ui::Prompter::Answer::Yes << 5000 << false << QList<QByteArray>{"bytes=5000-"};
+    QTest::newRow("partial longer than the program")
+        << ui::Prompter::Answer::Yes << 13000 << true << QList<QByteArray>{"bytes=13000-", ""};
 }
 
 void TestUpdater::partialFileAsksAndResumes()
 {
     QFETCH(ui::Prompter::Answer, answer);
-    QFETCH(QByteArray, expectedRange);
+    QFETCH(int, partialSize);
+    QFETCH(bool, serverRanges);
+    QFETCH(QList<QByteArray>, expectedRanges);
     const QByteArray program = newProgramOfSize(12000);
     publish(program, hexDigest(program));
+    TestHttpServer::Answer programAnswer{200, program};
+    programAnswer.ranges = serverRanges;
+    m_server->setAnswer("/velunarapp", programAnswer);
     updater::Updater updater(environment());
     updater.start();
-    // What an interrupted run left: the first 5000 bytes (the "no" case makes them wrong, so a
-    // resumed file could not pass the check).
-    QByteArray partial = program.left(5000);
+    // What an interrupted run left. Where it is not to be continued its bytes are wrong, so
+    // keeping them could not pass the check.
+    QByteArray partial = (program + QByteArray(2000, 'x')).left(partialSize);
     if (answer == ui::Prompter::Answer::No)
         partial.fill('x');
     QVERIFY(writeAll(updater.partialFile(), partial));
@@ -452,9 +465,10 @@ void TestUpdater::partialFileAsksAndResumes()
     QCOMPARE(m_prompter->texts(), (QStringList{"文件已存在,继续下载吗?", "下载成功"}));
     QCOMPARE(m_prompter->messages().at(0).buttons, ui::Prompter::Buttons::YesNo);
     QCOMPARE(m_prompter->messages().at(0).icon, ui::Prompter::Icon::None);
-    const auto requests = m_server->requestsFor("/velunarapp");
-    QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests.at(0).range, expectedRange);
+    QList<QByteArray> ranges;
+    for (const auto &request : m_server->requestsFor("/velunarapp"))
+        ranges.append(request.range);
+    QCOMPARE(ranges, expectedRanges);
     QCOMPARE(readAll(programPath()), program);
 }
 
