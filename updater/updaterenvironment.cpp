@@ -3,7 +3,7 @@
 #include "platform/desktoplauncher.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "settings/settings.h"
+#include "settings/updatechannel.h"
 
 #include <QCoreApplication>
 
@@ -13,8 +13,8 @@ UpdaterEnvironment UpdaterEnvironment::forThisProgram(ui::Prompter *prompter)
 {
     UpdaterEnvironment env;
     env.programFolder = platform::programFolder();
-    env.updateBase = settings::updateBaseUrl();
-    env.downloadBase = settings::downloadBaseUrl();
+    env.updateBase = settings::updateBaseAddress();
+    env.downloadBase = settings::downloadBaseAddress();
     env.prompter = prompter;
     env.startProgram = [](const QString &program, const QStringList &arguments) {
         return platform::startDetached(program, arguments);

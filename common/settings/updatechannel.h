@@ -24,6 +24,12 @@ inline const QString yes = QStringLiteral("yes");
 inline const QString no = QStringLiteral("no");
 } // namespace updaterinfo
 
+// Base addresses of the update host ("更新地址") and the download host ("下载地址"), from the
+// settings file "epm.ini" in the program folder, section "系统设置"; "http://127.0.0.1:8080"
+// when unset. Trailing "/" are dropped.
+QString updateBaseAddress();
+QString downloadBaseAddress();
+
 // Addresses, from a base address without a trailing "/" (e.g. "http://127.0.0.1:8080"). The
 // product id and the version become single path segments: their characters are percent-encoded,
 // so a "/" or "?" in them cannot reach another file.

@@ -4,7 +4,6 @@
 #include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "settings/settings.h"
 #include "settings/updatechannel.h"
 #include "ui/prompter.h"
 
@@ -18,7 +17,8 @@ namespace velunar::editor {
 VersionCheck::Inputs VersionCheck::Inputs::forThisEditor(const EditorState &state)
 {
     Inputs inputs;
-    inputs.versionFileUrl = settings::versionFileUrl(settings::updateBaseUrl(), state.productId);
+    inputs.versionFileUrl =
+        settings::versionFileUrl(settings::updateBaseAddress(), state.productId);
     inputs.runningVersion = state.version;
     inputs.updaterProgram =
         platform::programFolder() + QStringLiteral("/updrion") + platform::executableSuffix();

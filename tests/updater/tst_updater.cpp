@@ -3,6 +3,7 @@
 
 #include "confirmationwindow.h"
 #include "platform/httpclient.h"
+#include "platform/paths.h"
 #include "progresstexts.h"
 #include "progresswindow.h"
 #include "settings/inifile.h"
@@ -91,6 +92,7 @@ private slots:
     void versionText_data();
     void versionText();
     void addresses();
+    void hostsFromSettingsFile();
 
     void confirmationWindowShowsInstalledAndLatest();
     void cancelChangesNothing();
@@ -280,6 +282,26 @@ void TestUpdater::addresses()
     QCOMPARE(
         settings::releaseNotesUrl(base, productId, "../../etc/x?y").toString(QUrl::FullyEncoded),
         "http://127.0.0.1:8080/velunarapp/..%2F..%2Fetc%2Fx%3Fy.txt");
+}
+
+void TestUpdater::hostsFromSettingsFile()
+{
+    platform::setProgramFolderOverride(folder());
+    auto defaults = updater::UpdaterEnvironment::forThisProgram(m_prompter);
+    QCOMPARE(defaults.programFolder, folder());
+    QCOMPARE(defaults.updateBase, "http://127.0.0.1:8080");
+    QCOMPARE(defaults.downloadBase, "http://127.0.0.1:8080");
+
+    settings::writeIniValue(folder() + "/epm.ini", "系统设置", "更新地址",
+                            "https://updates.example/v/");
+    settings::writeIniValue(folder() + "/epm.ini", "系统设置", "下载地址",
+                            "http://files.example:81");
+    auto configured = updater::UpdaterEnvironment::forThisProgram(m_prompter);
+    platform::setProgramFolderOverride(QString());
+    QCOMPARE(configured.updateBase, "https://updates.example/v");
+    QCOMPARE(configured.downloadBase, "http://files.example:81");
+    QCOMPARE(settings::versionFileUrl(configured.updateBase, productId).toString(),
+             "https://updates.example/v/velunarapp/bb.txt");
 }
 
 void TestUpdater::confirmationWindowShowsInstalledAndLatest()
