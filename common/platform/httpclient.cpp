@@ -48,7 +48,8 @@ QElapsedTimer &monotonic()
 
 } // namespace
 
-HttpResponse httpGet(const QUrl &url, int timeoutMs, const std::function<bool()> &cancelled)
+HttpResponse httpGet(const QUrl &url, int timeoutMs, const std::function<bool()> &cancelled,
+                     qint64 maxBytes)
 {
     HttpResponse response;
     if (!isWebAddress(url)) {
@@ -59,6 +60,13 @@ HttpResponse httpGet(const QUrl &url, int timeoutMs, const std::function<bool()>
     QEventLoop loop;
     QNetworkReply *reply = manager.get(makeRequest(url, timeoutMs));
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    bool tooLarge = false;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
+        if (received > maxBytes && !tooLarge) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
     QTimer poll;
     if (cancelled) {
         QObject::connect(&poll, &QTimer::timeout, reply, [&] {
@@ -74,7 +82,10 @@ HttpResponse httpGet(const QUrl &url, int timeoutMs, const std::function<bool()>
     response.status = statusOf(reply);
     if (reply->isOpen())
         response.body = reply->readAll();
-    if (reply->error() != QNetworkReply::NoError)
+    if (tooLarge) {
+        response.body.clear();
+        response.error = QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes);
+    } else if (reply->error() != QNetworkReply::NoError)
         response.error = reply->errorString();
     else if (response.status < 200 || response.status > 299)
         response.error = QStringLiteral("HTTP status %1").arg(response.status);

@@ -26,9 +26,9 @@ struct HttpResponse {
 // GET of a small file into memory, blocking the calling thread in its own event loop, so it
 // serves on a worker thread as well as on the interface thread. HTTP and HTTPS; redirects are
 // followed unless they go from HTTPS to HTTP. Gives up after timeoutMs without data, and as soon
-// as cancelled() (polled while waiting) returns true.
+// as cancelled() (polled while waiting) returns true, or when the body passes maxBytes.
 HttpResponse httpGet(const QUrl &url, int timeoutMs = 15000,
-                     const std::function<bool()> &cancelled = {});
+                     const std::function<bool()> &cancelled = {}, qint64 maxBytes = 1 << 20);
 
 // A resumable download of one file, driven by the calling thread's event loop.
 // start() writes the body to the target file: with resume, an existing file is continued with an

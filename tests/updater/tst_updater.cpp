@@ -92,6 +92,8 @@ private slots:
     void versionText_data();
     void versionText();
     void addresses();
+    void httpGet_data();
+    void httpGet();
     void hostsFromSettingsFile();
 
     void confirmationWindowShowsInstalledAndLatest();
@@ -282,6 +284,35 @@ void TestUpdater::addresses()
     QCOMPARE(
         settings::releaseNotesUrl(base, productId, "../../etc/x?y").toString(QUrl::FullyEncoded),
         "http://127.0.0.1:8080/velunarapp/..%2F..%2Fetc%2Fx%3Fy.txt");
+}
+
+void TestUpdater::httpGet_data()
+{
+    QTest::addColumn<int>("status"); // 0: nothing listens
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("bodyGiven");
+    const QByteArray big(3 << 20, 'b');
+    QTest::newRow("ok") << 200 << QByteArray("v1.5") << true << QByteArray("v1.5");
+    QTest::newRow("error status keeps its body")
+        << 404 << QByteArray("gone") << false << QByteArray("gone");
+    QTest::newRow("larger than the limit") << 200 << big << false << QByteArray();
+    QTest::newRow("nothing listens") << 0 << QByteArray() << false << QByteArray();
+}
+
+void TestUpdater::httpGet()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, bodyGiven);
+    m_server->setAnswer("/f", {status, body});
+    const QString base = status ? m_server->baseUrl() : TestHttpServer::deadBaseUrl();
+    const platform::HttpResponse response = platform::httpGet(QUrl(base + "/f"), 5000, {}, 1 << 20);
+    QCOMPARE(response.ok, ok);
+    QCOMPARE(response.status, status);
+    QCOMPARE(response.body, bodyGiven);
+    QCOMPARE(response.error.isEmpty(), ok);
 }
 
 void TestUpdater::hostsFromSettingsFile()
