@@ -4,6 +4,8 @@
 
 #include "document/projectdocument.h"
 
+#include <algorithm>
+
 namespace velunar::cli {
 
 namespace {

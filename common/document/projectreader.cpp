@@ -4,6 +4,7 @@
 #include "storedtext.h"
 #include "text/gbk.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <vector>
@@ -16,6 +17,15 @@ bool isBlank(QChar c)
 {
     const char16_t u = c.unicode();
     return u == u' ' || u == u'\t' || u == u'\r' || u == u'\n';
+}
+
+bool isAllBlank(QStringView text)
+{
+    for (const QChar c : text) {
+        if (!isBlank(c))
+            return false;
+    }
+    return true;
 }
 
 // Characters that end an element or attribute name.
@@ -74,13 +84,32 @@ private:
     std::unique_ptr<Element> parseStartTag(bool *selfClosing);
     bool parseEndTag(const Element &open);
     static void finishText(OpenElement &open);
+    QString intern(QStringView text);
 
     const QChar *m_begin;
     const QChar *m_p;
     const QChar *m_end;
     QString m_error;
     qsizetype m_errorAt = 0;
+    // Names and short values repeat throughout a project ("左边", "真", "宋体,18,假,假,假,假"):
+    // one shared copy of each saves most of the allocations of a load. Keys view the values.
+    QHash<QStringView, QString> m_interned;
+    std::vector<Attribute> m_attributes; // of the start tag being read, reused
 };
+
+constexpr qsizetype longestInterned = 16;
+
+QString Parser::intern(QStringView text)
+{
+    if (text.size() > longestInterned)
+        return text.toString();
+    const auto it = m_interned.constFind(text);
+    if (it != m_interned.constEnd())
+        return it.value();
+    QString copy = text.toString();
+    m_interned.insert(QStringView(copy), copy);
+    return copy;
+}
 
 bool Parser::skipPast(QStringView terminator)
 {
@@ -137,8 +166,9 @@ std::unique_ptr<Element> Parser::parseStartTag(bool *selfClosing)
         fail("element without a name");
         return nullptr;
     }
-    auto element = std::make_unique<Element>(QString(nameBegin, m_p - nameBegin));
-    std::vector<Attribute> &attributes = element->attributes();
+    auto element = std::make_unique<Element>(intern(QStringView(nameBegin, m_p)));
+    std::vector<Attribute> &attributes = m_attributes;
+    attributes.clear();
     QSet<QStringView> seen;
 
     for (;;) {
@@ -150,12 +180,16 @@ std::unique_ptr<Element> Parser::parseStartTag(bool *selfClosing)
         if (*m_p == u'>') {
             ++m_p;
             *selfClosing = false;
+            element->attributes().assign(std::make_move_iterator(attributes.begin()),
+                                         std::make_move_iterator(attributes.end()));
             return element;
         }
         if (*m_p == u'/') {
             if (m_p + 1 < m_end && m_p[1] == u'>') {
                 m_p += 2;
                 *selfClosing = true;
+                element->attributes().assign(std::make_move_iterator(attributes.begin()),
+                                             std::make_move_iterator(attributes.end()));
                 return element;
             }
             fail("stray \"/\" in a start tag");
@@ -207,7 +241,7 @@ std::unique_ptr<Element> Parser::parseStartTag(bool *selfClosing)
             fail("duplicate attribute");
             return nullptr;
         }
-        attributes.push_back({name.toString(), value.toString()});
+        attributes.push_back({intern(name), intern(value)});
         if (!seen.isEmpty())
             seen.insert(QStringView(attributes.back().name));
     }
@@ -241,10 +275,12 @@ void Parser::finishText(OpenElement &open)
         ++from;
     while (to > qMax(from, keepTo) && isBlank(text.at(to - 1)))
         --to;
-    if (from == 0 && to == text.size())
+    if (from == 0) {
+        open.text.truncate(to);
         open.element->setStoredText(std::move(open.text));
-    else
+    } else {
         open.element->setStoredText(text.sliced(from, to - from));
+    }
 }
 
 std::unique_ptr<Element> Parser::parse()
@@ -293,8 +329,11 @@ std::unique_ptr<Element> Parser::parse()
             fail("missing end tag");
             return nullptr;
         }
-        if (lt > 0)
-            top.text.append(QStringView(m_p, lt));
+        const QStringView chunk(m_p, lt);
+        // Blanks before any text would be trimmed anyway (most chunks are the indentation
+        // between children).
+        if (!chunk.isEmpty() && (!top.text.isEmpty() || top.keepFrom >= 0 || !isAllBlank(chunk)))
+            top.text.append(chunk);
         m_p += lt;
 
         if (skipMarkup(&failed)) {

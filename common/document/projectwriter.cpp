@@ -9,10 +9,16 @@ namespace velunar::document {
 
 namespace {
 
-void writeElement(QString &out, const Element &e, int level)
+void newLine(QString &out, int level)
 {
     out.append(u"\r\n");
-    out.append(QString(level, u'\t'));
+    for (int i = 0; i < level; ++i)
+        out.append(u'\t');
+}
+
+void writeElement(QString &out, const Element &e, int level)
+{
+    newLine(out, level);
     out.append(u'<');
     out.append(e.storedName());
     for (const Attribute &a : e.attributes()) {
@@ -31,8 +37,7 @@ void writeElement(QString &out, const Element &e, int level)
     if (e.childCount() > 0) {
         for (qsizetype i = 0; i < e.childCount(); ++i)
             writeElement(out, *e.child(i), level + 1);
-        out.append(u"\r\n");
-        out.append(QString(level, u'\t'));
+        newLine(out, level);
     }
     out.append(u"</");
     out.append(e.storedName());

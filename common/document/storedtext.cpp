@@ -92,6 +92,9 @@ QString unescapeStored(const QString &stored)
 
 bool storedEquals(const QString &stored, QStringView plain)
 {
+    // Decoding never lengthens a text.
+    if (stored.size() < plain.size())
+        return false;
     if (!stored.contains(u'&'))
         return QStringView(stored) == plain;
     return unescapeStored(QStringView(stored)) == plain;

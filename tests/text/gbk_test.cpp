@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 using namespace velunar::text;
 
 TEST(Gbk, EncodesAndDecodesCodePage936)
@@ -40,4 +42,32 @@ TEST(Gbk, BrokenBytesDecodeWithoutLosingTheRest)
     // A lone lead byte before an ASCII character must not swallow that character.
     EXPECT_EQ(fromGbk(QByteArray("\x81<a>")), QStringLiteral("\uFFFD<a>"));
     EXPECT_EQ(fromGbk(QByteArray("ab\xFF")), QStringLiteral("ab\uFFFD"));
+}
+
+TEST(Gbk, AgreesWithIconvOnEveryTwoByteCode)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP936");
+    ASSERT_NE(cd, iconv_t(-1));
+    int valid = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            char in[2] = {char(lead), char(trail)};
+            char out[8];
+            char *src = in, *dst = out;
+            size_t inLeft = 2, outLeft = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &src, &inLeft, &dst, &outLeft) == size_t(-1))
+                continue;
+            ++valid;
+            const QString expected = QString::fromUtf8(out, dst - out);
+            const QByteArray bytes(in, 2);
+            ASSERT_EQ(fromGbk(bytes), expected) << lead << " " << trail;
+            // Encoding gives a code that decodes to the same character.
+            ASSERT_EQ(fromGbk(toGbk(expected)), expected) << lead << " " << trail;
+        }
+    }
+    iconv_close(cd);
+    EXPECT_GT(valid, 21000);
+    EXPECT_EQ(toGbk(QStringLiteral("€")), QByteArray("\x80"));
+    EXPECT_EQ(fromGbk(QByteArray("\x80")), QStringLiteral("€"));
 }
