@@ -1,18 +1,21 @@
 #include "shell/application.h"
 
+#include "carried/carriedfiles.h"
 #include "shell/aboutwindow.h"
-#include "shell/backgroundjobs.h"
 #include "shell/helpwindow.h"
+#include "shell/installjob.h"
 #include "shell/mainwindow.h"
 #include "shell/packagecommand.h"
 #include "shell/platformbridge.h"
 #include "shell/runfolders.h"
+#include "shell/versioncheck.h"
 #include "ui/execmodalrunner.h"
 #include "ui/qtprompter.h"
 #include "ui/qtscreen.h"
 #include "ui/systemclock.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPixmap>
 
 namespace velunar::editor {
@@ -126,7 +129,8 @@ bool Application::start()
     m_state.productId = QStringLiteral("velunarapp");
     m_window->setVersionText(m_state.version);
 
-    startBackgroundJobs({m_state.productId, m_state.version, shellplatform::programFolder()});
+    if (m_backgroundJobsEnabled)
+        startBackgroundJobs();
 
     const QSize screen = m_state.screen ? m_state.screen->size() : QSize();
     if (screen.width() < 800 || screen.height() < 600) {
@@ -143,6 +147,30 @@ bool Application::start()
     ensureItemFolder();
     m_state.runTempFolderName = makeRunTempFolder();
     return true;
+}
+
+void Application::startBackgroundJobs()
+{
+    InstallJob::Inputs install = InstallJob::Inputs::forThisEditor(m_state);
+    install.updaterProgram = [] { return carriedUpdater(); };
+    install.icon = [] { return carriedIcon(); };
+    m_installJob = new InstallJob(install, this);
+    m_installJob->start();
+
+    VersionCheck::Hooks hooks;
+    hooks.prompter = m_state.prompter;
+    // Unsaved work is offered for saving before the editor makes way for the updater.
+    hooks.saveChangesBeforeEnd = [this] { return confirmExit(); };
+    hooks.endProcess = [this](int code) {
+        releaseAndClean();
+        m_window->hide();
+        if (m_quit)
+            m_quit(code);
+    };
+    auto *label = m_window->findChild<QLabel *>(QStringLiteral("透明标签5"));
+    m_versionCheck =
+        new VersionCheck(label, VersionCheck::Inputs::forThisEditor(m_state), hooks, this);
+    m_versionCheck->start();
 }
 
 bool Application::confirmExit()

@@ -13,6 +13,8 @@
 namespace velunar::editor {
 
 class MainWindow;
+class InstallJob;
+class VersionCheck;
 
 // The editor application: owns the editor state, the seams and the main window, runs the
 // start-up sequence, wires the command table and runs the exit sequence.
@@ -72,8 +74,14 @@ public:
     void releaseAndClean();
     void exitCommand();
 
+    // Whether start() runs the installation job and the version check (default: yes). Tests of
+    // other parts of the shell switch them off.
+    void setBackgroundJobsEnabled(bool enabled) { m_backgroundJobsEnabled = enabled; }
+    VersionCheck *versionCheck() const { return m_versionCheck; }
+
 private:
     void init();
+    void startBackgroundJobs();
     void wireCommands();
     void openHelp();
     void openAbout();
@@ -91,6 +99,9 @@ private:
     std::function<void()> m_openPackagingWindow;
     std::function<void()> m_openResourceViewer;
     std::function<void(const QString &)> m_openWebSite;
+    bool m_backgroundJobsEnabled = true;
+    InstallJob *m_installJob = nullptr;     // child of this object
+    VersionCheck *m_versionCheck = nullptr; // child of this object
 };
 
 } // namespace velunar::editor

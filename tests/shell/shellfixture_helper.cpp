@@ -10,8 +10,9 @@ namespace velunar::shelltest {
 ScratchFolders::ScratchFolders()
 {
     QDir().mkpath(programFolder());
-    for (const char *name : {"tmp", "config", "data", "cache", "desktop"})
+    for (const char *name : {"tmp", "config", "data", "cache", "desktop", "home/Desktop"})
         QDir().mkpath(m_dir.path() + QLatin1Char('/') + QLatin1String(name));
+    qputenv("HOME", (m_dir.path() + QStringLiteral("/home")).toLocal8Bit());
     qputenv("TMPDIR", (m_dir.path() + QStringLiteral("/tmp")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/data")).toLocal8Bit());
@@ -29,6 +30,9 @@ EditorFixture::EditorFixture(QSize screenSize) : screen(screenSize)
     m_app = std::make_unique<editor::Application>(
         editor::Application::Seams{&prompter, &runner, &clock, &screen});
     m_app->setQuitFunction([this](int code) { exitCode = code; });
+    // The installation job and the version check have tests of their own; a test that wants
+    // them switches them on before start().
+    m_app->setBackgroundJobsEnabled(false);
     m_app->setWebSiteOpener([](const QString &) {});
     m_app->setPackagingWindowOpener([this] { ++packagingOpened; });
     m_app->setResourceViewerOpener([this] { ++viewerOpened; });

@@ -1,12 +1,16 @@
 #include "shellfixture_helper.h"
 
+#include "carried/carriedfiles.h"
+#include "settings/inifile.h"
 #include "shell/platformbridge.h"
+#include "shell/versioncheck.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace velunar;
@@ -23,6 +27,7 @@ private slots:
     void twoRunsGetDifferentRunFolders();
     void existingItemFolderKeepsItsContents();
     void missingItemFolderIsCreated();
+    void backgroundJobsInstallTheUpdaterAndKeepRunningWithoutNetwork();
 };
 
 void StartupTest::screenCheck_data()
@@ -138,3 +143,37 @@ void StartupTest::missingItemFolderIsCreated()
 
 QTEST_MAIN(StartupTest)
 #include "tst_startup.moc"
+
+void StartupTest::backgroundJobsInstallTheUpdaterAndKeepRunningWithoutNetwork()
+{
+    EditorFixture f;
+    // Nothing listens on port 1 of the loopback: the version check cannot fetch anything.
+    QVERIFY(settings::writeIniValue(f.folders.programFolder() + QStringLiteral("/epm.ini"),
+                                    QStringLiteral("系统设置"), QStringLiteral("更新地址"),
+                                    QStringLiteral("http://127.0.0.1:1")));
+    f.app().setBackgroundJobsEnabled(true);
+    QVERIFY(f.app().start());
+    QVERIFY(f.app().versionCheck());
+    QSignalSpy done(f.app().versionCheck(), &editor::VersionCheck::finished);
+    QVERIFY(done.wait(20000));
+    QCOMPARE(done.first().first().value<editor::VersionCheck::Outcome>(),
+             editor::VersionCheck::Outcome::NoVersion);
+    QCOMPARE(f.window().findChild<QLabel *>(QStringLiteral("透明标签5"))->text(),
+             QStringLiteral("无网络"));
+    QVERIFY(!f.exitCode.has_value());
+
+    const QString folder = f.folders.programFolder();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + QStringLiteral("/pz.ini")) &&
+                                 settings::readIniValue(folder + QStringLiteral("/pz.ini"),
+                                                        QStringLiteral("bb"),
+                                                        QStringLiteral("velunarapp"),
+                                                        QString()) == QStringLiteral("v1.4"),
+                             10000);
+    QFile updater(folder + QStringLiteral("/updrion"));
+    QVERIFY(updater.open(QIODevice::ReadOnly));
+    QCOMPARE(updater.readAll(), editor::carriedUpdater());
+    QVERIFY(updater.permissions() & QFileDevice::ExeOwner);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo::exists(QDir::homePath() + QStringLiteral("/Desktop/Velunar.desktop")), 10000);
+    QVERIFY(f.prompter.unexpectedPrompts().isEmpty());
+}
