@@ -363,17 +363,25 @@ void PageRenderTest::stackingWithinKind()
     PageFixture f;
     newProject(f.state.document);
     addPage(f.state.document, 1);
+    // The first component becomes the selection and is brought to the top; the others keep
+    // the order they were made in.
+    addMusicBox(f.state.document, 1, 1, QStringLiteral("无"), QRect(900, 10, 32, 32));
     addPictureBox(f.state.document, 1, 2, QStringLiteral("无"), QRect(100, 100, 100, 100), 0, 255);
     addPictureBox(f.state.document, 1, 1, QStringLiteral("无"), QRect(150, 150, 100, 100), 0,
                   65280);
     addTextBox(f.state.document, 1, 1, QStringLiteral("一"), QRect(400, 100, 100, 100));
     addTextBox(f.state.document, 1, 2, QStringLiteral("二"), QRect(450, 150, 100, 100));
+    // A text label lies over a picture box.
+    addPictureBox(f.state.document, 1, 3, QStringLiteral("无"), QRect(600, 100, 100, 100));
+    addTextBox(f.state.document, 1, 3, QStringLiteral("三"), QRect(650, 150, 100, 100));
     auto window = f.openWindow();
     const auto &c = window->pageState().components;
+    QCOMPARE(window->pageState().selectedTag, 401);
     // Later over earlier, in document order, whatever the numbers.
     QCOMPARE(window->board()->childAt(QPoint(175, 175)), c.pictureBoxes[1]);
-    QCOMPARE(window->board()->childAt(QPoint(475, 175)), c.textLabels[1]);
     QCOMPARE(window->board()->childAt(QPoint(120, 120)), c.pictureBoxes[0]);
+    QCOMPARE(window->board()->childAt(QPoint(475, 175)), c.textLabels[1]);
+    QCOMPARE(window->board()->childAt(QPoint(675, 175)), c.textLabels[2]);
     QCOMPARE(widgets::tagOf(c.pictureBoxes[1]), 201);
 }
 
@@ -430,7 +438,7 @@ void PageRenderTest::failurePaths()
         auto window = f.openWindow();
         QCOMPARE(f.prompter.messageTexts(), QStringList{QStringLiteral("项目文件读取失败!")});
         QCOMPARE(f.prompter.prompts()[0].icon, Icon::None);
-        QVERIFY(f.prompter.prompts()[0].title.isEmpty());
+        QCOMPARE(f.prompter.prompts()[0].title, ui::defaultMessageTitle());
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("页码标签"))->text(), QString());
         QCOMPARE(window->chooser()->count(), 0);
     }
