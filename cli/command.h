@@ -14,6 +14,9 @@ struct Command {
     int minArgs = 0;
     int maxArgs = 0;
     std::function<int(const QStringList &args)> run; // exit code
+    // Runs under a QApplication on the offscreen platform (media decoding needs Qt's GUI side;
+    // nothing is shown). Others get a QCoreApplication.
+    bool needsGui = false;
 };
 
 void registerCommand(Command command);

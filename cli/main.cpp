@@ -1,10 +1,12 @@
 #include "command.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace velunar::cli {
 
@@ -51,7 +53,15 @@ static void printUsage()
 int main(int argc, char *argv[])
 {
     using namespace velunar::cli;
-    QCoreApplication app(argc, argv);
+    const bool gui =
+        argc > 1 && std::any_of(commands().begin(), commands().end(), [&](const Command &c) {
+            return c.needsGui && c.name == QLatin1String(argv[1]);
+        });
+    if (gui)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> application(gui ? new QApplication(argc, argv)
+                                                            : new QCoreApplication(argc, argv));
+    QCoreApplication &app = *application;
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") ||
         args.first() == QLatin1String("-h")) {

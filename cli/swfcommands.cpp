@@ -1,0 +1,103 @@
+// velunar-cli swf-info and swf-render: inspect and draw SWF movies with the animation engine.
+#include "command.h"
+
+#include "swf/swfparser.h"
+#include "swf/swfplayer.h"
+#include "swf/swfrenderer.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velunar::cli {
+namespace {
+
+std::shared_ptr<const swf::Movie> loadMovie(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        printError(QStringLiteral("cannot read %1").arg(path));
+        return nullptr;
+    }
+    if (file.size() > swf::limits::maxMovieBytes) {
+        printError(QStringLiteral("not a SWF file (too large)"));
+        return nullptr;
+    }
+    const swf::ConversionResult result = swf::SwfParser::parse(file.readAll());
+    if (!result.movie)
+        printError(result.error);
+    return result.movie;
+}
+
+int swfInfo(const QStringList &args)
+{
+    const auto movie = loadMovie(args[0]);
+    if (!movie)
+        return 1;
+    const QRectF r = movie->frameRect;
+    printLine(QStringLiteral("version: %1").arg(movie->version));
+    printLine(QStringLiteral("size: %1x%2")
+                  .arg(std::lround(r.width() / 20))
+                  .arg(std::lround(r.height() / 20)));
+    printLine(QStringLiteral("rate: %1").arg(movie->frameRate));
+    printLine(QStringLiteral("frames: %1").arg(movie->timeline.frameCount));
+    QStringList names = movie->tagCounts.keys();
+    std::sort(names.begin(), names.end());
+    for (const QString &name : names)
+        printLine(QStringLiteral("%1: %2").arg(name).arg(movie->tagCounts.value(name)));
+    return 0;
+}
+
+int swfRender(const QStringList &args)
+{
+    bool ok = false;
+    const int frame = args[1].toInt(&ok);
+    if (!ok || frame < 1) {
+        printError(QStringLiteral("FRAME must be a positive number"));
+        return 2;
+    }
+    QSize size;
+    if (args.size() == 5) {
+        if (args[3] != QLatin1String("--size")) {
+            printError(QStringLiteral("unknown option %1").arg(args[3]));
+            return 2;
+        }
+        const auto m = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(args[4]);
+        if (!m.hasMatch() || m.captured(1).toInt() < 1 || m.captured(2).toInt() < 1 ||
+            m.captured(1).toInt() > 8192 || m.captured(2).toInt() > 8192) {
+            printError(QStringLiteral("--size must be WxH (1..8192)"));
+            return 2;
+        }
+        size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    } else if (args.size() != 3) {
+        printError(QStringLiteral("usage: velunar-cli swf-render FILE FRAME OUT.png [--size WxH]"));
+        return 2;
+    }
+    const auto movie = loadMovie(args[0]);
+    if (!movie)
+        return 1;
+    if (!size.isValid())
+        size = QSize(std::max(1, int(std::lround(movie->frameRect.width() / 20))),
+                     std::max(1, int(std::lround(movie->frameRect.height() / 20))));
+    swf::SwfPlayer player(movie);
+    for (int i = 1; i < frame; ++i)
+        player.advance();
+    swf::SwfRenderer renderer;
+    const QImage image = renderer.renderImage(player, size);
+    if (!image.save(args[2], "PNG")) {
+        printError(QStringLiteral("cannot write %1").arg(args[2]));
+        return 1;
+    }
+    return 0;
+}
+
+const CommandRegistration infoCommand{
+    {QStringLiteral("swf-info"), QStringLiteral("FILE"), 1, 1, swfInfo}};
+const CommandRegistration renderCommand{{QStringLiteral("swf-render"),
+                                         QStringLiteral("FILE FRAME OUT.png [--size WxH]"), 3, 5,
+                                         swfRender}};
+
+} // namespace
+} // namespace velunar::cli

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "avm1value.h"
+#include "swftypes.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace velunar::swf {
+
+// Run-time state of a text field, from DefineEditText or made by a script.
+struct TextFieldState {
+    QRectF bounds; // twips
+    QString text;
+    bool html = false;
+    bool border = false;
+    bool background = false;
+    QColor borderColor = Qt::black;
+    QColor backgroundColor = Qt::white;
+    QColor textColor = Qt::black;
+    QString fontName;
+    quint16 fontId = 0;
+    double size = 240; // twips
+    bool bold = false, italic = false;
+    bool embedFonts = false;
+    bool multiline = false;
+    bool wordWrap = false;
+    bool password = false;
+    int align = 0;
+    double leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
+    QString variable;
+};
+
+// One instance on a display list: a shape, a clip with its own timeline, a button, a text.
+struct DisplayObject : std::enable_shared_from_this<DisplayObject> {
+    CharacterKind kind = CharacterKind::Sprite;
+    const Character *character = nullptr; // null for the root and script-made text fields
+    DisplayObject *parent = nullptr;
+    int depth = 0;
+    Matrix matrix;
+    ColorTransform cxform;
+    int ratio = 0;
+    QString name;
+    int clipDepth = 0;
+    bool visible = true;
+    std::optional<QColor> opaqueBackground;
+    bool scripted = false; // made by a script: timeline rebuilds keep it
+    quint64 bornTick = 0;
+
+    // Clips (the root, sprites) and buttons
+    const Timeline *timeline = nullptr;
+    int currentFrame = 0; // 0-based
+    bool playing = true;
+    std::map<int, std::shared_ptr<DisplayObject>> children;
+    int buttonState = 0; // 0 up, 1 over, 2 down
+
+    std::unique_ptr<TextFieldState> textField;
+    std::shared_ptr<ScriptObject> script; // variables and the object scripts see
+
+    bool isClip() const { return kind == CharacterKind::Sprite; }
+    int frameCount() const { return timeline ? timeline->frameCount : 1; }
+};
+
+} // namespace velunar::swf

@@ -1,0 +1,649 @@
+#include "swfplayer.h"
+
+#include "avm1.h"
+
+#include <QPainterPath>
+
+namespace velunar::swf {
+
+SwfPlayer::SwfPlayer(std::shared_ptr<const Movie> movie, bool start)
+    : m_movie(std::move(movie)), m_root(std::make_shared<DisplayObject>()),
+      m_avm(std::make_unique<Avm1>(*this))
+{
+    m_root->kind = CharacterKind::Sprite;
+    m_root->timeline = &m_movie->timeline;
+    m_root->name = QStringLiteral("_root");
+    m_instances = 1;
+    if (start)
+        begin();
+}
+
+void SwfPlayer::begin()
+{
+    if (m_begun)
+        return;
+    m_begun = true;
+    for (const QByteArray &code : m_movie->initActions)
+        queueActions(*m_root, code);
+    executeFrame(*m_root, 0, true, 0);
+    runQueuedActions();
+}
+
+SwfPlayer::~SwfPlayer() = default;
+
+std::shared_ptr<DisplayObject> SwfPlayer::instantiate(quint16 characterId, int nesting)
+{
+    const Character *c = m_movie->character(characterId);
+    if (!c || c->kind == CharacterKind::Font || c->kind == CharacterKind::Sound ||
+        c->kind == CharacterKind::Bitmap)
+        return nullptr;
+    if (nesting > limits::maxNesting || m_instances >= limits::maxInstances)
+        return nullptr;
+    auto o = std::make_shared<DisplayObject>();
+    o->kind = c->kind;
+    o->character = c;
+    o->bornTick = m_tick;
+    ++m_instances;
+    return o;
+}
+
+void SwfPlayer::initInstance(DisplayObject &o, int nesting)
+{
+    if (o.kind == CharacterKind::Sprite && o.character) {
+        o.timeline = &static_cast<const SpriteCharacter *>(o.character)->timeline;
+        executeFrame(o, 0, true, nesting);
+    } else if (o.kind == CharacterKind::Button) {
+        setButtonState(o, 0, nesting);
+    } else if (o.kind == CharacterKind::EditText && o.character) {
+        const auto *e = static_cast<const EditTextCharacter *>(o.character);
+        auto t = std::make_unique<TextFieldState>();
+        t->bounds = e->bounds;
+        t->text = e->initialText;
+        t->html = e->html;
+        t->border = e->border;
+        t->background = e->border;
+        t->textColor = e->hasTextColor ? e->textColor : QColor(Qt::black);
+        t->fontId = e->fontId;
+        if (const Character *f = m_movie->character(e->fontId);
+            f && f->kind == CharacterKind::Font) {
+            const auto *font = static_cast<const FontCharacter *>(f);
+            t->fontName = font->name;
+            t->bold = font->bold;
+            t->italic = font->italic;
+        }
+        t->size = e->height;
+        t->embedFonts = e->useOutlines;
+        t->multiline = e->multiline;
+        t->wordWrap = e->wordWrap;
+        t->password = e->password;
+        t->align = e->align;
+        t->leftMargin = e->leftMargin;
+        t->rightMargin = e->rightMargin;
+        t->indent = e->indent;
+        t->leading = e->leading;
+        t->variable = e->variableName;
+        o.textField = std::move(t);
+    }
+}
+
+void SwfPlayer::releaseInstance(DisplayObject &object)
+{
+    // A removed subtree may outlive its removal while a script still runs for it; its parent
+    // links are cut so nothing reaches a freed owner.
+    m_instances -= 1;
+    object.parent = nullptr;
+    for (auto &[depth, child] : object.children)
+        releaseInstance(*child);
+}
+
+void SwfPlayer::applyPlace(DisplayObject &clip, const FrameCommand &c, int nesting)
+{
+    auto it = clip.children.find(c.depth);
+    std::shared_ptr<DisplayObject> target;
+    if (it != clip.children.end())
+        target = it->second;
+    const bool replace = c.characterId != 0;
+    if (replace &&
+        !(c.move && target && target->character && target->character->id == c.characterId)) {
+        auto fresh = instantiate(c.characterId, nesting + 1);
+        if (!fresh)
+            return;
+        fresh->depth = c.depth;
+        fresh->parent = &clip;
+        if (target && c.move) {
+            // Replacing the character keeps the old instance's placement unless given anew.
+            fresh->matrix = target->matrix;
+            fresh->cxform = target->cxform;
+            fresh->name = target->name;
+            fresh->clipDepth = target->clipDepth;
+            fresh->ratio = target->ratio;
+        }
+        if (target)
+            releaseInstance(*target);
+        clip.children[c.depth] = fresh;
+        target = fresh;
+        if (c.hasMatrix)
+            target->matrix = c.matrix;
+        if (c.hasCxform)
+            target->cxform = c.cxform;
+        if (c.ratio >= 0)
+            target->ratio = c.ratio;
+        if (!c.name.isEmpty())
+            target->name = c.name;
+        if (c.clipDepth)
+            target->clipDepth = c.clipDepth;
+        if (c.hasVisible)
+            target->visible = c.visible;
+        if (c.data.size() == 5 && c.data[0] == 1)
+            target->opaqueBackground =
+                QColor(quint8(c.data[1]), quint8(c.data[2]), quint8(c.data[3]), quint8(c.data[4]));
+        initInstance(*target, nesting + 1);
+        return;
+    }
+    if (!target)
+        return;
+    if (c.hasMatrix)
+        target->matrix = c.matrix;
+    if (c.hasCxform)
+        target->cxform = c.cxform;
+    if (c.ratio >= 0)
+        target->ratio = c.ratio;
+    if (!c.name.isEmpty())
+        target->name = c.name;
+    if (c.clipDepth)
+        target->clipDepth = c.clipDepth;
+    if (c.hasVisible)
+        target->visible = c.visible;
+}
+
+void SwfPlayer::removeDepth(DisplayObject &clip, int depth)
+{
+    auto it = clip.children.find(depth);
+    if (it == clip.children.end())
+        return;
+    if (onStopSound && false)
+        onStopSound(0);
+    releaseInstance(*it->second);
+    it->second->parent = nullptr;
+    clip.children.erase(it);
+}
+
+void SwfPlayer::executeFrame(DisplayObject &clip, int frame, bool withActions, int nesting)
+{
+    if (!clip.timeline || frame < 0 || frame >= int(clip.timeline->frames.size()))
+        return;
+    clip.currentFrame = frame;
+    m_work -= qsizetype(clip.timeline->frames[size_t(frame)].size()) + 1;
+    for (const FrameCommand &c : clip.timeline->frames[size_t(frame)]) {
+        switch (c.type) {
+        case CommandType::Place:
+            applyPlace(clip, c, nesting);
+            break;
+        case CommandType::Remove:
+            removeDepth(clip, c.depth);
+            break;
+        case CommandType::Action:
+            if (withActions)
+                queueActions(clip, c.data);
+            break;
+        case CommandType::StartSound:
+            if (const Character *s = m_movie->character(c.characterId);
+                s && s->kind == CharacterKind::Sound) {
+                if (c.sound.stop) {
+                    if (onStopSound)
+                        onStopSound(c.characterId);
+                } else if (onStartSound) {
+                    onStartSound(*static_cast<const SoundCharacter *>(s), c.sound);
+                }
+            }
+            break;
+        case CommandType::StreamBlock:
+            if (&clip == m_root.get() && onStreamBlock)
+                onStreamBlock(c.data);
+            break;
+        }
+    }
+}
+
+void SwfPlayer::rebuildTo(DisplayObject &clip, int frame, int nesting)
+{
+    // The display list as frames 0..frame leave it, compared with what is there now: objects
+    // with the same character at the same depth stay (and keep their own state).
+    struct Slot {
+        FrameCommand place;
+        quint16 characterId = 0;
+    };
+    std::map<int, Slot> wanted;
+    for (int f = 0; f <= frame; ++f) {
+        m_work -= qsizetype(clip.timeline->frames[size_t(f)].size()) + 1;
+        for (const FrameCommand &c : clip.timeline->frames[size_t(f)]) {
+            if (c.type == CommandType::Remove) {
+                wanted.erase(c.depth);
+            } else if (c.type == CommandType::Place) {
+                auto it = wanted.find(c.depth);
+                if (c.characterId &&
+                    (!c.move || it == wanted.end() || it->second.characterId != c.characterId)) {
+                    Slot s;
+                    if (it != wanted.end() && c.move)
+                        s.place = it->second.place;
+                    s.characterId = c.characterId;
+                    FrameCommand &p = s.place;
+                    if (c.hasMatrix) {
+                        p.hasMatrix = true;
+                        p.matrix = c.matrix;
+                    }
+                    if (c.hasCxform) {
+                        p.hasCxform = true;
+                        p.cxform = c.cxform;
+                    }
+                    if (c.ratio >= 0)
+                        p.ratio = c.ratio;
+                    if (!c.name.isEmpty())
+                        p.name = c.name;
+                    if (c.clipDepth)
+                        p.clipDepth = c.clipDepth;
+                    if (c.hasVisible) {
+                        p.hasVisible = true;
+                        p.visible = c.visible;
+                    }
+                    if (!c.data.isEmpty())
+                        p.data = c.data;
+                    wanted[c.depth] = s;
+                } else if (it != wanted.end()) {
+                    FrameCommand &p = it->second.place;
+                    if (c.hasMatrix) {
+                        p.hasMatrix = true;
+                        p.matrix = c.matrix;
+                    }
+                    if (c.hasCxform) {
+                        p.hasCxform = true;
+                        p.cxform = c.cxform;
+                    }
+                    if (c.ratio >= 0)
+                        p.ratio = c.ratio;
+                    if (!c.name.isEmpty())
+                        p.name = c.name;
+                    if (c.clipDepth)
+                        p.clipDepth = c.clipDepth;
+                    if (c.hasVisible) {
+                        p.hasVisible = true;
+                        p.visible = c.visible;
+                    }
+                }
+            }
+        }
+    }
+    for (auto it = clip.children.begin(); it != clip.children.end();) {
+        auto slot = wanted.find(it->first);
+        const DisplayObject &child = *it->second;
+        const bool keep = child.scripted || (slot != wanted.end() && child.character &&
+                                             child.character->id == slot->second.characterId);
+        if (keep) {
+            ++it;
+        } else {
+            releaseInstance(*it->second);
+            it->second->parent = nullptr;
+            it = clip.children.erase(it);
+        }
+    }
+    for (auto &[depth, slot] : wanted) {
+        FrameCommand c = slot.place;
+        c.type = CommandType::Place;
+        c.depth = depth;
+        auto existing = clip.children.find(depth);
+        if (existing != clip.children.end() && !existing->second->scripted) {
+            DisplayObject &o = *existing->second;
+            o.matrix = c.hasMatrix ? c.matrix : Matrix();
+            o.cxform = c.hasCxform ? c.cxform : ColorTransform();
+            o.ratio = c.ratio >= 0 ? c.ratio : 0;
+            if (!c.name.isEmpty())
+                o.name = c.name;
+            o.clipDepth = c.clipDepth;
+            continue;
+        }
+        c.characterId = slot.characterId;
+        c.move = false;
+        applyPlace(clip, c, nesting);
+    }
+    clip.currentFrame = frame;
+    // Sounds and actions of the target frame only.
+    for (const FrameCommand &c : clip.timeline->frames[size_t(frame)]) {
+        if (c.type == CommandType::Action)
+            queueActions(clip, c.data);
+    }
+}
+
+void SwfPlayer::gotoFrame(DisplayObject &clip, int frame, bool play)
+{
+    if (!clip.timeline)
+        return;
+    // Scripts that jump back and forth without end stop moving once this frame's work is spent.
+    if (m_work <= 0)
+        return;
+    const int count = int(clip.timeline->frames.size());
+    frame = qBound(0, frame, count - 1);
+    clip.playing = play;
+    const int nesting = nestingOf(clip);
+    if (frame == clip.currentFrame)
+        return;
+    if (frame > clip.currentFrame && frame - clip.currentFrame <= limits::maxGotoSteps) {
+        for (int f = clip.currentFrame + 1; f <= frame; ++f)
+            executeFrame(clip, f, f == frame, nesting);
+    } else {
+        rebuildTo(clip, frame, nesting);
+    }
+}
+
+bool SwfPlayer::gotoLabel(DisplayObject &clip, const QString &label, bool play)
+{
+    if (!clip.timeline)
+        return false;
+    for (auto it = clip.timeline->labels.begin(); it != clip.timeline->labels.end(); ++it) {
+        if (it.key().compare(label, Qt::CaseInsensitive) == 0) {
+            gotoFrame(clip, it.value(), play);
+            return true;
+        }
+    }
+    return false;
+}
+
+int SwfPlayer::nestingOf(const DisplayObject &o) const
+{
+    int n = 0;
+    for (const DisplayObject *p = o.parent; p && n < 1000; p = p->parent)
+        ++n;
+    return n;
+}
+
+void SwfPlayer::advanceClip(DisplayObject &clip, int nesting)
+{
+    if (clip.isClip() && clip.timeline && clip.playing && clip.frameCount() > 1) {
+        const int next = clip.currentFrame + 1;
+        if (next >= clip.frameCount())
+            rebuildTo(clip, 0, nesting);
+        else
+            executeFrame(clip, next, true, nesting);
+    }
+    std::vector<std::shared_ptr<DisplayObject>> children;
+    children.reserve(clip.children.size());
+    for (auto &[depth, child] : clip.children)
+        children.push_back(child);
+    for (auto &child : children) {
+        if (child->parent != &clip || child->bornTick == m_tick)
+            continue;
+        if (child->kind == CharacterKind::Sprite || child->kind == CharacterKind::Button)
+            advanceClip(*child, nesting + 1);
+    }
+}
+
+void SwfPlayer::advance()
+{
+    begin();
+    ++m_tick;
+    m_work = limits::maxWorkPerTick;
+    advanceClip(*m_root, 0);
+    runQueuedActions();
+}
+
+void SwfPlayer::queueActions(DisplayObject &target, const QByteArray &code)
+{
+    if (code.isEmpty())
+        return;
+    if (m_queue.size() < size_t(limits::maxActionsPerTick))
+        m_queue.push_back({target.weak_from_this(), code});
+}
+
+void SwfPlayer::runQueuedActions()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    int budget = limits::maxActionsPerTick;
+    m_avm->startTick();
+    while (!m_queue.empty() && budget-- > 0) {
+        PendingAction a = std::move(m_queue.front());
+        m_queue.erase(m_queue.begin());
+        if (auto target = a.target.lock())
+            m_avm->run(a.code, target);
+    }
+    m_queue.clear();
+    m_running = false;
+}
+
+std::shared_ptr<DisplayObject> SwfPlayer::createTextField(DisplayObject &parent,
+                                                          const QString &name, int depth,
+                                                          const QRectF &bounds)
+{
+    if (m_instances >= limits::maxInstances)
+        return nullptr;
+    removeDepth(parent, depth);
+    auto o = std::make_shared<DisplayObject>();
+    ++m_instances;
+    o->kind = CharacterKind::EditText;
+    o->parent = &parent;
+    o->depth = depth;
+    o->name = name;
+    o->scripted = true;
+    o->bornTick = m_tick;
+    o->textField = std::make_unique<TextFieldState>();
+    o->textField->bounds = bounds;
+    o->textField->fontName = QStringLiteral("Times New Roman");
+    o->textField->size = 12 * 20;
+    parent.children[depth] = o;
+    return o;
+}
+
+void SwfPlayer::removeObject(DisplayObject &object)
+{
+    if (object.parent)
+        removeDepth(*object.parent, object.depth);
+}
+
+QTransform SwfPlayer::worldTransform(const DisplayObject &object) const
+{
+    QTransform t;
+    for (const DisplayObject *o = &object; o; o = o->parent)
+        t = t * o->matrix.toTransform();
+    return t;
+}
+
+void SwfPlayer::setButtonState(DisplayObject &button, int state, int nesting)
+{
+    const auto *b = static_cast<const ButtonCharacter *>(button.character);
+    if (!b)
+        return;
+    button.buttonState = state;
+    for (auto &[depth, child] : button.children)
+        releaseInstance(*child);
+    button.children.clear();
+    const int mask = 1 << state;
+    for (const ButtonRecord &r : b->records) {
+        if (!(r.states & mask))
+            continue;
+        auto o = instantiate(r.characterId, nesting + 1);
+        if (!o)
+            continue;
+        o->depth = r.depth;
+        o->matrix = r.matrix;
+        o->cxform = r.cxform * b->cxform;
+        o->parent = &button;
+        if (button.children.count(r.depth))
+            releaseInstance(*button.children[r.depth]);
+        button.children[r.depth] = o;
+        initInstance(*o, nesting + 1);
+    }
+}
+
+bool SwfPlayer::hitCharacter(const Character *c, const QPointF &local, int nesting,
+                             int &budget) const
+{
+    // Sprites may place themselves many times over: the walk is bounded by a visit budget.
+    if (!c || nesting > limits::maxNesting || --budget < 0)
+        return false;
+    switch (c->kind) {
+    case CharacterKind::Shape: {
+        const auto *s = static_cast<const ShapeCharacter *>(c);
+        if (!s->bounds.contains(local))
+            return false;
+        if (!s->built)
+            return true;
+        if (s->built->outline.contains(local))
+            return true;
+        for (const auto &layer : s->built->layers)
+            for (const auto &stroke : layer.strokes) {
+                QPainterPathStroker stroker;
+                stroker.setWidth(qMax(stroke.style.width, 20.0));
+                if (stroker.createStroke(stroke.path).contains(local))
+                    return true;
+            }
+        return false;
+    }
+    case CharacterKind::MorphShape:
+        return static_cast<const MorphShapeCharacter *>(c)->startBounds.contains(local);
+    case CharacterKind::Text: {
+        const auto *t = static_cast<const TextCharacter *>(c);
+        return t->bounds.contains(t->matrix.toTransform().inverted().map(local));
+    }
+    case CharacterKind::EditText:
+        return static_cast<const EditTextCharacter *>(c)->bounds.contains(local);
+    case CharacterKind::Sprite: {
+        const auto *sp = static_cast<const SpriteCharacter *>(c);
+        if (sp->timeline.frames.empty())
+            return false;
+        for (const FrameCommand &cmd : sp->timeline.frames.front()) {
+            if (cmd.type != CommandType::Place || !cmd.characterId)
+                continue;
+            const QPointF p = cmd.matrix.toTransform().inverted().map(local);
+            if (hitCharacter(m_movie->character(cmd.characterId), p, nesting + 1, budget))
+                return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+std::shared_ptr<DisplayObject> SwfPlayer::buttonAtIn(DisplayObject &container, const QTransform &t,
+                                                     const QPointF &p) const
+{
+    for (auto it = container.children.rbegin(); it != container.children.rend(); ++it) {
+        DisplayObject &o = *it->second;
+        if (!o.visible || o.clipDepth)
+            continue;
+        const QTransform ot = o.matrix.toTransform() * t;
+        if (o.kind == CharacterKind::Button) {
+            const auto *b = static_cast<const ButtonCharacter *>(o.character);
+            bool invertible = false;
+            const QPointF local = ot.inverted(&invertible).map(p);
+            if (!invertible)
+                continue;
+            for (const ButtonRecord &r : b->records) {
+                if (!(r.states & 8))
+                    continue;
+                bool ok = false;
+                const QPointF rl = r.matrix.toTransform().inverted(&ok).map(local);
+                int budget = 10000;
+                if (ok && hitCharacter(m_movie->character(r.characterId), rl, 1, budget))
+                    return it->second;
+            }
+        } else if (o.kind == CharacterKind::Sprite) {
+            if (auto hit = buttonAtIn(o, ot, p))
+                return hit;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<DisplayObject> SwfPlayer::buttonAt(const QPointF &stagePoint) const
+{
+    return buttonAtIn(*m_root, m_root->matrix.toTransform(), stagePoint);
+}
+
+void SwfPlayer::fireButton(DisplayObject &button, int conditionBits)
+{
+    const auto *b = static_cast<const ButtonCharacter *>(button.character);
+    if (!b)
+        return;
+    static const int soundForBit[] = {1, 0, 2, 3};
+    for (int i = 0; i < 4; ++i) {
+        if ((conditionBits & (1 << i)) && b->soundIds[soundForBit[i]] && onStartSound) {
+            if (const Character *s = m_movie->character(b->soundIds[soundForBit[i]]);
+                s && s->kind == CharacterKind::Sound)
+                onStartSound(*static_cast<const SoundCharacter *>(s), SoundInfo{});
+        }
+    }
+    DisplayObject *clip = button.parent ? button.parent : m_root.get();
+    for (const ButtonAction &a : b->actions)
+        if (a.conditions & conditionBits)
+            queueActions(*clip, a.code);
+    runQueuedActions();
+}
+
+bool SwfPlayer::mouseMove(const QPointF &p)
+{
+    m_work = limits::maxWorkPerTick;
+    auto hit = buttonAt(p);
+    auto hover = m_hover.lock();
+    auto pressed = m_pressed.lock();
+    bool changed = false;
+    if (pressed) {
+        const int state = hit == pressed ? 2 : 0;
+        if (pressed->buttonState != state) {
+            setButtonState(*pressed, state, nestingOf(*pressed));
+            fireButton(*pressed, state == 2 ? 0x0020 : 0x0010);
+            changed = true;
+        }
+        m_hover = hit == pressed ? hit : nullptr;
+        return changed;
+    }
+    if (hit != hover) {
+        if (hover) {
+            setButtonState(*hover, 0, nestingOf(*hover));
+            fireButton(*hover, 0x0002);
+        }
+        if (hit) {
+            setButtonState(*hit, 1, nestingOf(*hit));
+            fireButton(*hit, 0x0001);
+        }
+        m_hover = hit;
+        changed = true;
+    }
+    return changed;
+}
+
+bool SwfPlayer::mousePress(const QPointF &p)
+{
+    m_work = limits::maxWorkPerTick;
+    bool changed = mouseMove(p);
+    auto hover = m_hover.lock();
+    if (!hover)
+        return changed;
+    m_pressed = hover;
+    setButtonState(*hover, 2, nestingOf(*hover));
+    fireButton(*hover, 0x0004);
+    return true;
+}
+
+bool SwfPlayer::mouseRelease(const QPointF &p)
+{
+    m_work = limits::maxWorkPerTick;
+    auto pressed = m_pressed.lock();
+    m_pressed.reset();
+    if (!pressed)
+        return mouseMove(p);
+    auto hit = buttonAt(p);
+    if (hit == pressed) {
+        setButtonState(*pressed, 1, nestingOf(*pressed));
+        fireButton(*pressed, 0x0008);
+        m_hover = pressed;
+    } else {
+        setButtonState(*pressed, 0, nestingOf(*pressed));
+        fireButton(*pressed, 0x0040);
+        m_hover.reset();
+        mouseMove(p);
+    }
+    return true;
+}
+
+} // namespace velunar::swf

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "displayobject.h"
+#include "swftypes.h"
+
+#include <QPointF>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace velunar::swf {
+
+class Avm1;
+
+namespace limits {
+inline constexpr int maxNesting = 32;                // clips inside clips
+inline constexpr int maxInstances = 20000;           // display objects alive at once
+inline constexpr int maxActionsPerTick = 2000;       // action blocks run per frame
+inline constexpr int maxGotoSteps = 20000;           // frames walked by one goto
+inline constexpr qsizetype maxWorkPerTick = 2000000; // display-list commands applied a frame
+} // namespace limits
+
+// Plays a Movie: display lists, timelines of the root and its clips, buttons and the frame
+// actions. Time is driven from outside: each advance() is one frame.
+class SwfPlayer {
+public:
+    // Builds the player and shows the first frame, unless start is false: then the caller
+    // sets the hooks first (so the first frame's sounds are heard) and calls begin().
+    explicit SwfPlayer(std::shared_ptr<const Movie> movie, bool start = true);
+    void begin();
+    ~SwfPlayer();
+    SwfPlayer(const SwfPlayer &) = delete;
+    SwfPlayer &operator=(const SwfPlayer &) = delete;
+
+    const Movie &movie() const { return *m_movie; }
+    std::shared_ptr<const Movie> moviePointer() const { return m_movie; }
+    DisplayObject &root() const { return *m_root; }
+    std::shared_ptr<DisplayObject> rootPointer() const { return m_root; }
+
+    void advance();
+    int currentFrame() const { return m_root->currentFrame + 1; }
+    bool isPlaying() const { return m_root->playing; }
+    void play() { m_root->playing = true; }
+    void stop() { m_root->playing = false; }
+
+    // Mouse input in stage twips; true when something changed on screen.
+    bool mouseMove(const QPointF &stagePoint);
+    bool mousePress(const QPointF &stagePoint);
+    bool mouseRelease(const QPointF &stagePoint);
+    bool isOverButton() const { return m_hover.lock() != nullptr; }
+
+    // Hooks for sound and links; all optional.
+    std::function<void(const SoundCharacter &, const SoundInfo &)> onStartSound;
+    std::function<void(quint16 soundId)> onStopSound;
+    std::function<void()> onStopAllSounds;
+    std::function<void(const QByteArray &block)> onStreamBlock;
+    std::function<void(const QString &url, const QString &target)> onGetUrl;
+
+    // Used by the script interpreter.
+    void gotoFrame(DisplayObject &clip, int frame, bool play);
+    bool gotoLabel(DisplayObject &clip, const QString &label, bool play);
+    std::shared_ptr<DisplayObject> createTextField(DisplayObject &parent, const QString &name,
+                                                   int depth, const QRectF &bounds);
+    void removeObject(DisplayObject &object);
+    void queueActions(DisplayObject &target, const QByteArray &code);
+    void runQueuedActions();
+    quint64 tick() const { return m_tick; }
+    QTransform worldTransform(const DisplayObject &object) const;
+
+private:
+    struct PendingAction {
+        std::weak_ptr<DisplayObject> target;
+        QByteArray code;
+    };
+    std::shared_ptr<DisplayObject> instantiate(quint16 characterId, int nesting);
+    void initInstance(DisplayObject &object, int nesting);
+    void executeFrame(DisplayObject &clip, int frame, bool withActions, int nesting);
+    void applyPlace(DisplayObject &clip, const FrameCommand &c, int nesting);
+    void removeDepth(DisplayObject &clip, int depth);
+    void rebuildTo(DisplayObject &clip, int frame, int nesting);
+    void advanceClip(DisplayObject &clip, int nesting);
+    void setButtonState(DisplayObject &button, int state, int nesting);
+    void fireButton(DisplayObject &button, int conditionBits);
+    std::shared_ptr<DisplayObject> buttonAt(const QPointF &stagePoint) const;
+    std::shared_ptr<DisplayObject> buttonAtIn(DisplayObject &container, const QTransform &t,
+                                              const QPointF &p) const;
+    bool hitCharacter(const Character *c, const QPointF &local, int nesting, int &budget) const;
+    int nestingOf(const DisplayObject &o) const;
+    void releaseInstance(DisplayObject &object);
+
+    std::shared_ptr<const Movie> m_movie;
+    std::shared_ptr<DisplayObject> m_root;
+    std::unique_ptr<Avm1> m_avm;
+    std::vector<PendingAction> m_queue;
+    std::weak_ptr<DisplayObject> m_hover;
+    std::weak_ptr<DisplayObject> m_pressed;
+    quint64 m_tick = 0;
+    int m_instances = 0;
+    qsizetype m_work = limits::maxWorkPerTick;
+    bool m_running = false;
+    bool m_begun = false;
+};
+
+} // namespace velunar::swf

@@ -1,0 +1,606 @@
+#include "swfrenderer.h"
+
+#include "shapebuilder.h"
+#include "swfplayer.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QRadialGradient>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace velunar::swf {
+
+namespace {
+
+double toLinear(int c)
+{
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+int fromLinear(double v)
+{
+    const double s = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+    return std::clamp(int(std::lround(s * 255)), 0, 255);
+}
+
+QColor linearMix(const QColor &a, const QColor &b, double t)
+{
+    auto mix = [t](int x, int y) {
+        return fromLinear(toLinear(x) + (toLinear(y) - toLinear(x)) * t);
+    };
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
+                  int(std::lround(a.alpha() + (b.alpha() - a.alpha()) * t)));
+}
+
+} // namespace
+
+QTransform SwfRenderer::stageTransform(const Movie &movie, const QRectF &area)
+{
+    const QRectF stage = movie.frameRect;
+    const double scale = std::min(area.width() / stage.width(), area.height() / stage.height());
+    const double w = stage.width() * scale, h = stage.height() * scale;
+    const double x = area.left() + (area.width() - w) / 2;
+    const double y = area.top() + (area.height() - h) / 2;
+    return QTransform::fromTranslate(-stage.left(), -stage.top()) *
+           QTransform::fromScale(scale, scale) * QTransform::fromTranslate(x, y);
+}
+
+QImage SwfRenderer::renderImage(const SwfPlayer &player, const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(player.movie().background);
+    QPainter p(&image);
+    render(p, player, QRectF(QPointF(0, 0), size));
+    p.end();
+    return image;
+}
+
+void SwfRenderer::render(QPainter &p, const SwfPlayer &player, const QRectF &area)
+{
+    if (m_movie != &player.movie()) {
+        m_morphs.clear();
+        m_texts.clear();
+        m_bitmaps.clear();
+        m_movie = &player.movie();
+    }
+    p.save();
+    p.fillRect(area, player.movie().background);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QTransform stage = stageTransform(player.movie(), area) * p.transform();
+    m_stageScale = std::sqrt(std::fabs(stage.determinant()));
+    drawChildren(p, player, player.root(), player.root().matrix.toTransform() * stage,
+                 player.root().cxform, 0);
+    p.restore();
+}
+
+void SwfRenderer::drawChildren(QPainter &p, const SwfPlayer &player, const DisplayObject &container,
+                               const QTransform &t, const ColorTransform &cx, int nesting)
+{
+    if (nesting > limits::maxNesting)
+        return;
+    std::vector<Clip> clips;
+    for (const auto &[depth, child] : container.children) {
+        while (!clips.empty() && clips.back().clipDepth < depth)
+            clips.pop_back();
+        const DisplayObject &o = *child;
+        if (o.clipDepth > 0) {
+            Clip c{outlineOf(player, o, o.matrix.toTransform() * t, nesting + 1), o.clipDepth};
+            if (!clips.empty())
+                c.path = c.path.intersected(clips.back().path);
+            clips.push_back(std::move(c));
+            continue;
+        }
+        if (!o.visible)
+            continue;
+        if (clips.empty()) {
+            drawObject(p, player, o, o.matrix.toTransform() * t, cx * o.cxform, nesting + 1);
+        } else {
+            p.save();
+            p.setTransform(QTransform());
+            p.setClipPath(clips.back().path, Qt::IntersectClip);
+            drawObject(p, player, o, o.matrix.toTransform() * t, cx * o.cxform, nesting + 1);
+            p.restore();
+        }
+    }
+}
+
+QPainterPath SwfRenderer::outlineOf(const SwfPlayer &player, const DisplayObject &o,
+                                    const QTransform &t, int nesting)
+{
+    QPainterPath out;
+    if (nesting > limits::maxNesting)
+        return out;
+    const Movie &movie = player.movie();
+    switch (o.kind) {
+    case CharacterKind::Shape: {
+        const auto *s = static_cast<const ShapeCharacter *>(o.character);
+        if (s->built)
+            out = t.map(s->built->outline);
+        break;
+    }
+    case CharacterKind::MorphShape:
+        out = t.map(
+            morphShape(*static_cast<const MorphShapeCharacter *>(o.character), o.ratio)->outline);
+        break;
+    case CharacterKind::Text: {
+        const auto *tc = static_cast<const TextCharacter *>(o.character);
+        out = (tc->matrix.toTransform() * t).map(textShape(movie, *tc)->outline);
+        break;
+    }
+    case CharacterKind::EditText:
+        if (o.textField) {
+            QPainterPath r;
+            r.addRect(o.textField->bounds);
+            out = t.map(r);
+        }
+        break;
+    case CharacterKind::Sprite:
+    case CharacterKind::Button:
+        out.setFillRule(Qt::WindingFill);
+        for (const auto &[depth, child] : o.children)
+            if (!child->clipDepth)
+                out.addPath(
+                    outlineOf(player, *child, child->matrix.toTransform() * t, nesting + 1));
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+QRectF SwfRenderer::boundsOf(const SwfPlayer &player, const DisplayObject &o, const QTransform &t,
+                             int nesting)
+{
+    if (nesting > limits::maxNesting)
+        return {};
+    switch (o.kind) {
+    case CharacterKind::Shape:
+        return t.mapRect(static_cast<const ShapeCharacter *>(o.character)->bounds);
+    case CharacterKind::MorphShape: {
+        const auto *m = static_cast<const MorphShapeCharacter *>(o.character);
+        const double r = o.ratio / 65535.0;
+        const QRectF a = m->startBounds, b = m->endBounds;
+        return t.mapRect(
+            QRectF(QPointF(a.left() + (b.left() - a.left()) * r, a.top() + (b.top() - a.top()) * r),
+                   QPointF(a.right() + (b.right() - a.right()) * r,
+                           a.bottom() + (b.bottom() - a.bottom()) * r)));
+    }
+    case CharacterKind::Text: {
+        const auto *tc = static_cast<const TextCharacter *>(o.character);
+        return (tc->matrix.toTransform() * t).mapRect(tc->bounds);
+    }
+    case CharacterKind::EditText:
+        return o.textField ? t.mapRect(o.textField->bounds) : QRectF();
+    case CharacterKind::Sprite:
+    case CharacterKind::Button: {
+        QRectF r;
+        for (const auto &[depth, child] : o.children)
+            r = r.united(boundsOf(player, *child, child->matrix.toTransform() * t, nesting + 1));
+        return r;
+    }
+    default:
+        return {};
+    }
+}
+
+void SwfRenderer::drawObject(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
+                             const QTransform &t, const ColorTransform &cx, int nesting)
+{
+    const Movie &movie = player.movie();
+    if (o.opaqueBackground) {
+        p.setTransform(t);
+        p.fillRect(boundsOf(player, o, QTransform(), nesting), cx.apply(*o.opaqueBackground));
+    }
+    switch (o.kind) {
+    case CharacterKind::Shape: {
+        const auto *s = static_cast<const ShapeCharacter *>(o.character);
+        if (s->built)
+            drawBuilt(p, movie, *s->built, t, cx);
+        break;
+    }
+    case CharacterKind::MorphShape:
+        drawBuilt(p, movie,
+                  *morphShape(*static_cast<const MorphShapeCharacter *>(o.character), o.ratio), t,
+                  cx);
+        break;
+    case CharacterKind::Text: {
+        const auto *tc = static_cast<const TextCharacter *>(o.character);
+        drawBuilt(p, movie, *textShape(movie, *tc), tc->matrix.toTransform() * t, cx);
+        break;
+    }
+    case CharacterKind::EditText:
+        if (o.textField)
+            drawTextField(p, movie, *o.textField, t, cx);
+        break;
+    case CharacterKind::Sprite:
+    case CharacterKind::Button:
+        drawChildren(p, player, o, t, cx, nesting);
+        break;
+    default:
+        break;
+    }
+}
+
+QImage SwfRenderer::bitmapImage(const BitmapCharacter &b, const ColorTransform &cx)
+{
+    if (cx.isIdentity())
+        return b.image;
+    const QString key = QStringLiteral("%1:%2,%3,%4,%5,%6,%7,%8,%9")
+                            .arg(quintptr(&b))
+                            .arg(cx.rm)
+                            .arg(cx.gm)
+                            .arg(cx.bm)
+                            .arg(cx.am)
+                            .arg(cx.ra)
+                            .arg(cx.ga)
+                            .arg(cx.ba)
+                            .arg(cx.aa);
+    auto it = m_bitmaps.constFind(key);
+    if (it != m_bitmaps.constEnd())
+        return *it;
+    QImage img = b.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < img.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            line[x] = cx.applyRgb(line[x]);
+    }
+    if (m_bitmaps.size() > 64)
+        m_bitmaps.clear();
+    m_bitmaps.insert(key, img);
+    return img;
+}
+
+QBrush SwfRenderer::brushFor(const Movie &movie, const FillStyle &style, const ColorTransform &cx)
+{
+    switch (style.type) {
+    case FillStyle::Solid:
+        return QBrush(cx.apply(style.color));
+    case FillStyle::Linear:
+    case FillStyle::Radial:
+    case FillStyle::Focal: {
+        QGradientStops stops;
+        double last = -1;
+        auto addStop = [&](double pos, const QColor &c) {
+            // Equal ratios make a hard step; stops must still increase for QGradient.
+            if (pos <= last)
+                pos = std::min(1.0, last + 1e-6);
+            last = pos;
+            stops.append({pos, cx.apply(c)});
+        };
+        const auto &records = style.gradient.records;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const GradientRecord &g = records[i];
+            if (style.gradient.interpolation == 1 && i > 0 && records[i - 1].ratio < g.ratio) {
+                // Linear-light interpolation, approximated by stops between the records.
+                const GradientRecord &a = records[i - 1];
+                for (int k = 1; k < 8; ++k)
+                    addStop((a.ratio + (g.ratio - a.ratio) * k / 8.0) / 255.0,
+                            linearMix(a.color, g.color, k / 8.0));
+            }
+            addStop(g.ratio / 255.0, g.color);
+        }
+        if (stops.isEmpty())
+            return QBrush(Qt::NoBrush);
+        QGradient gradient;
+        if (style.type == FillStyle::Linear) {
+            gradient = QLinearGradient(-16384, 0, 16384, 0);
+        } else {
+            const double focal = style.type == FillStyle::Focal ? style.gradient.focal * 16384 : 0;
+            gradient = QRadialGradient(QPointF(0, 0), 16384, QPointF(focal, 0));
+        }
+        gradient.setStops(stops);
+        gradient.setSpread(style.gradient.spread == 1   ? QGradient::ReflectSpread
+                           : style.gradient.spread == 2 ? QGradient::RepeatSpread
+                                                        : QGradient::PadSpread);
+        QBrush brush(gradient);
+        brush.setTransform(style.matrix.toTransform());
+        return brush;
+    }
+    case FillStyle::Bitmap: {
+        const Character *c = movie.character(style.bitmapId);
+        if (!c || c->kind != CharacterKind::Bitmap)
+            return QBrush(Qt::NoBrush);
+        QBrush brush(bitmapImage(*static_cast<const BitmapCharacter *>(c), cx));
+        brush.setTransform(style.matrix.toTransform());
+        return brush;
+    }
+    }
+    return QBrush(Qt::NoBrush);
+}
+
+void SwfRenderer::drawBuilt(QPainter &p, const Movie &movie, const BuiltShape &shape,
+                            const QTransform &t, const ColorTransform &cx)
+{
+    p.setTransform(t);
+    const double scale = std::sqrt(std::fabs(t.determinant()));
+    for (const BuiltShape::Layer &layer : shape.layers) {
+        p.setPen(Qt::NoPen);
+        for (const BuiltShape::Fill &f : layer.fills) {
+            if (f.style.type == FillStyle::Bitmap)
+                p.setRenderHint(QPainter::SmoothPixmapTransform, f.style.smooth);
+            p.setBrush(brushFor(movie, f.style, cx));
+            p.drawPath(f.path);
+        }
+        p.setBrush(Qt::NoBrush);
+        for (const BuiltShape::Stroke &s : layer.strokes) {
+            const LineStyle &l = s.style;
+            QPen pen(l.hasFill ? brushFor(movie, l.fill, cx) : QBrush(cx.apply(l.color)), l.width);
+            pen.setCapStyle(l.startCap == 1   ? Qt::FlatCap
+                            : l.startCap == 2 ? Qt::SquareCap
+                                              : Qt::RoundCap);
+            pen.setJoinStyle(l.join == 1   ? Qt::BevelJoin
+                             : l.join == 2 ? Qt::MiterJoin
+                                           : Qt::RoundJoin);
+            if (l.join == 2)
+                pen.setMiterLimit(l.miterLimit);
+            // Strokes keep one width along their whole length, whatever the matrix: the width
+            // is scaled by the matrix's mean scale, or by one axis, or not at all.
+            const double sx = std::hypot(t.m11(), t.m12()), sy = std::hypot(t.m21(), t.m22());
+            double factor = scale;
+            if (l.noHScale && l.noVScale)
+                factor = m_stageScale;
+            else if (l.noHScale)
+                factor = sy;
+            else if (l.noVScale)
+                factor = sx;
+            pen.setCosmetic(true);
+            pen.setWidthF(std::max(1.0, l.width * factor));
+            p.setPen(pen);
+            p.drawPath(s.path);
+        }
+    }
+}
+
+std::shared_ptr<const BuiltShape> SwfRenderer::morphShape(const MorphShapeCharacter &m, int ratio)
+{
+    const quint64 key = (quint64(m.id) << 32) | quint32(ratio);
+    auto it = m_morphs.constFind(key);
+    if (it != m_morphs.constEnd())
+        return *it;
+    if (m_morphs.size() > 512)
+        m_morphs.clear();
+    auto built = ShapeBuilder::build(ShapeBuilder::morphAt(m, ratio / 65535.0));
+    m_morphs.insert(key, built);
+    return built;
+}
+
+std::shared_ptr<const BuiltShape> SwfRenderer::textShape(const Movie &movie, const TextCharacter &t)
+{
+    auto it = m_texts.constFind(&t);
+    if (it != m_texts.constEnd())
+        return *it;
+    auto built = std::make_shared<BuiltShape>();
+    built->layers.emplace_back();
+    for (const TextRun &run : t.runs) {
+        const Character *c = movie.character(run.fontId);
+        if (!c || c->kind != CharacterKind::Font)
+            continue;
+        const auto *font = static_cast<const FontCharacter *>(c);
+        const double scale = run.height / font->unitsPerEm;
+        QPainterPath path;
+        double x = run.x;
+        for (const TextGlyph &g : run.glyphs) {
+            if (g.index >= 0 && size_t(g.index) < font->glyphs.size()) {
+                const QTransform gt =
+                    QTransform::fromScale(scale, scale) * QTransform::fromTranslate(x, run.y);
+                path.addPath(gt.map(font->glyphs[size_t(g.index)].path));
+            }
+            x += g.advance;
+        }
+        BuiltShape::Fill fill;
+        fill.path = path;
+        fill.style.color = run.color;
+        built->outline.addPath(path);
+        built->layers.front().fills.push_back(std::move(fill));
+    }
+    m_texts.insert(&t, built);
+    return built;
+}
+
+void SwfRenderer::drawTextField(QPainter &p, const Movie &movie, const TextFieldState &f,
+                                const QTransform &t, const ColorTransform &cx)
+{
+    p.setTransform(t);
+    const QRectF b = f.bounds;
+    if (f.background) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(cx.apply(f.backgroundColor));
+        p.drawRect(b);
+    }
+    if (f.border) {
+        QPen pen(cx.apply(f.borderColor));
+        pen.setCosmetic(true);
+        pen.setWidthF(1);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        // A one-pixel border on the pixel rows and columns of the field's edges; the bottom
+        // right corner pixel stays empty, as in the Flash player.
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const QRectF d = t.mapRect(b);
+        const bool drawable = std::isfinite(d.left()) && std::isfinite(d.right()) &&
+                              std::isfinite(d.top()) && std::isfinite(d.bottom()) &&
+                              std::fabs(d.left()) < 1e6 && std::fabs(d.right()) < 1e6 &&
+                              std::fabs(d.top()) < 1e6 && std::fabs(d.bottom()) < 1e6;
+        if (!drawable) {
+            // off any screen
+        } else if (t.isAffine() && t.m12() == 0 && t.m21() == 0) {
+            const int x0 = int(std::ceil(d.left() - 0.5)), y0 = int(std::ceil(d.top() - 0.5));
+            const int x1 = int(std::ceil(d.right() - 0.5)), y1 = int(std::ceil(d.bottom() - 0.5));
+            const QColor c = cx.apply(f.borderColor);
+            p.setTransform(QTransform());
+            p.fillRect(QRect(x0, y0, x1 - x0, 1), c);
+            p.fillRect(QRect(x0, y1, x1 - x0, 1), c);
+            p.fillRect(QRect(x0, y0, 1, y1 - y0), c);
+            p.fillRect(QRect(x1, y0, 1, y1 - y0), c);
+            p.setTransform(t);
+        } else {
+            p.drawRect(b);
+        }
+        p.restore();
+    }
+    QString text = f.text;
+    if (f.html) {
+        text.replace(QRegularExpression(QStringLiteral("<br\\s*/?>|</p>"),
+                                        QRegularExpression::CaseInsensitiveOption),
+                     QStringLiteral("\n"));
+        text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+        text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+        text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+        text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+        while (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+    }
+    if (text.isEmpty())
+        return;
+    if (f.password)
+        text = QString(text.size(), QLatin1Char('*'));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = f.multiline
+                            ? text.split(QLatin1Char('\n'))
+                            : QStringList{QString(text).replace(QLatin1Char('\n'), QString())};
+    if (lines.size() > 2000)
+        lines = lines.mid(0, 2000);
+    const FontCharacter *font = nullptr;
+    if (f.embedFonts) {
+        const Character *c = movie.character(f.fontId);
+        if (c && c->kind == CharacterKind::Font &&
+            !static_cast<const FontCharacter *>(c)->glyphs.empty())
+            font = static_cast<const FontCharacter *>(c);
+        if (!font && !f.fontName.isEmpty())
+            font = movie.fontByName(f.fontName, f.bold, f.italic);
+    }
+    const double gutter = 40; // 2 pixels
+    const double maxWidth = b.width() - 2 * gutter - f.leftMargin - f.rightMargin;
+    p.save();
+    p.setClipRect(b, Qt::IntersectClip);
+    const QColor color = cx.apply(f.textColor);
+    if (font) {
+        const double scale = f.size / font->unitsPerEm;
+        const double ascent = font->hasLayout ? font->ascent * scale : f.size * 0.9;
+        const double descent = font->hasLayout ? font->descent * scale : f.size * 0.2;
+        const double lineHeight = ascent + descent + f.leading;
+        auto advanceOf = [&](QChar ch) -> double {
+            const int gi = font->glyphForCode(ch.unicode());
+            if (gi < 0)
+                return 0;
+            const Glyph &g = font->glyphs[size_t(gi)];
+            return (font->hasLayout ? g.advance : g.path.boundingRect().right()) * scale;
+        };
+        // Word wrapping splits lines at the last space that fits.
+        QStringList wrapped;
+        for (const QString &line : lines) {
+            if (!f.wordWrap) {
+                wrapped << line;
+                continue;
+            }
+            QString rest = line;
+            while (!rest.isEmpty() && wrapped.size() < 2000) {
+                double w = 0;
+                int cut = int(rest.size()), lastSpace = -1;
+                for (int i = 0; i < rest.size(); ++i) {
+                    if (rest[i] == QLatin1Char(' '))
+                        lastSpace = i;
+                    w += advanceOf(rest[i]);
+                    if (w > maxWidth && i > 0) {
+                        cut = lastSpace > 0 ? lastSpace + 1 : i;
+                        break;
+                    }
+                }
+                wrapped << rest.left(cut);
+                rest = rest.mid(cut);
+            }
+            if (line.isEmpty())
+                wrapped << QString();
+        }
+        double y = b.top() + gutter + ascent;
+        QPainterPath path;
+        for (const QString &line : wrapped) {
+            double width = 0;
+            for (QChar ch : line)
+                width += advanceOf(ch);
+            double x = b.left() + gutter + f.leftMargin;
+            if (f.align == 1)
+                x = b.right() - gutter - f.rightMargin - width;
+            else if (f.align == 2)
+                x = b.left() + gutter + f.leftMargin + (maxWidth - width) / 2;
+            for (QChar ch : line) {
+                const int gi = font->glyphForCode(ch.unicode());
+                if (gi >= 0) {
+                    const QTransform gt =
+                        QTransform::fromScale(scale, scale) * QTransform::fromTranslate(x, y);
+                    path.addPath(gt.map(font->glyphs[size_t(gi)].path));
+                }
+                x += advanceOf(ch);
+            }
+            y += lineHeight;
+            if (y - ascent > b.bottom())
+                break;
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPath(path);
+    } else if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        // Device fonts need the font database of a GUI application.
+        QString family = f.fontName;
+        if (family == QLatin1String("_sans") || family.isEmpty())
+            family = QStringLiteral("Sans Serif");
+        else if (family == QLatin1String("_serif"))
+            family = QStringLiteral("Serif");
+        else if (family == QLatin1String("_typewriter"))
+            family = QStringLiteral("Monospace");
+        QFont qf(family);
+        qf.setPixelSize(std::max(1, int(std::lround(f.size))));
+        qf.setBold(f.bold);
+        qf.setItalic(f.italic);
+        qf.setHintingPreference(QFont::PreferNoHinting);
+        p.setFont(qf);
+        p.setPen(color);
+        const QFontMetricsF fm(qf);
+        QStringList wrapped;
+        for (const QString &line : lines) {
+            if (!f.wordWrap || fm.horizontalAdvance(line) <= maxWidth) {
+                wrapped << line;
+                continue;
+            }
+            QString rest = line;
+            while (!rest.isEmpty() && wrapped.size() < 2000) {
+                int cut = int(rest.size());
+                for (int i = 1; i <= rest.size(); ++i) {
+                    if (fm.horizontalAdvance(rest.left(i)) > maxWidth) {
+                        const int space = int(rest.left(i).lastIndexOf(QLatin1Char(' ')));
+                        cut = space > 0 ? space + 1 : qMax(1, i - 1);
+                        break;
+                    }
+                }
+                wrapped << rest.left(cut);
+                rest = rest.mid(cut);
+            }
+        }
+        double y = b.top() + gutter + fm.ascent();
+        for (const QString &line : wrapped) {
+            const QString shown = f.text.isEmpty() ? line : line;
+            const double width = fm.horizontalAdvance(shown);
+            double x = b.left() + gutter + f.leftMargin;
+            if (f.align == 1)
+                x = b.right() - gutter - f.rightMargin - width;
+            else if (f.align == 2)
+                x = b.left() + gutter + f.leftMargin + (maxWidth - width) / 2;
+            p.drawText(QPointF(x, y), shown);
+            y += fm.height() + f.leading;
+            if (y - fm.ascent() > b.bottom())
+                break;
+        }
+    }
+    p.restore();
+}
+
+} // namespace velunar::swf

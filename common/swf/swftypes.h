@@ -1,0 +1,315 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QPainterPath>
+#include <QPoint>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+
+#include <memory>
+#include <vector>
+
+namespace velunar::swf {
+
+// 2-D affine matrix as a SWF file stores it: translation in twips.
+struct Matrix {
+    double a = 1, b = 0, c = 0, d = 1; // scaleX, rotateSkew0, rotateSkew1, scaleY
+    double tx = 0, ty = 0;
+    QTransform toTransform() const { return QTransform(a, b, c, d, tx, ty); }
+    static Matrix fromTransform(const QTransform &t)
+    {
+        return {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
+    }
+    // this applied after inner
+    Matrix operator*(const Matrix &inner) const
+    {
+        return fromTransform(inner.toTransform() * toTransform());
+    }
+};
+
+struct ColorTransform {
+    double rm = 1, gm = 1, bm = 1, am = 1;
+    double ra = 0, ga = 0, ba = 0, aa = 0;
+    bool isIdentity() const
+    {
+        return rm == 1 && gm == 1 && bm == 1 && am == 1 && ra == 0 && ga == 0 && ba == 0 && aa == 0;
+    }
+    QColor apply(const QColor &c) const;
+    QRgb applyRgb(QRgb premultiplied) const;
+    // this applied after inner
+    ColorTransform operator*(const ColorTransform &inner) const;
+};
+
+struct GradientRecord {
+    int ratio = 0;
+    QColor color;
+};
+
+struct Gradient {
+    int spread = 0;        // 0 pad, 1 reflect, 2 repeat
+    int interpolation = 0; // 0 normal RGB, 1 linear RGB
+    double focal = 0;
+    std::vector<GradientRecord> records;
+};
+
+struct FillStyle {
+    enum Type { Solid, Linear, Radial, Focal, Bitmap };
+    Type type = Solid;
+    QColor color = Qt::black;
+    Matrix matrix;
+    Gradient gradient;
+    quint16 bitmapId = 0;
+    bool repeat = true;
+    bool smooth = true;
+};
+
+struct LineStyle {
+    double width = 20; // twips
+    QColor color = Qt::black;
+    int startCap = 0; // 0 round, 1 none, 2 square
+    int endCap = 0;
+    int join = 0; // 0 round, 1 bevel, 2 miter
+    double miterLimit = 3;
+    bool noHScale = false;
+    bool noVScale = false;
+    bool pixelHinting = false;
+    bool hasFill = false;
+    FillStyle fill;
+};
+
+// One edge in twips; a straight edge keeps control == midpoint.
+struct Edge {
+    QPoint from, control, to;
+    bool curve = false;
+};
+
+// A run of edges drawn with one pair of fill styles and one line style.
+struct ShapePath {
+    int fill0 = 0, fill1 = 0, line = 0; // 1-based into the layer's styles, 0 = none
+    std::vector<Edge> edges;
+};
+
+// Styles introduced together; a shape's records can start new layers.
+struct ShapeLayer {
+    std::vector<FillStyle> fills;
+    std::vector<LineStyle> lines;
+    std::vector<ShapePath> paths;
+};
+
+struct ShapeData {
+    std::vector<ShapeLayer> layers;
+    bool nonZeroWinding = false;
+};
+
+// Paths built once from ShapeData, drawn many times.
+struct BuiltShape {
+    struct Fill {
+        QPainterPath path;
+        FillStyle style;
+    };
+    struct Stroke {
+        QPainterPath path;
+        LineStyle style;
+    };
+    struct Layer {
+        std::vector<Fill> fills;
+        std::vector<Stroke> strokes;
+    };
+    std::vector<Layer> layers;
+    QPainterPath outline; // union of the fill areas, for hit tests and masks
+};
+
+struct ButtonRecord {
+    int states = 0; // 1 up, 2 over, 4 down, 8 hit
+    quint16 characterId = 0;
+    int depth = 0;
+    Matrix matrix;
+    ColorTransform cxform;
+};
+
+struct ButtonAction {
+    int conditions = 0;
+    QByteArray code;
+};
+
+enum class CommandType { Place, Remove, Action, StartSound, StreamBlock };
+
+struct SoundInfo {
+    bool stop = false;
+    bool noMultiple = false;
+    int loops = 1;
+};
+
+// One display-list or timeline command of a frame.
+struct FrameCommand {
+    CommandType type = CommandType::Place;
+    int depth = 0;
+    quint16 characterId = 0; // 0: keep the character at the depth
+    bool move = false;
+    bool hasMatrix = false;
+    Matrix matrix;
+    bool hasCxform = false;
+    ColorTransform cxform;
+    int ratio = -1;
+    QString name;
+    int clipDepth = 0;
+    bool hasVisible = false;
+    bool visible = true;
+    QByteArray data; // action code or sound block
+    SoundInfo sound;
+};
+
+struct Timeline {
+    int frameCount = 1;
+    std::vector<std::vector<FrameCommand>> frames;
+    QHash<QString, int> labels; // label -> 0-based frame
+};
+
+struct StreamSound {
+    int format = 0; // 0 raw, 1 ADPCM, 2 MP3, 3 raw LE
+    int rate = 44100;
+    bool is16Bit = true;
+    bool stereo = false;
+    int samplesPerBlock = 0;
+};
+
+enum class CharacterKind { Shape, MorphShape, Bitmap, Font, Text, EditText, Sprite, Button, Sound };
+
+struct Character {
+    explicit Character(CharacterKind k) : kind(k) {}
+    virtual ~Character() = default;
+    CharacterKind kind;
+    quint16 id = 0;
+};
+
+struct ShapeCharacter : Character {
+    ShapeCharacter() : Character(CharacterKind::Shape) {}
+    QRectF bounds;
+    ShapeData data;
+    std::shared_ptr<const BuiltShape> built;
+};
+
+struct MorphFillStyle {
+    FillStyle start, end;
+};
+struct MorphLineStyle {
+    LineStyle start, end;
+};
+
+struct MorphShapeCharacter : Character {
+    MorphShapeCharacter() : Character(CharacterKind::MorphShape) {}
+    QRectF startBounds, endBounds;
+    std::vector<MorphFillStyle> fills;
+    std::vector<MorphLineStyle> lines;
+    ShapeData startShape;       // one layer, styles from the lists above
+    std::vector<Edge> endEdges; // in the order of the start edges
+    bool valid = false;
+};
+
+struct BitmapCharacter : Character {
+    BitmapCharacter() : Character(CharacterKind::Bitmap) {}
+    QImage image; // ARGB32 premultiplied
+};
+
+struct Glyph {
+    QPainterPath path; // in font units (1024 or 20480 per em)
+    double advance = 0;
+};
+
+struct FontCharacter : Character {
+    FontCharacter() : Character(CharacterKind::Font) {}
+    QString name;
+    bool bold = false, italic = false;
+    double unitsPerEm = 1024;
+    double ascent = 0, descent = 0, leading = 0; // font units; 0 when unknown
+    std::vector<Glyph> glyphs;
+    std::vector<quint16> codes; // character code of each glyph
+    bool hasLayout = false;
+    int glyphForCode(quint16 code) const;
+};
+
+struct TextGlyph {
+    int index = 0;
+    double advance = 0; // twips
+};
+
+struct TextRun {
+    quint16 fontId = 0;
+    QColor color = Qt::black;
+    double x = 0, y = 0, height = 240; // twips
+    std::vector<TextGlyph> glyphs;
+};
+
+struct TextCharacter : Character {
+    TextCharacter() : Character(CharacterKind::Text) {}
+    QRectF bounds;
+    Matrix matrix;
+    std::vector<TextRun> runs;
+};
+
+struct EditTextCharacter : Character {
+    EditTextCharacter() : Character(CharacterKind::EditText) {}
+    QRectF bounds;
+    bool wordWrap = false, multiline = false, password = false, readOnly = false;
+    bool hasTextColor = false, autoSize = false, noSelect = false, border = false;
+    bool html = false, useOutlines = false;
+    quint16 fontId = 0;
+    QString fontClass;
+    double height = 240; // twips
+    QColor textColor = Qt::black;
+    int maxLength = 0;
+    int align = 0; // 0 left, 1 right, 2 centre, 3 justify
+    double leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
+    QString variableName;
+    QString initialText;
+};
+
+struct SpriteCharacter : Character {
+    SpriteCharacter() : Character(CharacterKind::Sprite) {}
+    Timeline timeline;
+};
+
+struct ButtonCharacter : Character {
+    ButtonCharacter() : Character(CharacterKind::Button) {}
+    bool trackAsMenu = false;
+    std::vector<ButtonRecord> records;
+    std::vector<ButtonAction> actions;
+    ColorTransform cxform; // DefineButtonCxform
+    quint16 soundIds[4] = {0, 0, 0, 0};
+};
+
+struct SoundCharacter : Character {
+    SoundCharacter() : Character(CharacterKind::Sound) {}
+    int format = 0;
+    int rate = 44100;
+    bool is16Bit = true;
+    bool stereo = false;
+    quint32 sampleCount = 0;
+    QByteArray data;
+};
+
+// The converted form of a SWF file: everything the player needs, already parsed.
+struct Movie {
+    int version = 0;
+    QRectF frameRect; // twips
+    double frameRate = 12;
+    QColor background = Qt::white;
+    QHash<quint16, std::shared_ptr<Character>> characters;
+    Timeline timeline;
+    std::vector<QByteArray> initActions;
+    bool hasStreamSound = false;
+    StreamSound streamSound;
+    QHash<QString, int> tagCounts; // tag name -> count, for inspection
+    bool isEmpty() const { return timeline.frames.empty() && characters.isEmpty(); }
+    const Character *character(quint16 id) const
+    {
+        auto it = characters.constFind(id);
+        return it == characters.constEnd() ? nullptr : it->get();
+    }
+    const FontCharacter *fontByName(const QString &name, bool bold, bool italic) const;
+};
+
+} // namespace velunar::swf

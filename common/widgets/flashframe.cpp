@@ -1,0 +1,179 @@
+#include "flashframe.h"
+
+#include "swf/swfparser.h"
+#include "swf/swfplayer.h"
+#include "swf/swfrenderer.h"
+#include "swf/swfsound.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace velunar::widgets {
+
+FlashFrame::FlashFrame(QWidget *parent)
+    : QWidget(parent), m_renderer(std::make_unique<swf::SwfRenderer>())
+{
+    setMouseTracking(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &FlashFrame::advanceFrame);
+    loadEmpty();
+}
+
+FlashFrame::~FlashFrame()
+{
+    m_timer.stop();
+    if (m_sound)
+        m_sound->stopAll();
+}
+
+FlashFrame::Conversion FlashFrame::convert(const QByteArray &swfBytes)
+{
+    const swf::ConversionResult r = swf::SwfParser::parse(swfBytes);
+    return {r.movie, r.movie ? QString() : r.error};
+}
+
+FlashFrame::ConvertedData FlashFrame::emptyAnimation()
+{
+    static const ConvertedData empty = [] {
+        auto m = std::make_shared<swf::Movie>();
+        m->frameRect = QRectF(0, 0, 20, 20);
+        return ConvertedData(m);
+    }();
+    return empty;
+}
+
+void FlashFrame::loadMovie(ConvertedData data)
+{
+    if (!data) {
+        loadEmpty();
+        return;
+    }
+    m_timer.stop();
+    if (m_sound)
+        m_sound->stopAll();
+    m_player.reset();
+    m_movie = std::move(data);
+    if (m_movie->isEmpty()) {
+        update();
+        return;
+    }
+    m_sound = std::make_unique<swf::SwfSound>(m_movie);
+    m_sound->setEnabled(m_soundEnabled);
+    m_player = std::make_unique<swf::SwfPlayer>(m_movie, false);
+    m_player->onStartSound = [this](const swf::SoundCharacter &s, const swf::SoundInfo &info) {
+        m_sound->start(s, info);
+    };
+    m_player->onStopSound = [this](quint16 id) { m_sound->stop(id); };
+    m_player->onStopAllSounds = [this] { m_sound->stopAll(); };
+    m_player->onStreamBlock = [this](const QByteArray &) { m_sound->streamReached(); };
+    m_player->begin();
+    m_player->onGetUrl = [this](const QString &url, const QString &target) {
+        emit urlRequested(url, target);
+    };
+    m_timer.start(std::max(1, int(std::lround(1000.0 / m_movie->frameRate))));
+    update();
+}
+
+void FlashFrame::loadEmpty()
+{
+    m_timer.stop();
+    if (m_sound)
+        m_sound->stopAll();
+    m_sound.reset();
+    m_player.reset();
+    m_movie = emptyAnimation();
+    unsetCursor();
+    update();
+}
+
+bool FlashFrame::isPlaying() const
+{
+    return m_player && m_player->isPlaying();
+}
+
+bool FlashFrame::isEmpty() const
+{
+    return !m_player;
+}
+
+int FlashFrame::currentFrame() const
+{
+    return m_player ? m_player->currentFrame() : 0;
+}
+
+void FlashFrame::setSoundEnabled(bool enabled)
+{
+    m_soundEnabled = enabled;
+    if (m_sound)
+        m_sound->setEnabled(enabled);
+}
+
+void FlashFrame::advanceFrame()
+{
+    if (!m_player)
+        return;
+    const bool wasPlaying = m_player->isPlaying();
+    m_player->advance();
+    if (wasPlaying && !m_player->isPlaying() && m_sound)
+        m_sound->stopStream();
+    update();
+}
+
+void FlashFrame::paintEvent(QPaintEvent *)
+{
+    if (!m_player)
+        return; // the empty animation shows nothing
+    QPainter p(this);
+    m_renderer->render(p, *m_player, QRectF(rect()));
+}
+
+QPointF FlashFrame::toStage(const QPointF &widgetPoint) const
+{
+    const QTransform t = swf::SwfRenderer::stageTransform(*m_movie, QRectF(rect()));
+    return t.inverted().map(widgetPoint);
+}
+
+void FlashFrame::updateCursor()
+{
+    if (m_player && m_player->isOverButton())
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+void FlashFrame::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_player && m_player->mouseMove(toStage(event->position())))
+        update();
+    updateCursor();
+}
+
+void FlashFrame::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_player &&
+        m_player->mousePress(toStage(event->position())))
+        update();
+    updateCursor();
+    QWidget::mousePressEvent(event);
+}
+
+void FlashFrame::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_player &&
+        m_player->mouseRelease(toStage(event->position())))
+        update();
+    updateCursor();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void FlashFrame::leaveEvent(QEvent *event)
+{
+    if (m_player && m_player->mouseMove(QPointF(-1e9, -1e9)))
+        update();
+    unsetCursor();
+    QWidget::leaveEvent(event);
+}
+
+} // namespace velunar::widgets

@@ -1,0 +1,225 @@
+#include "document/projectlifecycle.h"
+
+#include "document/defaulttextboxes.h"
+#include "platform/paths.h"
+#include "settings/settings.h"
+#include "shell/editorstate.h"
+#include "shell/mainwindowview.h"
+#include "ui/screen.h"
+
+#include <QFileInfo>
+
+namespace velunar::editor {
+
+namespace {
+
+using ui::Prompter;
+
+const QString programName = QStringLiteral("Velunar");
+const QString projectFilter = QStringLiteral("课件项目文件(*.epm)|*.epm");
+const QString readFailedText = QStringLiteral("项目文件读取失败!");
+const QString savedText = QStringLiteral("项目文件保存成功!");
+const QString noProjectText = QStringLiteral("当前没有打开课件项目!");
+const QString savePromptText = QStringLiteral("当前项目已被编辑,要保存当前项目吗?");
+
+QString saveFailedText(const QString &path)
+{
+    return QStringLiteral("保存项目文件到“") + path + QStringLiteral("”失败!");
+}
+
+} // namespace
+
+ProjectLifecycle::ProjectLifecycle(EditorState &state, MainWindowView &view)
+    : m_state(state), m_view(view)
+{
+}
+
+void ProjectLifecycle::setOpenPageWindowHook(std::function<void()> hook)
+{
+    m_openPageWindow = std::move(hook);
+}
+
+void ProjectLifecycle::setStartPreviewHook(std::function<void()> hook)
+{
+    m_startPreview = std::move(hook);
+}
+
+Prompter::Answer ProjectLifecycle::tell(const QString &text, Prompter::Icon icon,
+                                        Prompter::Buttons buttons)
+{
+    return m_state.prompter->message({text, QString(), icon, buttons, m_view.dialogOwner()});
+}
+
+void ProjectLifecycle::showInWindow(const QString &caption, const QString &status)
+{
+    m_view.setCaption(caption);
+    m_view.setStatusText(status);
+    m_view.restoreSystemMenu();
+}
+
+void ProjectLifecycle::adoptPath(const QString &path)
+{
+    m_state.projectPath = path;
+    showInWindow(programName + QStringLiteral(" - ") + path, path);
+}
+
+bool ProjectLifecycle::hasBeenSaved() const
+{
+    // A new project's path is a bare name; it must not pick up a file of that name that happens
+    // to lie in the working directory.
+    const QFileInfo info(m_state.projectPath);
+    return !m_state.projectPath.isEmpty() && info.isAbsolute() && info.isFile();
+}
+
+bool ProjectLifecycle::saveTo(const QString &path)
+{
+    if (!m_state.document.save(path)) {
+        tell(saveFailedText(path), Prompter::Icon::Error);
+        return false;
+    }
+    tell(savedText, Prompter::Icon::Information);
+    m_state.dirty = false;
+    return true;
+}
+
+QString ProjectLifecycle::askSavePath(const QString &title)
+{
+    Prompter::FileDialog dialog;
+    dialog.title = title;
+    dialog.filter = projectFilter;
+    dialog.defaultExtension = QStringLiteral("epm");
+    if (hasBeenSaved())
+        dialog.fileName = m_state.projectPath;
+    dialog.owner = m_view.dialogOwner();
+    return m_state.prompter->saveFile(dialog);
+}
+
+bool ProjectLifecycle::saveOperation()
+{
+    if (hasBeenSaved())
+        return saveTo(m_state.projectPath);
+
+    const QString chosen = askSavePath(QStringLiteral("保存项目:"));
+    if (chosen.isEmpty())
+        return true; // cancelled: the caller goes on, the dirty flag stays
+    if (!saveTo(chosen))
+        return false;
+    adoptPath(chosen);
+    return true;
+}
+
+void ProjectLifecycle::saveProject()
+{
+    if (!m_state.hasProject()) {
+        tell(noProjectText, Prompter::Icon::Information);
+        return;
+    }
+    saveOperation();
+}
+
+void ProjectLifecycle::saveProjectAs()
+{
+    if (!m_state.hasProject()) {
+        tell(noProjectText, Prompter::Icon::Information);
+        return;
+    }
+    const QString chosen = askSavePath(QStringLiteral("项目另存为:"));
+    if (chosen.isEmpty())
+        return;
+    if (saveTo(chosen))
+        adoptPath(chosen);
+}
+
+bool ProjectLifecycle::savePrompt(Prompter::Buttons buttons)
+{
+    if (!m_state.dirty)
+        return true;
+    switch (tell(savePromptText, Prompter::Icon::Question, buttons)) {
+    case Prompter::Answer::Yes:
+        return saveOperation();
+    case Prompter::Answer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ProjectLifecycle::newProject()
+{
+    if (!savePrompt())
+        return;
+
+    ++m_state.newProjectCounter;
+    const QString name = QStringLiteral("新项目") + QString::number(m_state.newProjectCounter);
+    m_state.projectPath = name;
+    showInWindow(programName + QStringLiteral(" —") + name, name);
+
+    document::ProjectDocument &doc = m_state.document;
+    doc.newDocument(name);
+    doc.setText(QStringLiteral("@1"), settings::defaultBackground());
+    doc.insertChild(QStringLiteral("@1"), QStringLiteral("页面1"), settings::defaultBackground());
+    doc.addAttribute(pagePath(1), QStringLiteral("顺序"), QStringLiteral("1"));
+    addDefaultTextBoxes(doc, 1, m_state.screen->size());
+
+    m_state.dirty = false;
+    applyProjectOption();
+}
+
+void ProjectLifecycle::openProject()
+{
+    if (!savePrompt())
+        return;
+
+    if (m_openFolder.isEmpty())
+        m_openFolder = platform::programFolder() + QStringLiteral("/item");
+    Prompter::FileDialog dialog;
+    dialog.title = QStringLiteral("请选择要打开的课件项目:");
+    dialog.filter = projectFilter;
+    dialog.defaultExtension = QStringLiteral("epm");
+    dialog.initialFolder = m_openFolder;
+    dialog.owner = m_view.dialogOwner();
+    const QString chosen = m_state.prompter->openFile(dialog);
+    if (chosen.isEmpty())
+        return;
+
+    // Load before adopting: a file that cannot be read leaves the open project as it was
+    // instead of an open project without a document.
+    document::ProjectDocument loaded;
+    if (!loaded.load(chosen)) {
+        tell(readFailedText, Prompter::Icon::None);
+        return;
+    }
+    adoptPath(chosen);
+    m_state.document = std::move(loaded);
+    m_state.dirty = false;
+    applyProjectOption();
+}
+
+void ProjectLifecycle::closeProject()
+{
+    if (!savePrompt())
+        return;
+    m_state.document.close();
+    m_state.projectPath.clear();
+    m_state.dirty = false;
+    showInWindow(programName, QString());
+}
+
+void ProjectLifecycle::applyProjectOption()
+{
+    switch (settings::projectAction()) {
+    case settings::ProjectAction::StartPreview:
+        if (m_startPreview)
+            m_startPreview();
+        break;
+    case settings::ProjectAction::OpenPageWindow:
+        if (m_openPageWindow)
+            m_openPageWindow();
+        break;
+    case settings::ProjectAction::Nothing:
+        m_view.showSideMenuGroup(1);
+        break;
+    }
+}
+
+} // namespace velunar::editor

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ui/prompter.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace velunar::editor {
+
+struct EditorState;
+class MainWindowView;
+
+// The project commands of the main window (New, Open, Save, Save As, Close) and the state they
+// keep: which project is open, its path and the dirty flag, mirrored in the window's caption and
+// status bar.
+class ProjectLifecycle {
+public:
+    ProjectLifecycle(EditorState &state, MainWindowView &view);
+
+    // Commands.
+    void newProject();
+    void openProject();
+    void saveProject(); // the Save command
+    void saveProjectAs();
+    void closeProject();
+
+    // The Save operation: saves to the project's file, or asks for one when the project has never
+    // been saved. False means the calling command stops (a failed save); a cancelled dialog
+    // counts as going on.
+    bool saveOperation();
+
+    // Asks whether to save when the dirty flag is set, and saves on Yes. False means the calling
+    // command stops: the save failed, or (with YesNoCancel) the user cancelled.
+    bool savePrompt(ui::Prompter::Buttons buttons = ui::Prompter::Buttons::YesNo);
+
+    // Makes path the open project's file and shows it in the caption and the status bar.
+    void adoptPath(const QString &path);
+
+    // True when a file exists at the current project path (a new project's bare name never
+    // names a file).
+    bool hasBeenSaved() const;
+
+    // What the project option starts after New and Open. The page window and the preview are
+    // installed here by the application; until then the hooks do nothing.
+    void setOpenPageWindowHook(std::function<void()> hook);
+    void setStartPreviewHook(std::function<void()> hook);
+
+private:
+    void showInWindow(const QString &caption, const QString &status);
+    void applyProjectOption();
+    bool saveTo(const QString &path);
+    QString askSavePath(const QString &title);
+    ui::Prompter::Answer tell(const QString &text, ui::Prompter::Icon icon,
+                              ui::Prompter::Buttons buttons = ui::Prompter::Buttons::Ok);
+
+    EditorState &m_state;
+    MainWindowView &m_view;
+    QString m_openFolder; // initial folder of the open dialog, set on first use
+    std::function<void()> m_openPageWindow;
+    std::function<void()> m_startPreview;
+};
+
+} // namespace velunar::editor

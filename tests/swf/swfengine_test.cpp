@@ -1,0 +1,436 @@
+#include "swfwriter_helper.h"
+
+#include "swf/swfparser.h"
+#include "swf/swfplayer.h"
+#include "swf/swfrenderer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+using namespace swftest;
+using namespace velunar::swf;
+
+namespace {
+
+std::shared_ptr<const Movie> parse(const QByteArray &bytes)
+{
+    ConversionResult r = SwfParser::parse(bytes);
+    EXPECT_TRUE(r.movie) << r.error.toStdString();
+    return r.movie;
+}
+
+QImage render(SwfPlayer &player, QSize size = QSize(100, 100))
+{
+    SwfRenderer renderer;
+    return renderer.renderImage(player, size);
+}
+
+QColor at(const QImage &img, int x, int y)
+{
+    return QColor(img.pixel(x, y));
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 6)
+{
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+#define EXPECT_COLOR(img, x, y, c)                                                                 \
+    EXPECT_TRUE(near(at(img, x, y), c))                                                            \
+        << "pixel " << x << "," << y << " is " << at(img, x, y).name().toStdString() << " not "    \
+        << QColor(c).name().toStdString()
+
+QRect px(int x, int y, int w, int h)
+{
+    return QRect(x * 20, y * 20, w * 20, h * 20);
+}
+
+} // namespace
+
+TEST(SwfConversion, HeaderAndCompressionsGiveTheSameMovie)
+{
+    const QList<QByteArray> tags = {backgroundColor(QColor(1, 2, 3)),
+                                    solidRect(1, px(10, 10, 20, 20), Qt::red), showFrame(),
+                                    showFrame(), showFrame()};
+    for (const QByteArray kind : {QByteArray("FWS"), QByteArray("CWS"), QByteArray("ZWS")}) {
+        SCOPED_TRACE(kind.toStdString());
+        const QByteArray bytes = movie(tags, QSize(320, 240), 10, kind, 24.5);
+        ASSERT_TRUE(bytes.startsWith(kind));
+        auto m = parse(bytes);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->version, 10);
+        EXPECT_EQ(m->frameRect, QRectF(0, 0, 320 * 20, 240 * 20));
+        EXPECT_DOUBLE_EQ(m->frameRate, 24.5);
+        EXPECT_EQ(m->timeline.frameCount, 3);
+        EXPECT_EQ(m->background, QColor(1, 2, 3));
+        ASSERT_TRUE(m->character(1));
+        EXPECT_EQ(m->character(1)->kind, CharacterKind::Shape);
+        EXPECT_EQ(m->tagCounts.value("ShowFrame"), 3);
+    }
+}
+
+TEST(SwfConversion, NonSwfAndDamagedFilesGiveAnErrorText)
+{
+    const QByteArray good =
+        movie({solidRect(1, px(0, 0, 50, 50), Qt::blue), placeObject2({1, 1}), showFrame()},
+              QSize(100, 100), 8, "CWS");
+    const QList<QByteArray> bad = {
+        QByteArray(),
+        QByteArray("GIF89a........"),
+        QByteArray("FWS"),
+        QByteArray("FWS\x08\xff\xff\xff\x7f", 8) + QByteArray(20, '\0'), // declares 2 GB
+        good.left(good.size() / 2),                                      // truncated zlib
+        movie({showFrame()}).left(12),                                   // truncated header
+        QByteArray("ZWS\x0a\x40\x00\x00\x00\x05\x00\x00\x00", 12) + QByteArray(10, 'x'),
+    };
+    for (const QByteArray &b : bad) {
+        const ConversionResult r = SwfParser::parse(b);
+        EXPECT_FALSE(r.movie) << b.toHex().left(40).toStdString();
+        EXPECT_FALSE(r.error.isEmpty());
+    }
+}
+
+TEST(SwfConversion, AWrongTotalLengthIsToleratedWhenTheEndTagIsThere)
+{
+    QByteArray longer = movie({solidRect(1, px(0, 0, 5, 5), Qt::red), showFrame()});
+    longer[4] = char(quint8(longer[4]) + 10);
+    EXPECT_TRUE(SwfParser::parse(longer).movie);
+    QByteArray cut = longer.left(longer.size() - 2); // End tag gone as well
+    EXPECT_FALSE(SwfParser::parse(cut).movie);
+}
+
+TEST(SwfConversion, TruncatedAndMutatedFilesNeverCrash)
+{
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    const QByteArray inner =
+        sprite(5, {placeObject2({1, 1}), showFrame(), placeObject2({1, 0, true, 40}), showFrame()});
+    const QByteArray file =
+        movie({losslessBitmap(9, image), bitmapRect(2, px(0, 0, 8, 8), 9, true),
+               solidRect(1, px(0, 0, 30, 30), Qt::red),
+               linearGradientRect(3, px(0, 0, 50, 10), Qt::red, Qt::blue),
+               morphRect(4, px(0, 0, 10, 10), px(20, 20, 30, 30), Qt::red, Qt::blue), inner,
+               button2(6, 1, 3, 2, 1, {{0x08, actGotoFrame(0)}}), placeObject2({1, 5}),
+               placeObject2({2, 6, false, 100}),
+               placeObject2({3, 4, false, 0, 0, 1, 1, true, {}, {}, 30000}), placeObject2({4, 2}),
+               doAction(actPlay()), showFrame(), removeObject2(1), showFrame()});
+    auto exercise = [](const QByteArray &bytes) {
+        const ConversionResult r = SwfParser::parse(bytes);
+        if (!r.movie) {
+            EXPECT_FALSE(r.error.isEmpty());
+            return;
+        }
+        SwfPlayer player(r.movie);
+        for (int i = 0; i < 3; ++i)
+            player.advance();
+        player.mouseMove(QPointF(100, 100));
+        player.mousePress(QPointF(100, 100));
+        player.mouseRelease(QPointF(100, 100));
+        SwfRenderer renderer;
+        renderer.renderImage(player, QSize(20, 20));
+    };
+    for (qsizetype n = 0; n < file.size(); n += 3)
+        exercise(file.left(n));
+    // Mutations of the generated movie and of the uncompressed Flash samples.
+    QList<QByteArray> bases = {file};
+    const QDir samples(QStringLiteral(VELUNAR_FIXTURES "/swf"));
+    for (const QString &name : samples.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(samples.filePath(name + "/test.swf"));
+        if (f.open(QIODevice::ReadOnly))
+            bases << SwfParser::uncompressed(f.readAll(), nullptr);
+    }
+    const int rounds = qEnvironmentVariableIntValue("VELUNAR_SWF_MUTATIONS") > 0
+                           ? qEnvironmentVariableIntValue("VELUNAR_SWF_MUTATIONS")
+                           : 150;
+    QRandomGenerator rng(1234);
+    for (const QByteArray &base : bases) {
+        for (int round = 0; round < rounds; ++round) {
+            QByteArray m = base;
+            const int changes = 1 + int(rng.bounded(6));
+            for (int i = 0; i < changes; ++i)
+                m[8 + qsizetype(rng.bounded(quint32(m.size() - 8)))] = char(rng.bounded(256));
+            exercise(m);
+        }
+    }
+}
+
+TEST(SwfConversion, HugeDeclarationsAreBounded)
+{
+    // A lossless bitmap claiming 65535 x 65535 pixels is dropped, not allocated.
+    BitWriter w;
+    w.u16(7);
+    w.u8(5);
+    w.u16(65535);
+    w.u16(65535);
+    w.bytes(QByteArray(16, '\0'));
+    // A sprite nested in itself through its own id must not recurse forever.
+    const QByteArray self = sprite(8, {placeObject2({1, 8}), showFrame()});
+    auto m = parse(movie({tag(36, w.data()), self, placeObject2({1, 8}), showFrame()}));
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(m->character(7));
+    SwfPlayer player(m);
+    for (int i = 0; i < 5; ++i)
+        player.advance();
+    render(player);
+}
+
+TEST(SwfRendering, FillsGradientsColourTransformsAndMasks)
+{
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(QColor(0, 128, 255));
+    auto m = parse(movie(
+        {backgroundColor(Qt::white), solidRect(1, px(0, 0, 40, 40), Qt::red),
+         linearGradientRect(2, px(0, 50, 100, 20), Qt::black, Qt::white),
+         solidRect(3, px(0, 0, 10, 10), Qt::green), losslessBitmap(4, image),
+         bitmapRect(5, px(0, 0, 4, 4), 4, true), outlinedRect(6, px(10, 80, 80, 15), 40, Qt::blue),
+         placeObject2({1, 1}), placeObject2({2, 2}),
+         // a green square turned to half-transparent blue by a colour transform
+         placeObject2({3, 3, false, 50 * 20, 0, 1, 1, true, {0, 0, 0, 128}, {0, 0, 255, 0}}),
+         // a mask: the green square only shows inside the 10x10 clip at 60,20
+         placeObject2({4, 3, false, 60 * 20, 20 * 20, 1, 1, true, {}, {}, -1, {}, 5}),
+         placeObject2({5, 3, false, 55 * 20, 15 * 20, 2, 2}),
+         placeObject2({6, 5, false, 85 * 20, 0, 2, 2}), placeObject2({7, 6}), showFrame()}));
+    ASSERT_TRUE(m);
+    SwfPlayer player(m);
+    const QImage img = render(player);
+    EXPECT_COLOR(img, 20, 20, Qt::red);
+    EXPECT_COLOR(img, 45, 5, Qt::white);  // background
+    EXPECT_COLOR(img, 1, 60, Qt::black);  // gradient start
+    EXPECT_COLOR(img, 98, 60, Qt::white); // gradient end
+    EXPECT_COLOR(img, 50, 60, QColor(128, 128, 128));
+    EXPECT_COLOR(img, 55, 5, QColor(127, 127, 255)); // blue at half alpha over white
+    EXPECT_COLOR(img, 65, 25, Qt::green);            // inside the mask
+    EXPECT_COLOR(img, 57, 17, Qt::white);            // masked out
+    EXPECT_COLOR(img, 72, 32, Qt::white);            // masked out
+    EXPECT_COLOR(img, 89, 4, QColor(0, 128, 255));   // bitmap fill
+    EXPECT_COLOR(img, 95, 4, Qt::white);             // clipped bitmap does not repeat
+    EXPECT_COLOR(img, 10, 87, Qt::blue);             // 2-pixel stroke on the rectangle's left edge
+    EXPECT_COLOR(img, 50, 87, Qt::white);            // no fill inside
+}
+
+TEST(SwfRendering, ScaledToTheFrameKeepingTheAspectRatio)
+{
+    auto m = parse(movie({backgroundColor(Qt::white), solidRect(1, px(0, 0, 100, 50), Qt::red),
+                          placeObject2({1, 1}), showFrame()},
+                         QSize(100, 50)));
+    SwfPlayer player(m);
+    const QImage img = render(player, QSize(200, 200)); // stage 200x100 centred vertically
+    EXPECT_COLOR(img, 100, 100, Qt::red);
+    EXPECT_COLOR(img, 100, 55, Qt::red);
+    EXPECT_COLOR(img, 100, 40, Qt::white);
+    EXPECT_COLOR(img, 100, 160, Qt::white);
+}
+
+TEST(SwfRendering, MorphShapesFollowTheRatio)
+{
+    auto m =
+        parse(movie({backgroundColor(Qt::white),
+                     morphRect(1, px(0, 0, 20, 20), px(60, 60, 20, 20), Qt::red, Qt::blue),
+                     placeObject2({1, 1, false, 0, 0, 1, 1, true, {}, {}, 0}), showFrame(),
+                     placeObject2({1, 0, true, 0, 0, 1, 1, false, {}, {}, 65535}), showFrame(),
+                     placeObject2({1, 0, true, 0, 0, 1, 1, false, {}, {}, 32768}), showFrame()}));
+    SwfPlayer player(m);
+    QImage img = render(player);
+    EXPECT_COLOR(img, 10, 10, Qt::red);
+    EXPECT_COLOR(img, 70, 70, Qt::white);
+    player.advance();
+    img = render(player);
+    EXPECT_COLOR(img, 10, 10, Qt::white);
+    EXPECT_COLOR(img, 70, 70, Qt::blue);
+    player.advance();
+    img = render(player);
+    EXPECT_COLOR(img, 40, 40, QColor(127, 0, 128));
+}
+
+namespace {
+
+// Main timeline: frame 1 places red at depth 1; frame 2 moves it; frame 3 removes it.
+QByteArray steppingMovie(const QByteArray &frame3Actions = {})
+{
+    QList<QByteArray> tags = {backgroundColor(Qt::white),
+                              solidRect(1, px(0, 0, 10, 10), Qt::red),
+                              placeObject2({1, 1}),
+                              showFrame(),
+                              placeObject2({1, 0, true, 50 * 20, 0}),
+                              frameLabel("second"),
+                              showFrame(),
+                              removeObject2(1)};
+    if (!frame3Actions.isEmpty())
+        tags << doAction(frame3Actions);
+    tags << showFrame();
+    return movie(tags);
+}
+
+} // namespace
+
+TEST(SwfTimeline, FramesStepAndLoop)
+{
+    SwfPlayer player(parse(steppingMovie()));
+    EXPECT_EQ(player.currentFrame(), 1);
+    EXPECT_COLOR(render(player), 5, 5, Qt::red);
+    player.advance();
+    EXPECT_EQ(player.currentFrame(), 2);
+    QImage img = render(player);
+    EXPECT_COLOR(img, 5, 5, Qt::white);
+    EXPECT_COLOR(img, 55, 5, Qt::red);
+    player.advance();
+    EXPECT_COLOR(render(player), 55, 5, Qt::white);
+    player.advance(); // loops to frame 1
+    EXPECT_EQ(player.currentFrame(), 1);
+    EXPECT_COLOR(render(player), 5, 5, Qt::red);
+}
+
+TEST(SwfTimeline, StopGotoAndLabelActions)
+{
+    struct Case {
+        const char *name;
+        QByteArray actions;
+        int frameAfter; // after the action on frame 3 and one more tick
+    };
+    const QList<Case> cases = {
+        {"stop", actStop(), 3},
+        {"goto frame", actGotoFrame(1) + actStop(), 2},
+        {"goto label", actGotoLabel("second") + actStop(), 2},
+        {"goto frame from stack", actPushInt(2) + actGotoFrame2(false), 2},
+        {"goto label from stack", actPushString("second") + actGotoFrame2(false), 2},
+        {"getURL opens nothing and playing goes on", actGetUrl("http://x/", "_blank"), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SwfPlayer player(parse(steppingMovie(c.actions)));
+        QString url;
+        player.onGetUrl = [&](const QString &u, const QString &) { url = u; };
+        player.advance();
+        player.advance();
+        player.advance();
+        EXPECT_EQ(player.currentFrame(), c.frameAfter);
+        if (c.frameAfter == 2)
+            EXPECT_COLOR(render(player), 55, 5, Qt::red); // going back rebuilt the list
+        if (QByteArray(c.name).startsWith("getURL"))
+            EXPECT_EQ(url, "http://x/");
+    }
+}
+
+TEST(SwfTimeline, SpritesRunTheirOwnLoopingTimelineAndObeySetTarget)
+{
+    // Sprite 5 alternates red (frame 1) and blue (frame 2) at its origin.
+    const QByteArray spriteTag = sprite(5, {placeObject2({1, 1}), showFrame(), removeObject2(1),
+                                            placeObject2({1, 2}), showFrame()});
+    auto build = [&](const QByteArray &mainActions) {
+        QList<QByteArray> tags = {
+            backgroundColor(Qt::white),
+            solidRect(1, px(0, 0, 10, 10), Qt::red),
+            solidRect(2, px(0, 0, 10, 10), Qt::blue),
+            spriteTag,
+            placeObject2({1, 5, false, 20 * 20, 20 * 20, 1, 1, true, {}, {}, -1, "clip"}),
+            doAction(actStop() + mainActions),
+            showFrame(),
+            showFrame()};
+        return movie(tags);
+    };
+    SwfPlayer player(parse(build({})));
+    EXPECT_COLOR(render(player), 25, 25, Qt::red);
+    player.advance();
+    EXPECT_EQ(player.currentFrame(), 1); // main timeline stopped, the sprite plays on
+    EXPECT_COLOR(render(player), 25, 25, Qt::blue);
+    player.advance();
+    EXPECT_COLOR(render(player), 25, 25, Qt::red); // sprite looped
+
+    SwfPlayer targeted(parse(build(actSetTarget("clip") + actStop() + actSetTarget(""))));
+    targeted.advance();
+    targeted.advance();
+    EXPECT_COLOR(render(targeted), 25, 25, Qt::red); // the sprite was stopped by name
+    SwfPlayer slashPath(
+        parse(build(actSetTarget("/clip") + actGotoFrame(1) + actStop() + actSetTarget(""))));
+    slashPath.advance();
+    EXPECT_COLOR(render(slashPath), 25, 25, Qt::blue);
+}
+
+TEST(SwfInteraction, ButtonStatesFollowTheMouseAndReleaseRunsItsActions)
+{
+    // up red, over green, down blue; releasing goes to frame 2 and stops there.
+    auto m = parse(
+        movie({backgroundColor(Qt::white), solidRect(1, px(0, 0, 20, 20), Qt::red),
+               solidRect(2, px(0, 0, 20, 20), Qt::green), solidRect(3, px(0, 0, 20, 20), Qt::blue),
+               button2(4, 1, 2, 3, 1, {{0x0008, actGotoFrame(1) + actStop()}}),
+               placeObject2({1, 4, false, 40 * 20, 40 * 20}), doAction(actStop()), showFrame(),
+               showFrame()}));
+    SwfPlayer player(m);
+    const QPointF inside(50 * 20, 50 * 20), outside(5 * 20, 5 * 20);
+    EXPECT_COLOR(render(player), 50, 50, Qt::red);
+    EXPECT_FALSE(player.mouseMove(outside));
+    EXPECT_TRUE(player.mouseMove(inside));
+    EXPECT_TRUE(player.isOverButton());
+    EXPECT_COLOR(render(player), 50, 50, Qt::green);
+    EXPECT_TRUE(player.mousePress(inside));
+    EXPECT_COLOR(render(player), 50, 50, Qt::blue);
+    EXPECT_EQ(player.currentFrame(), 1);
+    // Dragging out and releasing outside does not click.
+    player.mouseMove(outside);
+    EXPECT_COLOR(render(player), 50, 50, Qt::red);
+    player.mouseRelease(outside);
+    EXPECT_EQ(player.currentFrame(), 1);
+    player.mouseMove(inside);
+    player.mousePress(inside);
+    player.mouseRelease(inside);
+    EXPECT_EQ(player.currentFrame(), 2);
+    EXPECT_COLOR(render(player), 50, 50, Qt::green);
+}
+
+TEST(SwfScript, VariablesAndBranchesDriveTheTimeline)
+{
+    // counter = counter + 1; if (counter == 3) stop(); on every frame of a 2-frame loop.
+    QByteArray code;
+    code += actPushString("counter") + actPushString("counter");
+    code += QByteArray("\x1c", 1);                 // get variable
+    code += actPushInt(1) + QByteArray("\x47", 1); // add
+    code += actSetVariable();
+    code += actPushString("counter") + QByteArray("\x1c", 1) + actPushInt(3) +
+            QByteArray("\x49", 1); // equals
+    code += QByteArray("\x12", 1); // not
+    // if (not equal) skip the stop
+    code += QByteArray("\x9d\x02\x00\x01\x00", 5) + actStop();
+    auto m = parse(movie({doAction(code), showFrame(), doAction(code), showFrame()}));
+    SwfPlayer player(m);
+    for (int i = 0; i < 6; ++i)
+        player.advance();
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(player.currentFrame(), 1); // the third run was frame 1 after one loop
+}
+
+TEST(SwfScript, RunawayScriptsAreCutOff)
+{
+    // A jump to itself; jumping between frames forever; thousands of nested try blocks.
+    const QByteArray selfJump("\x99\x02\x00\xfb\xff", 5);
+    const QByteArray pingPong =
+        actGotoFrame(1) + actGotoFrame(0) + QByteArray("\x99\x02\x00\xf1\xff", 5);
+    QByteArray nestedTry;
+    for (int i = 0; i < 3000; ++i) {
+        BitWriter w;
+        w.u8(0x8F);
+        w.u16(8);
+        w.u8(0);
+        w.u16(int(nestedTry.size()));
+        w.u16(0);
+        w.u16(0);
+        w.u8(0);
+        nestedTry = w.data() + nestedTry;
+    }
+    QList<QByteArray> manyPlacements;
+    for (int i = 1; i <= 200; ++i)
+        manyPlacements << placeObject2({i, 1, false, i * 20, 0});
+    for (const QByteArray &code : {selfJump, pingPong, nestedTry}) {
+        QList<QByteArray> tags = {solidRect(1, px(0, 0, 10, 10), Qt::red)};
+        tags << manyPlacements << doAction(code) << showFrame() << removeObject2(5) << showFrame();
+        SwfPlayer player(parse(movie(tags)));
+        player.advance();
+        player.advance();
+        EXPECT_GE(player.currentFrame(), 1);
+    }
+}

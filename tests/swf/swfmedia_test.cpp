@@ -1,0 +1,210 @@
+#include "swfwriter_helper.h"
+
+#include "swf/swfparser.h"
+#include "swf/swfplayer.h"
+#include "swf/swfrenderer.h"
+#include "swf/swfsound.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace swftest;
+using namespace velunar::swf;
+
+namespace {
+
+QImage renderMovie(const QByteArray &bytes, QSize size = QSize(100, 100))
+{
+    const ConversionResult r = SwfParser::parse(bytes);
+    EXPECT_TRUE(r.movie) << r.error.toStdString();
+    if (!r.movie)
+        return {};
+    SwfPlayer player(r.movie);
+    SwfRenderer renderer;
+    return renderer.renderImage(player, size);
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+#define EXPECT_NEAR_COLOR(img, x, y, c, tol)                                                       \
+    EXPECT_TRUE(near(img.pixelColor(x, y), c, tol))                                                \
+        << "pixel " << x << "," << y << " is " << img.pixelColor(x, y).name().toStdString()
+
+QRect px(int x, int y, int w, int h)
+{
+    return QRect(x * 20, y * 20, w * 20, h * 20);
+}
+
+} // namespace
+
+TEST(SwfText, StaticTextAndEmbeddedFontTextFieldsDrawTheGlyphOutlines)
+{
+    const QColor ink(0, 0, 200);
+    // Glyph squares are 800/1024 of the text height: 15.6 px at 20 px.
+    const QImage img = renderMovie(
+        movie({backgroundColor(Qt::white), squareFont(1, "Squares", "AB"),
+               staticText(2, px(0, 0, 100, 50), 1, 400, ink, 10 * 20, 40 * 20, {0, 1}, 20 * 20),
+               editText(3, px(0, 60, 100, 30), 1, 400, Qt::red, "AB", true, true),
+               placeObject2({1, 2}), placeObject2({2, 3}), showFrame()}));
+    EXPECT_NEAR_COLOR(img, 17, 33, ink, 8);
+    EXPECT_NEAR_COLOR(img, 28, 33, Qt::white, 8); // between the glyphs
+    EXPECT_NEAR_COLOR(img, 37, 33, ink, 8);
+    EXPECT_NEAR_COLOR(img, 17, 20, Qt::white, 8); // above the glyphs
+    // Text field: 2-pixel gutter, baseline at the font's ascent.
+    EXPECT_NEAR_COLOR(img, 10, 72, Qt::red, 8);
+    EXPECT_NEAR_COLOR(img, 20, 72, Qt::white, 8);
+    EXPECT_NEAR_COLOR(img, 30, 72, Qt::red, 8);
+    EXPECT_NEAR_COLOR(img, 0, 75, Qt::black, 8); // border
+    EXPECT_NEAR_COLOR(img, 50, 60, Qt::black, 8);
+}
+
+TEST(SwfBitmaps, JpegAndLosslessBitmapsWithAlphaFillShapes)
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 40));
+    QByteArray alpha(16 * 16, char(255));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x)
+            alpha[y * 16 + x] = 0;
+    QImage lossless(4, 4, QImage::Format_ARGB32);
+    lossless.fill(QColor(0, 255, 0, 255));
+    const QImage img = renderMovie(
+        movie({backgroundColor(Qt::white), jpegBitmap(1, picture), jpegBitmap(2, picture, alpha),
+               losslessBitmap(3, lossless), bitmapRect(11, px(0, 0, 16, 16), 1, true),
+               bitmapRect(12, px(0, 0, 16, 16), 2, true), bitmapRect(13, px(0, 0, 4, 4), 3, false),
+               placeObject2({1, 11}), placeObject2({2, 12, false, 30 * 20, 0}),
+               // a repeating 4x4 fill stretched over 20x20 pixels by the shape's placement
+               placeObject2({3, 13, false, 60 * 20, 0, 5, 5}), showFrame()}));
+    EXPECT_NEAR_COLOR(img, 8, 8, QColor(200, 40, 40), 16);
+    EXPECT_NEAR_COLOR(img, 33, 8, Qt::white, 16); // transparent half
+    EXPECT_NEAR_COLOR(img, 42, 8, QColor(200, 40, 40), 16);
+    EXPECT_NEAR_COLOR(img, 70, 10, Qt::green, 8);
+}
+
+TEST(SwfSounds, PcmAndAdpcmDecodeToWav)
+{
+    bool isMp3 = true;
+    const QByteArray eightBit("\x80\xff\x00", 3);
+    const QByteArray wav8 = SwfSound::playableData(0, 11025, false, false, eightBit, &isMp3);
+    EXPECT_FALSE(isMp3);
+    ASSERT_EQ(wav8.size(), 44 + 6);
+    EXPECT_TRUE(wav8.startsWith("RIFF"));
+    EXPECT_EQ(wav8.mid(8, 4), "WAVE");
+    const auto sample = [&](const QByteArray &w, int i) {
+        return qint16(quint8(w[44 + 2 * i]) | (quint8(w[45 + 2 * i]) << 8));
+    };
+    EXPECT_EQ(sample(wav8, 0), 0);
+    EXPECT_EQ(sample(wav8, 1), 127 << 8);
+    EXPECT_EQ(sample(wav8, 2), -128 << 8);
+
+    // 4-bit ADPCM: start 1000 at step index 0, then codes 4, 4, 12.
+    BitWriter w;
+    w.ubits(2, 2);
+    w.sbits(1000, 16);
+    w.ubits(0, 6);
+    w.ubits(4, 4);
+    w.ubits(4, 4);
+    w.ubits(12, 4);
+    const QByteArray pcm = SwfSound::decodeAdpcm(w.data(), false);
+    ASSERT_GE(pcm.size(), 8);
+    const auto s = [&](int i) {
+        return qint16(quint8(pcm[2 * i]) | (quint8(pcm[2 * i + 1]) << 8));
+    };
+    EXPECT_EQ(s(0), 1000);
+    EXPECT_EQ(s(1), 1007); // + step 7
+    EXPECT_EQ(s(2), 1017); // + step 9 + 9/8
+    EXPECT_EQ(s(3), 1005); // - (step 11 + 11/8)
+
+    const QByteArray mp3 =
+        SwfSound::playableData(2, 44100, true, true, QByteArray("\x10\x00MP3DATA", 9), &isMp3);
+    EXPECT_TRUE(isMp3);
+    EXPECT_EQ(mp3, "MP3DATA");
+}
+
+TEST(SwfCli, InfoAndRenderCommands)
+{
+    QTemporaryDir dir;
+    const QString swf = dir.filePath("movie.swf");
+    QFile f(swf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(movie({backgroundColor(Qt::white), solidRect(1, px(25, 25, 50, 50), Qt::red),
+                   placeObject2({1, 1}), showFrame(), removeObject2(1), showFrame()},
+                  QSize(100, 80), 9, "CWS", 15));
+    f.close();
+    const QString cli = QStringLiteral(VELUNAR_BIN_DIR "/velunar-cli");
+    auto run = [&](const QStringList &args, QByteArray *out, QByteArray *err) {
+        QProcess p;
+        p.start(cli, args);
+        p.waitForFinished(30000);
+        *out = p.readAllStandardOutput();
+        *err = p.readAllStandardError();
+        return p.exitCode();
+    };
+    QByteArray out, err;
+    ASSERT_EQ(run({"swf-info", swf}, &out, &err), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains("version: 9\n"));
+    EXPECT_TRUE(out.contains("size: 100x80\n"));
+    EXPECT_TRUE(out.contains("rate: 15\n"));
+    EXPECT_TRUE(out.contains("frames: 2\n"));
+    EXPECT_TRUE(out.contains("ShowFrame: 2\n"));
+    EXPECT_TRUE(out.contains("DefineShape3: 1\n"));
+
+    const QString notSwf = dir.filePath("note.txt");
+    QFile t(notSwf);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write("hello, this is text");
+    t.close();
+    EXPECT_EQ(run({"swf-info", notSwf}, &out, &err), 1);
+    EXPECT_TRUE(err.contains("not a SWF"));
+
+    const QString png = dir.filePath("f1.png");
+    ASSERT_EQ(run({"swf-render", swf, "1", png}, &out, &err), 0) << err.toStdString();
+    QImage image(png);
+    EXPECT_EQ(image.size(), QSize(100, 80));
+    EXPECT_EQ(image.pixelColor(50, 40), QColor(Qt::red));
+    ASSERT_EQ(run({"swf-render", swf, "2", png, "--size", "200x160"}, &out, &err), 0);
+    image.load(png);
+    EXPECT_EQ(image.size(), QSize(200, 160));
+    EXPECT_EQ(image.pixelColor(100, 80), QColor(Qt::white));
+}
+
+TEST(SwfSounds, EventSoundsReachThePlayersHookFromTheFirstFrameOn)
+{
+    BitWriter define;
+    define.u16(7);
+    define.u8((3 << 4) | (1 << 2) | (1 << 1)); // raw little-endian, 11 kHz, 16-bit, mono
+    define.u32(4);
+    define.bytes(QByteArray(8, '\0'));
+    BitWriter start;
+    start.u16(7);
+    start.u8(0);
+    BitWriter stop;
+    stop.u16(7);
+    stop.u8(0x20);
+    const ConversionResult r =
+        SwfParser::parse(movie({tag(14, define.data()), tag(15, start.data()), showFrame(),
+                                showFrame(), tag(15, stop.data()), showFrame()}));
+    ASSERT_TRUE(r.movie);
+    SwfPlayer player(r.movie, false);
+    QList<int> started, stopped;
+    player.onStartSound = [&](const SoundCharacter &s, const SoundInfo &) {
+        started << s.id;
+        EXPECT_EQ(s.rate, 11025);
+        EXPECT_EQ(s.data.size(), 8);
+    };
+    player.onStopSound = [&](quint16 id) { stopped << id; };
+    player.begin();
+    EXPECT_EQ(started, QList<int>{7});
+    player.advance();
+    player.advance();
+    EXPECT_EQ(stopped, QList<int>{7});
+}

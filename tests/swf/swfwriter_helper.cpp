@@ -1,0 +1,644 @@
+#include "swfwriter_helper.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <lzma.h>
+#include <zlib.h>
+
+#include <cmath>
+
+namespace swftest {
+
+void BitWriter::ubits(quint32 value, int n)
+{
+    for (int i = n - 1; i >= 0; --i) {
+        m_bits = quint8((m_bits << 1) | ((value >> i) & 1));
+        if (++m_count == 8) {
+            m_data.append(char(m_bits));
+            m_bits = 0;
+            m_count = 0;
+        }
+    }
+}
+
+void BitWriter::sbits(qint32 value, int n)
+{
+    ubits(quint32(value) & (n >= 32 ? 0xffffffffu : ((1u << n) - 1)), n);
+}
+
+void BitWriter::align()
+{
+    if (m_count > 0)
+        ubits(0, 8 - m_count);
+}
+
+void BitWriter::u8(int v)
+{
+    align();
+    m_data.append(char(v & 0xff));
+}
+
+void BitWriter::u16(int v)
+{
+    u8(v);
+    u8(v >> 8);
+}
+
+void BitWriter::u32(quint32 v)
+{
+    u16(int(v & 0xffff));
+    u16(int(v >> 16));
+}
+
+void BitWriter::bytes(const QByteArray &b)
+{
+    align();
+    m_data.append(b);
+}
+
+void BitWriter::string(const QByteArray &s)
+{
+    bytes(s);
+    u8(0);
+}
+
+QByteArray BitWriter::data()
+{
+    align();
+    return m_data;
+}
+
+int bitsFor(qint32 v)
+{
+    int n = 1;
+    while (n < 32 && (v < -(1 << (n - 1)) || v >= (1 << (n - 1))))
+        ++n;
+    return n;
+}
+
+void rect(BitWriter &w, const QRect &r)
+{
+    const qint32 v[] = {r.left(), r.left() + r.width(), r.top(), r.top() + r.height()};
+    int n = 1;
+    for (qint32 x : v)
+        n = std::max(n, bitsFor(x));
+    w.align();
+    w.ubits(quint32(n), 5);
+    for (qint32 x : v)
+        w.sbits(x, n);
+    w.align();
+}
+
+void matrix(BitWriter &w, double sx, double sy, int tx, int ty, double r0, double r1)
+{
+    w.align();
+    const bool scale = sx != 1 || sy != 1;
+    w.ubits(scale, 1);
+    if (scale) {
+        const qint32 a = qint32(std::lround(sx * 65536)), d = qint32(std::lround(sy * 65536));
+        const int n = std::max(bitsFor(a), bitsFor(d));
+        w.ubits(quint32(n), 5);
+        w.sbits(a, n);
+        w.sbits(d, n);
+    }
+    const bool rotate = r0 != 0 || r1 != 0;
+    w.ubits(rotate, 1);
+    if (rotate) {
+        const qint32 a = qint32(std::lround(r0 * 65536)), b = qint32(std::lround(r1 * 65536));
+        const int n = std::max(bitsFor(a), bitsFor(b));
+        w.ubits(quint32(n), 5);
+        w.sbits(a, n);
+        w.sbits(b, n);
+    }
+    const int n = std::max(bitsFor(tx), bitsFor(ty));
+    w.ubits(quint32(n), 5);
+    w.sbits(tx, n);
+    w.sbits(ty, n);
+    w.align();
+}
+
+void cxform(BitWriter &w, bool alpha, const QList<int> &mult, const QList<int> &add)
+{
+    w.align();
+    w.ubits(!add.isEmpty(), 1);
+    w.ubits(!mult.isEmpty(), 1);
+    int n = 1;
+    for (int v : mult + add)
+        n = std::max(n, bitsFor(v));
+    w.ubits(quint32(n), 4);
+    const int count = alpha ? 4 : 3;
+    for (int i = 0; i < count && !mult.isEmpty(); ++i)
+        w.sbits(mult.value(i, 256), n);
+    for (int i = 0; i < count && !add.isEmpty(); ++i)
+        w.sbits(add.value(i, 0), n);
+    w.align();
+}
+
+void rgb(BitWriter &w, const QColor &c)
+{
+    w.u8(c.red());
+    w.u8(c.green());
+    w.u8(c.blue());
+}
+
+void rgba(BitWriter &w, const QColor &c)
+{
+    rgb(w, c);
+    w.u8(c.alpha());
+}
+
+QByteArray tag(int code, const QByteArray &body)
+{
+    BitWriter w;
+    if (body.size() < 63) {
+        w.u16((code << 6) | int(body.size()));
+    } else {
+        w.u16((code << 6) | 63);
+        w.u32(quint32(body.size()));
+    }
+    w.bytes(body);
+    return w.data();
+}
+
+QByteArray movie(const QList<QByteArray> &tags, const QSize &pixels, int version,
+                 const QByteArray &kind, double rate)
+{
+    BitWriter body;
+    rect(body, QRect(0, 0, pixels.width() * 20, pixels.height() * 20));
+    body.u16(int(std::lround(rate * 256)));
+    int frames = 0;
+    for (const QByteArray &t : tags)
+        if ((quint8(t[0]) | (quint8(t[1]) << 8)) >> 6 == 1)
+            ++frames;
+    body.u16(frames);
+    for (const QByteArray &t : tags)
+        body.bytes(t);
+    body.u16(0);
+    const QByteArray content = body.data();
+    const quint32 total = quint32(content.size() + 8);
+    BitWriter head;
+    head.bytes(kind);
+    head.u8(version);
+    head.u32(total);
+    if (kind == "FWS")
+        return head.data() + content;
+    if (kind == "CWS") {
+        uLongf size = compressBound(uLong(content.size()));
+        QByteArray z(qsizetype(size), '\0');
+        compress(reinterpret_cast<Bytef *>(z.data()), &size,
+                 reinterpret_cast<const Bytef *>(content.constData()), uLong(content.size()));
+        z.resize(qsizetype(size));
+        return head.data() + z;
+    }
+    // ZWS: LZMA "alone" stream, whose 13-byte header becomes the 5 property bytes.
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 6);
+    lzma_stream s = LZMA_STREAM_INIT;
+    lzma_alone_encoder(&s, &options);
+    QByteArray out(content.size() * 2 + 1024, '\0');
+    s.next_in = reinterpret_cast<const uint8_t *>(content.constData());
+    s.avail_in = size_t(content.size());
+    s.next_out = reinterpret_cast<uint8_t *>(out.data());
+    s.avail_out = size_t(out.size());
+    while (lzma_code(&s, LZMA_FINISH) == LZMA_OK) {
+    }
+    out.resize(out.size() - qsizetype(s.avail_out));
+    lzma_end(&s);
+    const QByteArray props = out.left(5);
+    const QByteArray data = out.mid(13);
+    head.u32(quint32(data.size()));
+    return head.data() + props + data;
+}
+
+namespace {
+
+// Shape records of a rectangle drawn clockwise with fill style 1 on the right, line style l.
+void rectRecords(BitWriter &w, const QRect &r, int fillBits, int lineBits, int fill1, int line)
+{
+    w.ubits(quint32(fillBits), 4);
+    w.ubits(quint32(lineBits), 4);
+    // style change: move, fill1, line
+    w.ubits(0, 1);
+    const int flags = 0x01 | (fillBits ? 0x04 : 0) | (lineBits ? 0x08 : 0);
+    w.ubits(quint32(flags), 5);
+    const int n = std::max(bitsFor(r.left()), bitsFor(r.top()));
+    w.ubits(quint32(n), 5);
+    w.sbits(r.left(), n);
+    w.sbits(r.top(), n);
+    if (fillBits)
+        w.ubits(quint32(fill1), fillBits);
+    if (lineBits)
+        w.ubits(quint32(line), lineBits);
+    auto straight = [&](int dx, int dy) {
+        w.ubits(1, 1); // edge
+        w.ubits(1, 1); // straight
+        const int nb = std::max({bitsFor(dx), bitsFor(dy), 2});
+        w.ubits(quint32(nb - 2), 4);
+        w.ubits(1, 1); // general line
+        w.sbits(dx, nb);
+        w.sbits(dy, nb);
+    };
+    straight(r.width(), 0);
+    straight(0, r.height());
+    straight(-r.width(), 0);
+    straight(0, -r.height());
+    w.ubits(0, 6); // end
+    w.align();
+}
+
+QByteArray shapeHeader(int id, const QRect &bounds, BitWriter &w)
+{
+    w.u16(id);
+    rect(w, bounds);
+    return {};
+}
+
+} // namespace
+
+QByteArray solidRect(int id, const QRect &r, const QColor &fill, int shapeVersion)
+{
+    BitWriter w;
+    shapeHeader(id, r, w);
+    w.u8(1);
+    w.u8(0x00);
+    if (shapeVersion >= 3)
+        rgba(w, fill);
+    else
+        rgb(w, fill);
+    w.u8(0);
+    rectRecords(w, r, 1, 0, 1, 0);
+    return tag(shapeVersion == 1 ? 2 : shapeVersion == 2 ? 22 : 32, w.data());
+}
+
+QByteArray linearGradientRect(int id, const QRect &r, const QColor &from, const QColor &to)
+{
+    BitWriter w;
+    shapeHeader(id, r, w);
+    w.u8(1);
+    w.u8(0x10);
+    // The gradient square (-16384..16384) mapped onto the rectangle horizontally.
+    const double sx = r.width() / 32768.0, sy = r.height() / 32768.0;
+    matrix(w, sx, sy, r.left() + r.width() / 2, r.top() + r.height() / 2);
+    w.ubits(0, 2);
+    w.ubits(0, 2);
+    w.ubits(2, 4);
+    w.u8(0);
+    rgba(w, from);
+    w.u8(255);
+    rgba(w, to);
+    w.u8(0);
+    rectRecords(w, r, 1, 0, 1, 0);
+    return tag(32, w.data());
+}
+
+QByteArray bitmapRect(int id, const QRect &r, int bitmapId, bool clipped)
+{
+    BitWriter w;
+    shapeHeader(id, r, w);
+    w.u8(1);
+    w.u8(clipped ? 0x41 : 0x40);
+    w.u16(bitmapId);
+    matrix(w, 20, 20, r.left(), r.top());
+    w.u8(0);
+    rectRecords(w, r, 1, 0, 1, 0);
+    return tag(32, w.data());
+}
+
+QByteArray outlinedRect(int id, const QRect &r, int lineWidth, const QColor &line)
+{
+    BitWriter w;
+    shapeHeader(id, r.adjusted(-lineWidth, -lineWidth, lineWidth, lineWidth), w);
+    w.u8(0);
+    w.u8(1);
+    w.u16(lineWidth);
+    rgba(w, line);
+    rectRecords(w, r, 0, 1, 0, 1);
+    return tag(32, w.data());
+}
+
+QByteArray morphRect(int id, const QRect &start, const QRect &end, const QColor &from,
+                     const QColor &to)
+{
+    BitWriter w;
+    w.u16(id);
+    rect(w, start);
+    rect(w, end);
+    BitWriter styles;
+    styles.u8(1);
+    styles.u8(0x00);
+    rgba(styles, from);
+    rgba(styles, to);
+    styles.u8(0);
+    BitWriter startEdges;
+    rectRecords(startEdges, start, 1, 0, 1, 0);
+    const QByteArray s = styles.data() + startEdges.data();
+    w.u32(quint32(s.size()));
+    w.bytes(s);
+    BitWriter endEdges;
+    rectRecords(endEdges, end, 0, 0, 0, 0);
+    w.bytes(endEdges.data());
+    return tag(46, w.data());
+}
+
+QByteArray losslessBitmap(int id, const QImage &image)
+{
+    const QImage img = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QByteArray pixels;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            const QRgb pm = qPremultiply(p);
+            pixels.append(char(qAlpha(pm)));
+            pixels.append(char(qRed(pm)));
+            pixels.append(char(qGreen(pm)));
+            pixels.append(char(qBlue(pm)));
+        }
+    uLongf size = compressBound(uLong(pixels.size()));
+    QByteArray z(qsizetype(size), '\0');
+    compress(reinterpret_cast<Bytef *>(z.data()), &size,
+             reinterpret_cast<const Bytef *>(pixels.constData()), uLong(pixels.size()));
+    z.resize(qsizetype(size));
+    BitWriter w;
+    w.u16(id);
+    w.u8(5);
+    w.u16(img.width());
+    w.u16(img.height());
+    w.bytes(z);
+    return tag(36, w.data());
+}
+
+QByteArray squareFont(int id, const QByteArray &name, const QString &codes)
+{
+    QList<QByteArray> glyphs;
+    for (int i = 0; i < codes.size(); ++i) {
+        BitWriter g;
+        rectRecords(g, QRect(0, -800, 800, 800), 1, 0, 1, 0);
+        glyphs << g.data();
+    }
+    BitWriter w;
+    w.u16(id);
+    w.u8(0x80 | 0x04); // layout, wide codes
+    w.u8(0);
+    w.u8(int(name.size()));
+    w.bytes(name);
+    const int n = int(codes.size());
+    w.u16(n);
+    int offset = 2 * n + 2;
+    for (const QByteArray &g : glyphs) {
+        w.u16(offset);
+        offset += int(g.size());
+    }
+    w.u16(offset);
+    for (const QByteArray &g : glyphs)
+        w.bytes(g);
+    for (QChar c : codes)
+        w.u16(c.unicode());
+    w.u16(900);
+    w.u16(200);
+    w.u16(0);
+    for (int i = 0; i < n; ++i)
+        w.u16(1024);
+    for (int i = 0; i < n; ++i)
+        rect(w, QRect(0, -800, 800, 800));
+    w.u16(0);
+    return tag(48, w.data());
+}
+
+QByteArray staticText(int id, const QRect &bounds, int fontId, int height, const QColor &color,
+                      int x, int y, const QList<int> &glyphs, int advanceTwips)
+{
+    BitWriter w;
+    w.u16(id);
+    rect(w, bounds);
+    matrix(w, 1, 1, 0, 0);
+    const int glyphBits = 8, advanceBits = 16;
+    w.u8(glyphBits);
+    w.u8(advanceBits);
+    w.u8(0x80 | 0x08 | 0x04 | 0x02 | 0x01);
+    w.u16(fontId);
+    rgba(w, color);
+    w.u16(x);
+    w.u16(y);
+    w.u16(height);
+    w.u8(int(glyphs.size()));
+    for (int g : glyphs) {
+        w.ubits(quint32(g), glyphBits);
+        w.sbits(advanceTwips, advanceBits);
+    }
+    w.align();
+    w.u8(0);
+    return tag(33, w.data());
+}
+
+QByteArray editText(int id, const QRect &bounds, int fontId, int height, const QColor &color,
+                    const QByteArray &text, bool outlines, bool border)
+{
+    BitWriter w;
+    w.u16(id);
+    rect(w, bounds);
+    w.u8(0x80 | 0x20 | 0x08 | 0x04 | 0x01); // text, multiline, read-only, colour, font
+    w.u8((border ? 0x08 : 0) | (outlines ? 0x01 : 0));
+    w.u16(fontId);
+    w.u16(height);
+    rgba(w, color);
+    w.string("");
+    w.string(text);
+    return tag(37, w.data());
+}
+
+QByteArray jpegBitmap(int id, const QImage &image, const QByteArray &alpha)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    BitWriter w;
+    w.u16(id);
+    if (alpha.isEmpty()) {
+        w.bytes(jpeg);
+        return tag(21, w.data());
+    }
+    w.u32(quint32(jpeg.size()));
+    w.bytes(jpeg);
+    uLongf size = compressBound(uLong(alpha.size()));
+    QByteArray z(qsizetype(size), '\0');
+    compress(reinterpret_cast<Bytef *>(z.data()), &size,
+             reinterpret_cast<const Bytef *>(alpha.constData()), uLong(alpha.size()));
+    z.resize(qsizetype(size));
+    w.bytes(z);
+    return tag(35, w.data());
+}
+
+QByteArray placeObject2(const Place &p)
+{
+    BitWriter w;
+    int flags = 0;
+    if (p.move)
+        flags |= 0x01;
+    if (p.id)
+        flags |= 0x02;
+    if (p.hasMatrix)
+        flags |= 0x04;
+    if (!p.mult.isEmpty() || !p.add.isEmpty())
+        flags |= 0x08;
+    if (p.ratio >= 0)
+        flags |= 0x10;
+    if (!p.name.isEmpty())
+        flags |= 0x20;
+    if (p.clipDepth)
+        flags |= 0x40;
+    w.u8(flags);
+    w.u16(p.depth);
+    if (p.id)
+        w.u16(p.id);
+    if (p.hasMatrix)
+        matrix(w, p.sx, p.sy, p.tx, p.ty);
+    if (flags & 0x08)
+        cxform(w, true, p.mult, p.add);
+    if (p.ratio >= 0)
+        w.u16(p.ratio);
+    if (!p.name.isEmpty())
+        w.string(p.name);
+    if (p.clipDepth)
+        w.u16(p.clipDepth);
+    return tag(26, w.data());
+}
+
+QByteArray removeObject2(int depth)
+{
+    BitWriter w;
+    w.u16(depth);
+    return tag(28, w.data());
+}
+
+QByteArray showFrame()
+{
+    return tag(1, {});
+}
+
+QByteArray frameLabel(const QByteArray &label)
+{
+    return tag(43, label + '\0');
+}
+
+QByteArray sprite(int id, const QList<QByteArray> &tags)
+{
+    BitWriter w;
+    w.u16(id);
+    int frames = 0;
+    for (const QByteArray &t : tags)
+        if ((quint8(t[0]) | (quint8(t[1]) << 8)) >> 6 == 1)
+            ++frames;
+    w.u16(frames);
+    for (const QByteArray &t : tags)
+        w.bytes(t);
+    w.u16(0);
+    return tag(39, w.data());
+}
+
+QByteArray doAction(const QByteArray &actions)
+{
+    return tag(12, actions + '\0');
+}
+
+QByteArray backgroundColor(const QColor &c)
+{
+    BitWriter w;
+    rgb(w, c);
+    return tag(9, w.data());
+}
+
+QByteArray button2(int id, int up, int over, int down, int hit,
+                   const QList<QPair<int, QByteArray>> &conditionActions)
+{
+    BitWriter records;
+    const int chars[] = {up, over, down, hit};
+    for (int i = 0; i < 4; ++i) {
+        if (!chars[i])
+            continue;
+        records.u8(1 << i);
+        records.u16(chars[i]);
+        records.u16(i + 1);
+        matrix(records, 1, 1, 0, 0);
+        cxform(records, true, {}, {});
+    }
+    records.u8(0);
+    const QByteArray recordBytes = records.data();
+    BitWriter w;
+    w.u16(id);
+    w.u8(0);
+    w.u16(conditionActions.isEmpty() ? 0 : int(recordBytes.size()) + 2);
+    w.bytes(recordBytes);
+    for (int i = 0; i < conditionActions.size(); ++i) {
+        const QByteArray code = conditionActions[i].second + '\0';
+        const bool last = i == conditionActions.size() - 1;
+        w.u16(last ? 0 : int(code.size()) + 4);
+        w.u16(conditionActions[i].first);
+        w.bytes(code);
+    }
+    return tag(34, w.data());
+}
+
+static QByteArray action(int op, const QByteArray &data = {})
+{
+    BitWriter w;
+    w.u8(op);
+    if (op >= 0x80) {
+        w.u16(int(data.size()));
+        w.bytes(data);
+    }
+    return w.data();
+}
+
+QByteArray actStop()
+{
+    return action(0x07);
+}
+QByteArray actPlay()
+{
+    return action(0x06);
+}
+QByteArray actNextFrame()
+{
+    return action(0x04);
+}
+QByteArray actGotoFrame(int frame0)
+{
+    BitWriter w;
+    w.u16(frame0);
+    return action(0x81, w.data());
+}
+QByteArray actGotoLabel(const QByteArray &label)
+{
+    return action(0x8C, label + '\0');
+}
+QByteArray actSetTarget(const QByteArray &path)
+{
+    return action(0x8B, path + '\0');
+}
+QByteArray actPushString(const QByteArray &s)
+{
+    return action(0x96, '\0' + s + '\0');
+}
+QByteArray actPushInt(int v)
+{
+    BitWriter w;
+    w.u8(7);
+    w.u32(quint32(v));
+    return action(0x96, w.data());
+}
+QByteArray actSetVariable()
+{
+    return action(0x1D);
+}
+QByteArray actGotoFrame2(bool play)
+{
+    return action(0x9F, QByteArray(1, char(play ? 1 : 0)));
+}
+QByteArray actGetUrl(const QByteArray &url, const QByteArray &target)
+{
+    return action(0x83, url + '\0' + target + '\0');
+}
+
+} // namespace swftest
