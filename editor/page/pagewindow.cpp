@@ -8,7 +8,6 @@
 #include "ui/modalrunner.h"
 #include "ui/prompter.h"
 #include "ui/screen.h"
-#include "widgets/captionbutton.h"
 #include "widgets/componentkind.h"
 #include "widgets/componenttemplates.h"
 #include "widgets/flashframe.h"
@@ -257,11 +256,34 @@ void PageWindow::buildControls()
 
 QAbstractButton *PageWindow::addCaptionButton(const QString &name, const QString &caption, int left)
 {
-    auto *button = new widgets::CaptionButton(caption, this);
+    // Plain push buttons: their captions stay readable over any page background.
+    auto *button = new QPushButton(caption, this);
     button->setObjectName(name);
-    button->setTextColor(QColor(20, 20, 20));
+    button->setFocusPolicy(Qt::NoFocus);
     button->setGeometry(left, 0, buttonWidth, buttonHeight);
     return button;
+}
+
+// The page label is transparent: its text takes black or white, whichever stands out against
+// the background beneath it.
+void PageWindow::updatePageLabelContrast()
+{
+    const QImage canvas = m_board->canvas();
+    const QRect area = m_pageLabel->geometry().intersected(canvas.rect());
+    if (area.isEmpty())
+        return;
+    qint64 sum = 0;
+    int samples = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 4) {
+        for (int x = area.left(); x <= area.right(); x += 4) {
+            sum += qGray(canvas.pixel(x, y));
+            ++samples;
+        }
+    }
+    QPalette palette = m_pageLabel->palette();
+    palette.setColor(QPalette::WindowText,
+                     samples && sum / samples < 128 ? QColor(Qt::white) : QColor(Qt::black));
+    m_pageLabel->setPalette(palette);
 }
 
 void PageWindow::layOut()
@@ -291,6 +313,7 @@ void PageWindow::renderPage(int n)
 
     const widgets::PageRenderer::Outcome outcome =
         m_renderer->render(m_state.document, n, m_page.components);
+    updatePageLabelContrast();
     if (outcome.pageCount) {
         const int count = *outcome.pageCount;
         m_state.pageCount = count;
@@ -370,6 +393,7 @@ void PageWindow::chooseBackground()
         [this](const QImage &picture) {
             m_board->drawStretched(picture);
             m_board->update();
+            updatePageLabelContrast();
             m_pageLabel->update();
         },
         this);

@@ -82,6 +82,7 @@ private:
     void layOut();
     QAbstractButton *addCaptionButton(const QString &name, const QString &caption, int left);
     void chooseBackground();
+    void updatePageLabelContrast();
     QWidget *selectedControl() const;
     void releaseMediaPlayers();
 
