@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -43,6 +44,7 @@ private slots:
     void clonesKeepTemplateLookAndBindings();
     void failurePaths();
     void clearAndDestroyReleasePlayers();
+    void opensThroughTheModalRunner();
 };
 
 void PageRenderTest::windowLayout()
@@ -523,6 +525,26 @@ void PageRenderTest::clearAndDestroyReleasePlayers()
     }
     // The window's destruction stops and then closes each player in order.
     QCOMPARE(f.mediaLog, (QStringList{QStringLiteral("3 stop"), QStringLiteral("3 close")}));
+}
+
+void PageRenderTest::opensThroughTheModalRunner()
+{
+    PageFixture f;
+    newProject(f.state.document);
+    addPage(f.state.document, 1);
+    addTextBox(f.state.document, 1, 1, QStringLiteral("a"));
+    addPage(f.state.document, 2);
+    addTextBox(f.state.document, 2, 1, QStringLiteral("b"));
+    QString label;
+    f.runner.onNext([&label](QDialog &dialog) {
+        label = dialog.findChild<QLabel *>(QStringLiteral("页码标签"))->text();
+        dialog.findChild<QAbstractButton *>(QStringLiteral("退出按钮"))->click();
+    });
+    QCOMPARE(editor::openPageWindow(f.state, nullptr), int(QDialog::Accepted));
+    QCOMPARE(label, QStringLiteral("第 1 页共 2 页"));
+    QCOMPARE(f.runner.opened().size(), 1);
+    QVERIFY(!f.state.dirty);
+    QVERIFY(f.prompter.prompts().isEmpty());
 }
 
 QTEST_MAIN(PageRenderTest)
