@@ -166,6 +166,14 @@ void PageWindow::buildControls()
     m_board = new widgets::PageBoard(this);
     m_board->setObjectName(QStringLiteral("背景画板"));
     m_templates = new widgets::ComponentTemplates(m_board);
+    // In the editor an animation box shows a light plate until it plays, so it can be found and
+    // picked on the page.
+    QWidget *animation =
+        m_templates->templateWidget(widgets::ComponentTemplates::Template::AnimationFrame);
+    QPalette plate = animation->palette();
+    plate.setColor(QPalette::Window, QColor(0xEC, 0xEC, 0xEC));
+    animation->setPalette(plate);
+    animation->setAutoFillBackground(true);
     m_renderer = std::make_unique<widgets::PageRenderer>(*m_board, *m_templates);
     m_renderer->setBuiltinBackgrounds([](int n) { return QImage::fromData(carriedBackground(n)); });
     m_renderer->setResourcePaths([this](widgets::PageRenderer::ResourceCategory,
