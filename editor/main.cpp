@@ -1,12 +1,22 @@
+#include "shell/application.h"
+#include "shell/mainwindow.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QFont>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Velunar"));
-    window.resize(681, 515);
-    window.show();
+    QApplication::setApplicationName(QStringLiteral("Velunar"));
+    // A CJK face first, so Chinese texts use one consistent face instead of per-glyph fallbacks.
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                      QStringLiteral("AR PL UMing CN"), font.family()});
+    QApplication::setFont(font);
+    velunar::editor::Application editor;
+    if (!editor.start())
+        return 0;
+    editor.mainWindow().show();
+    editor.mainWindow().activateWindow();
     return app.exec();
 }

@@ -1,0 +1,87 @@
+#include "settings/updatechannel.h"
+
+#include "platform/paths.h"
+#include "settings/inifile.h"
+#include "text/gbk.h"
+
+namespace velunar::settings {
+
+namespace {
+
+// base + "/" + each segment, the segments percent-encoded; the suffix is appended to the last.
+QUrl addressOf(const QString &base, const QStringList &segments, const QString &suffix)
+{
+    QUrl url(base, QUrl::TolerantMode);
+    QString path = url.path(QUrl::FullyEncoded);
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        QString segment = segments.at(i);
+        if (i == segments.size() - 1)
+            segment += suffix;
+        path += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    }
+    url.setPath(path, QUrl::TolerantMode);
+    return url;
+}
+
+QString baseAddress(const QString &key)
+{
+    QString address =
+        readIniValue(platform::programFolder() + QStringLiteral("/epm.ini"),
+                     QStringLiteral("系统设置"), key, QStringLiteral("http://127.0.0.1:8080"));
+    while (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    return address;
+}
+
+} // namespace
+
+QString updateBaseAddress()
+{
+    return baseAddress(QStringLiteral("更新地址"));
+}
+
+QString downloadBaseAddress()
+{
+    return baseAddress(QStringLiteral("下载地址"));
+}
+
+QUrl versionFileUrl(const QString &updateBase, const QString &productId)
+{
+    return addressOf(updateBase, {productId, QStringLiteral("bb.txt")}, QString());
+}
+
+QUrl releaseNotesUrl(const QString &updateBase, const QString &productId, const QString &version)
+{
+    return addressOf(updateBase, {productId, version}, QStringLiteral(".txt"));
+}
+
+QUrl digestUrl(const QString &updateBase, const QString &productId, const QString &version)
+{
+    return addressOf(updateBase, {productId, version}, QStringLiteral(".sha256"));
+}
+
+QUrl programUrl(const QString &downloadBase, const QString &productId)
+{
+    return addressOf(downloadBase, {productId}, platform::executableSuffix());
+}
+
+QString versionTextOf(const QByteArray &body)
+{
+    const qsizetype zero = body.indexOf('\0');
+    const QString text = text::fromGbk(zero < 0 ? body : body.left(zero));
+    qsizetype end = text.size();
+    while (end > 0 &&
+           (text.at(end - 1) == QLatin1Char('\n') || text.at(end - 1) == QLatin1Char('\r')))
+        --end;
+    if (end == 0 || end > 64)
+        return QString();
+    for (qsizetype i = 0; i < end; ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char('<') ||
+            c == QLatin1Char('>'))
+            return QString();
+    }
+    return text;
+}
+
+} // namespace velunar::settings

@@ -1,0 +1,12 @@
+#include "ui/execmodalrunner.h"
+
+#include <QDialog>
+
+namespace velunar::ui {
+
+int ExecModalRunner::run(QDialog &dialog)
+{
+    return dialog.exec();
+}
+
+} // namespace velunar::ui

@@ -1,0 +1,182 @@
+#include "shell/application.h"
+
+#include "shell/aboutwindow.h"
+#include "shell/backgroundjobs.h"
+#include "shell/helpwindow.h"
+#include "shell/mainwindow.h"
+#include "shell/packagecommand.h"
+#include "shell/platformbridge.h"
+#include "shell/runfolders.h"
+#include "ui/execmodalrunner.h"
+#include "ui/qtprompter.h"
+#include "ui/qtscreen.h"
+#include "ui/systemclock.h"
+
+#include <QCoreApplication>
+#include <QPixmap>
+
+namespace velunar::editor {
+
+namespace {
+
+QString screenTooSmallMessage()
+{
+    return QStringLiteral("《Velunar》要求屏幕分辩率至少为800×600，请重新调整你的屏幕设置。");
+}
+
+} // namespace
+
+Application::Application()
+    : m_ownPrompter(std::make_unique<ui::QtPrompter>()),
+      m_ownRunner(std::make_unique<ui::ExecModalRunner>()),
+      m_ownClock(std::make_unique<ui::SystemClock>()),
+      m_ownScreen(std::make_unique<ui::QtScreen>()), m_dispatcher(m_state)
+{
+    m_state.prompter = m_ownPrompter.get();
+    m_state.modalRunner = m_ownRunner.get();
+    m_state.clock = m_ownClock.get();
+    m_state.screen = m_ownScreen.get();
+    init();
+}
+
+Application::Application(const Seams &seams) : m_dispatcher(m_state)
+{
+    m_state.prompter = seams.prompter;
+    m_state.modalRunner = seams.modalRunner;
+    m_state.clock = seams.clock;
+    m_state.screen = seams.screen;
+    init();
+}
+
+Application::~Application()
+{
+    // The window is being destroyed: clean up again (each step is harmless when done).
+    releaseAndClean();
+}
+
+void Application::init()
+{
+    shellplatform::installFontSubstitutions();
+    m_quit = [](int code) { QCoreApplication::exit(code); };
+    m_openWebSite = [](const QString &address) { shellplatform::openWithDesktop(address); };
+    m_window = std::make_unique<MainWindow>();
+    m_project = projectRoutines(m_state, *m_window);
+    wireCommands();
+    connect(m_window.get(), &MainWindow::commandRequested, this,
+            [this](Command command) { m_dispatcher.run(command); });
+    connect(m_window.get(), &MainWindow::sideMenuClicked, this,
+            [this](int group, int item) { m_dispatcher.runSideMenu(group, item); });
+    m_window->setCloseGuard([this] {
+        if (!confirmExit())
+            return false;
+        releaseAndClean();
+        return true;
+    });
+}
+
+void Application::wireCommands()
+{
+    CommandDispatcher &d = m_dispatcher;
+    d.setRoutine(Command::NewProject, m_project.newProject);
+    d.setRoutine(Command::OpenProject, m_project.openProject);
+    d.setRoutine(Command::SaveProject, m_project.saveProject);
+    d.setRoutine(Command::SaveProjectAs, m_project.saveProjectAs);
+    d.setRoutine(Command::CloseProject, m_project.closeProject);
+    d.setRoutine(Command::SystemOptions, m_project.systemOptions);
+    d.setRoutine(Command::DefaultBackground, m_project.defaultBackground);
+    d.setRoutine(Command::Exit, [this] { exitCommand(); });
+    d.setRoutine(Command::PlayVideo, [this] {
+        runQuickPlayCommand(QuickPlayKind::Video, m_state, *m_window, m_demonstration,
+                            m_openResourceViewer);
+    });
+    d.setRoutine(Command::PlayFlash, [this] {
+        runQuickPlayCommand(QuickPlayKind::Flash, m_state, *m_window, m_demonstration,
+                            m_openResourceViewer);
+    });
+    d.setRoutine(Command::Package,
+                 [this] { runPackageCommand(m_state, *m_window, m_openPackagingWindow); });
+    d.setRoutine(Command::Help, [this] { openHelp(); });
+    d.setRoutine(Command::About, [this] { openAbout(); });
+    // Edit, Preview and Music are installed by setPageWindowOpener(), setPreviewStarter() and
+    // setMusicCommand(); until then they end after their checks.
+}
+
+void Application::setPageWindowOpener(std::function<void()> open)
+{
+    m_dispatcher.setRoutine(Command::Edit, open);
+    if (m_project.setOpenPageWindow)
+        m_project.setOpenPageWindow(std::move(open));
+}
+
+void Application::setPreviewStarter(std::function<void()> start)
+{
+    m_dispatcher.setRoutine(Command::Preview, start);
+    if (m_project.setStartPreview)
+        m_project.setStartPreview(std::move(start));
+}
+
+void Application::setMusicCommand(std::function<void()> toggle)
+{
+    m_dispatcher.setRoutine(Command::Music, std::move(toggle));
+}
+
+bool Application::start()
+{
+    m_state.version = QStringLiteral("v1.4");
+    m_state.productId = QStringLiteral("velunarapp");
+    m_window->setVersionText(m_state.version);
+
+    startBackgroundJobs({m_state.productId, m_state.version, shellplatform::programFolder()});
+
+    const QSize screen = m_state.screen ? m_state.screen->size() : QSize();
+    if (screen.width() < 800 || screen.height() < 600) {
+        m_state.prompter->inform(screenTooSmallMessage(), QStringLiteral("提示"),
+                                 ui::Prompter::Icon::Information);
+        return false;
+    }
+
+    m_state.newProjectCounter = 0;
+    QPixmap welcome;
+    welcome.loadFromData(shellplatform::builtinBackground(5));
+    m_window->setWelcomePicture(welcome);
+    m_window->restoreSystemMenu();
+    ensureItemFolder();
+    m_state.runTempFolderName = makeRunTempFolder();
+    return true;
+}
+
+bool Application::confirmExit()
+{
+    return !m_project.exitSavePrompt || m_project.exitSavePrompt();
+}
+
+void Application::releaseAndClean()
+{
+    m_state.document.close();
+    removeRunTempFolder(m_state.runTempFolderName);
+    removePlayerCopy();
+}
+
+void Application::exitCommand()
+{
+    if (!confirmExit())
+        return;
+    releaseAndClean();
+    m_window->hide();
+    if (m_quit)
+        m_quit(0);
+}
+
+void Application::openHelp()
+{
+    HelpWindow help(m_openWebSite, m_window.get());
+    m_state.modalRunner->run(help);
+}
+
+void Application::openAbout()
+{
+    AboutWindow about(m_window.get());
+    m_state.modalRunner->run(about);
+}
+
+} // namespace velunar::editor

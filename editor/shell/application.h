@@ -1,0 +1,96 @@
+#pragma once
+
+#include "shell/commanddispatcher.h"
+#include "shell/editorstate.h"
+#include "shell/lifecyclebridge.h"
+#include "shell/quickplaycommand.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace velunar::editor {
+
+class MainWindow;
+
+// The editor application: owns the editor state, the seams and the main window, runs the
+// start-up sequence, wires the command table and runs the exit sequence.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    struct Seams {
+        ui::Prompter *prompter = nullptr;
+        ui::ModalRunner *modalRunner = nullptr;
+        ui::Clock *clock = nullptr;
+        ui::Screen *screen = nullptr;
+    };
+
+    // Production seams: Qt dialogs, modal exec, the system clock and the primary screen.
+    Application();
+    // Seams given by the caller (tests); they must outlive the application.
+    explicit Application(const Seams &seams);
+    ~Application() override;
+
+    // The start-up sequence. False when the screen is too small: the message has been shown and
+    // the program ends with exit code 0.
+    bool start();
+
+    EditorState &state() { return m_state; }
+    MainWindow &mainWindow() { return *m_window; }
+    CommandDispatcher &dispatcher() { return m_dispatcher; }
+    const Demonstration &demonstration() const { return m_demonstration; }
+
+    // How the Exit command ends the program (default: leave the event loop with the code).
+    void setQuitFunction(std::function<void(int)> quit) { m_quit = std::move(quit); }
+    // The windows later parts of the editor provide; until one is installed its command ends
+    // where the window would open.
+    void setPackagingWindowOpener(std::function<void()> open)
+    {
+        m_openPackagingWindow = std::move(open);
+    }
+    void setResourceViewerOpener(std::function<void()> open)
+    {
+        m_openResourceViewer = std::move(open);
+    }
+    // The page window serves the Edit command and the project option "1" after New and Open;
+    // the preview serves the Preview command and the project option "2".
+    void setPageWindowOpener(std::function<void()> open);
+    void setPreviewStarter(std::function<void()> start);
+    void setMusicCommand(std::function<void()> toggle);
+
+    // How the help window opens the maker's web site (default: the desktop's browser).
+    void setWebSiteOpener(std::function<void(const QString &)> open)
+    {
+        m_openWebSite = std::move(open);
+    }
+
+    // The exit sequence's first step: ask to save a modified project. False: stay running.
+    bool confirmExit();
+    // The rest of it: release the project, remove the run temp folder and the player copy.
+    // Harmless when repeated.
+    void releaseAndClean();
+    void exitCommand();
+
+private:
+    void init();
+    void wireCommands();
+    void openHelp();
+    void openAbout();
+
+    std::unique_ptr<ui::Prompter> m_ownPrompter;
+    std::unique_ptr<ui::ModalRunner> m_ownRunner;
+    std::unique_ptr<ui::Clock> m_ownClock;
+    std::unique_ptr<ui::Screen> m_ownScreen;
+    EditorState m_state;
+    std::unique_ptr<MainWindow> m_window;
+    CommandDispatcher m_dispatcher;
+    ProjectRoutines m_project;
+    Demonstration m_demonstration;
+    std::function<void(int)> m_quit;
+    std::function<void()> m_openPackagingWindow;
+    std::function<void()> m_openResourceViewer;
+    std::function<void(const QString &)> m_openWebSite;
+};
+
+} // namespace velunar::editor

@@ -1,0 +1,35 @@
+#include "shell/projectfiles.h"
+
+#include "shell/editorstate.h"
+#include "shell/mainwindowview.h"
+#include "ui/prompter.h"
+
+namespace velunar::editor {
+
+QString projectFileFilter()
+{
+    return QStringLiteral("课件项目文件(*.epm)|*.epm");
+}
+
+QString saveFailedMessage(const QString &path)
+{
+    return QStringLiteral("保存项目文件到“") + path + QStringLiteral("”失败!");
+}
+
+bool saveProjectTo(EditorState &state, const QString &path)
+{
+    if (state.document.save(path))
+        return true;
+    state.prompter->inform(saveFailedMessage(path), QString(), ui::Prompter::Icon::Error);
+    return false;
+}
+
+void adoptProjectPath(EditorState &state, MainWindowView &view, const QString &path)
+{
+    state.projectPath = path;
+    view.setCaption(QStringLiteral("Velunar - ") + path);
+    view.setStatusText(path);
+    view.restoreSystemMenu();
+}
+
+} // namespace velunar::editor

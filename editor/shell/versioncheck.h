@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+
+class QLabel;
+class QThread;
+
+namespace velunar::ui {
+class Prompter;
+}
+
+namespace velunar::editor {
+
+struct EditorState;
+
+// The version check: fetches the latest version text from the update host on its own thread and
+// hands it to the interface thread, which shows it in the latest-version label. When it differs
+// from the running version the user is told after a short wait, asked to save unsaved work, and
+// the updater is started before the editor ends. Without a usable answer from the host (no
+// network, an error status, an empty body or a page that is no version text) the label keeps
+// "无网络" and the editor runs on.
+class VersionCheck : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        NoVersion,      // nothing usable fetched
+        UpToDate,       // the running version is the latest
+        UpdateStarted,  // the updater was started and the editor asked to end
+        UpdateDeclined, // the user cancelled the save question: no update this time
+    };
+    Q_ENUM(Outcome)
+
+    struct Inputs {
+        QUrl versionFileUrl;
+        QString runningVersion = QStringLiteral("v1.4");
+        QString updaterProgram; // full path of the updater
+        int fetchTimeoutMs = 15000;
+        int waitBeforeTellingMs = 2000;
+
+        // This editor: the version file on the update host of the settings file, and the
+        // updater next to the editor.
+        static Inputs forThisEditor(const EditorState &state);
+    };
+
+    struct Hooks {
+        ui::Prompter *prompter = nullptr;
+        // Asks whether to save unsaved changes and saves on Yes. False: the user cancelled (or
+        // the save failed), so the editor must not end. Unset: nothing to save.
+        std::function<bool()> saveChangesBeforeEnd;
+        // Unset: a detached start without a shell.
+        std::function<bool(const QString &program, const QStringList &arguments)> startProgram;
+        // Unset: the application's event loops end with the code.
+        std::function<void(int exitCode)> endProcess;
+        // Calls back after ms while the interface stays responsive. Unset: a single-shot timer.
+        std::function<void(int ms, std::function<void()> then)> wait;
+    };
+
+    VersionCheck(QLabel *latestVersionLabel, Inputs inputs, Hooks hooks, QObject *parent = nullptr);
+    // Stops a fetch still running and waits for its thread.
+    ~VersionCheck() override;
+
+    // Starts the fetch on a new thread.
+    void start();
+
+signals:
+    void finished(velunar::editor::VersionCheck::Outcome outcome);
+    // Carries the fetched body from the worker to this object's thread.
+    void fetched(const QByteArray &body, bool ok);
+
+private:
+    void onFetched(const QByteArray &body, bool ok);
+    void tellAndUpdate();
+    void finish(Outcome outcome);
+
+    QPointer<QLabel> m_label;
+    Inputs m_inputs;
+    Hooks m_hooks;
+    QThread *m_thread = nullptr;
+    std::atomic_bool m_stopping = false;
+    bool m_done = false;
+};
+
+} // namespace velunar::editor
