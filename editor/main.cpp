@@ -1,3 +1,4 @@
+#include "page/pagewindow.h"
 #include "shell/application.h"
 #include "shell/mainwindow.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char *argv[])
                       QStringLiteral("AR PL UMing CN"), font.family()});
     QApplication::setFont(font);
     velunar::editor::Application editor;
+    editor.setPageWindowOpener(
+        [&editor] { velunar::editor::openPageWindow(editor.state(), &editor.mainWindow()); });
     if (!editor.start())
         return 0;
     editor.mainWindow().show();

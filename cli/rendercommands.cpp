@@ -1,0 +1,125 @@
+// velunar-cli render: draws one page of a project the way the player shows it.
+
+#include "command.h"
+
+#include "carried/carriedfiles.h"
+#include "document/projectdocument.h"
+#include "platform/fonts.h"
+#include "widgets/componenttemplates.h"
+#include "widgets/pageboard.h"
+#include "widgets/pagecomponents.h"
+#include "widgets/pagerenderer.h"
+#include "widgets/resourcelocation.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSize>
+
+#include <optional>
+
+namespace velunar::cli {
+
+namespace {
+
+constexpr int maxSide = 8192;
+
+std::optional<QSize> parseSize(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,5})[xX×](\\d{1,5})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QSize size(match.captured(1).toInt(), match.captured(2).toInt());
+    if (size.width() < 1 || size.height() < 1 || size.width() > maxSide || size.height() > maxSide)
+        return std::nullopt;
+    return size;
+}
+
+int renderPage(const QStringList &args)
+{
+    QStringList rest = args;
+    QSize size(1024, 768);
+    const qsizetype sizeAt = rest.indexOf(QStringLiteral("--size"));
+    if (sizeAt >= 0) {
+        const std::optional<QSize> parsed = parseSize(rest.value(sizeAt + 1));
+        if (!parsed) {
+            printError(QStringLiteral("render: --size needs WIDTHxHEIGHT, each 1…%1").arg(maxSide));
+            return 2;
+        }
+        size = *parsed;
+        rest.remove(sizeAt, 2);
+    }
+    if (rest.size() != 3) {
+        printError(QStringLiteral("usage: velunar-cli render FILE PAGE OUT.png [--size WxH]"));
+        return 2;
+    }
+    const QString &file = rest[0];
+    bool numberOk = false;
+    const int page = rest[1].toInt(&numberOk);
+    const QString &out = rest[2];
+    if (!numberOk || page < 1) {
+        printError(QStringLiteral("render: PAGE must be a page number from 1"));
+        return 2;
+    }
+
+    document::ProjectDocument document;
+    if (!document.load(file)) {
+        printError(widgets::projectReadFailedMessage() + QLatin1Char(' ') + document.errorString());
+        return 1;
+    }
+
+    platform::installFontSubstitutions();
+    widgets::PageBoard board;
+    board.setAttribute(Qt::WA_DontShowOnScreen);
+    board.resize(size);
+    widgets::ComponentTemplates templates(&board);
+    widgets::PageRenderer renderer(board, templates);
+    renderer.setBuiltinBackgrounds(
+        [](int n) { return QImage::fromData(editor::carriedBackground(n)); });
+    const QString folder = QFileInfo(file).absolutePath();
+    renderer.setResourcePaths(
+        [folder](widgets::PageRenderer::ResourceCategory, const QString &text) {
+            return widgets::locateResource(text, folder);
+        });
+
+    widgets::PageComponents components;
+    const auto outcome = renderer.render(document, page, components);
+    using Status = widgets::PageRenderer::Outcome::Status;
+    if (outcome.status == Status::ReadFailed) {
+        printError(widgets::projectReadFailedMessage());
+        components.destroyAll();
+        return 1;
+    }
+    if (outcome.status == Status::NoComponents)
+        printError(widgets::emptyPageMessage());
+
+    board.show();
+    const QImage image = board.grab().toImage();
+    components.destroyAll();
+    if (!image.save(out, "PNG")) {
+        printError(QStringLiteral("render: cannot write %1").arg(out));
+        return 1;
+    }
+    printLine(QStringLiteral("%1: page %2 of %3, %4 components, %5×%6")
+                  .arg(out)
+                  .arg(page)
+                  .arg(outcome.pageCount.value_or(0))
+                  .arg(outcome.components.size())
+                  .arg(size.width())
+                  .arg(size.height()));
+    return 0;
+}
+
+const CommandRegistration renderRegistration{{
+    QStringLiteral("render"),
+    QStringLiteral("FILE PAGE OUT.png [--size WxH]"),
+    3,
+    5,
+    renderPage,
+    true,
+}};
+
+} // namespace
+
+} // namespace velunar::cli

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "widgets/componentkind.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QFont;
+class QWidget;
+
+namespace velunar::document {
+class ProjectDocument;
+}
+
+namespace velunar::widgets {
+
+class ComponentTemplates;
+class PageBoard;
+struct PageComponents;
+
+// Turns one page of a project document into live controls on a page surface: the background
+// picture drawn on the board and one or two cloned controls per component. The editor's page
+// window and the player show pages through it; editing lives on top of it in the editor.
+class PageRenderer {
+public:
+    // Where a resource named in the document is read from.
+    enum class ResourceCategory { Picture, Video, Music, Animation, Document };
+    // Built-in background n (1…12); a null image when there is none.
+    using BuiltinBackgrounds = std::function<QImage(int n)>;
+    // The file to read for the text of an element of that category.
+    using ResourcePaths = std::function<QString(ResourceCategory, const QString &text)>;
+
+    struct ChooserItem {
+        QString text; // kind word + number
+        int data = 0; // number + the kind's chooser offset
+    };
+    struct Component {
+        ComponentKind kind;
+        int number = 0;
+        QString name;
+        QString text;               // the element text as stored
+        QWidget *control = nullptr; // the visible control (a text box's label)
+    };
+    struct Outcome {
+        enum class Status { Rendered, ReadFailed, NoComponents };
+        Status status = Status::ReadFailed;
+        // Set once the pages were counted; the page label and the page-turn buttons follow it
+        // even when the rendering stops later.
+        std::optional<int> pageCount;
+        QList<ChooserItem> chooserItems; // document order
+        QList<Component> components;     // document order
+        int highestMusicNumber = 0;      // K: the highest music-box number, 0 without one
+        QString firstComponent;          // the name of the first component in document order
+    };
+
+    PageRenderer(PageBoard &board, ComponentTemplates &templates);
+
+    void setBuiltinBackgrounds(BuiltinBackgrounds source) { m_builtins = std::move(source); }
+    // Default: the element texts are used as they are.
+    void setResourcePaths(ResourcePaths paths) { m_paths = std::move(paths); }
+
+    // Builds page n into components (which the caller has cleared before). Stops at the first
+    // read that fails; what was made so far stays in components.
+    Outcome render(const document::ProjectDocument &document, int n,
+                   PageComponents &components) const;
+
+    // The picture a background value names: built-in n for "#背景n" with n in 1…12, the picture
+    // file otherwise; a null image for an empty value, an unreadable file or any other number.
+    QImage backgroundPicture(const QString &value) const;
+    QString resourcePath(ResourceCategory category, const QString &text) const;
+
+    // The font of a font text. Fields that are missing or unreadable take the defaults of a new
+    // text box (宋体, 18 points, no flags), so a short value never fails.
+    static QFont fontFromText(const QString &fontText);
+    static QString pagePath(int n);
+
+private:
+    PageBoard &m_board;
+    ComponentTemplates &m_templates;
+    BuiltinBackgrounds m_builtins;
+    ResourcePaths m_paths;
+};
+
+// The messages of a failed rendering.
+QString projectReadFailedMessage();
+QString emptyPageMessage();
+
+} // namespace velunar::widgets

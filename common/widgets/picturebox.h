@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+
+class QBuffer;
+class QMovie;
+
+namespace velunar::widgets {
+
+// The picture box of a page: a border (0…5), a background colour and a picture shown at the
+// top-left corner (display mode 0), scaled to the box (1) or centred (2). An animated picture
+// (GIF) plays while animation is on; otherwise its first frame shows.
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    enum DisplayMode { TopLeft = 0, Scaled = 1, Centred = 2 };
+
+    explicit PictureBox(QWidget *parent = nullptr);
+    ~PictureBox() override;
+
+    void setBorderStyle(int style);
+    int borderStyle() const { return m_borderStyle; }
+    void setBackgroundColor(const QColor &color);
+    QColor backgroundColor() const { return m_background; }
+    void setDisplayMode(int mode);
+    int displayMode() const { return m_displayMode; }
+    void setAnimated(bool animated);
+    bool animated() const { return m_animated; }
+
+    // The picture is the whole content of a picture file. Bytes that are no picture give an
+    // empty box (false).
+    bool setPictureData(const QByteArray &data);
+    bool loadPictureFile(const QString &path);
+    void clearPicture();
+    QByteArray pictureData() const { return m_data; }
+    bool hasPicture() const { return !m_frame.isNull(); }
+    // The frame shown now.
+    QImage currentFrame() const { return m_frame; }
+    bool isAnimating() const;
+    int frameCount() const { return m_frameCount; }
+
+    // Takes over another box's look (border, colours, display mode, animation, picture).
+    void copyLookFrom(const PictureBox &other);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void restartMovie();
+    void stopMovie();
+
+    int m_borderStyle = 0;
+    QColor m_background = Qt::white;
+    int m_displayMode = Scaled;
+    bool m_animated = false;
+    QByteArray m_data;
+    QImage m_frame;
+    int m_frameCount = 0;
+    std::unique_ptr<QBuffer> m_buffer;
+    std::unique_ptr<QMovie> m_movie;
+};
+
+} // namespace velunar::widgets

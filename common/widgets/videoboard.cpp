@@ -1,0 +1,59 @@
+#include "widgets/videoboard.h"
+
+#include "widgets/borderstyle.h"
+#include "widgets/componentpictures.h"
+
+#include <QPainter>
+
+namespace velunar::widgets {
+
+VideoBoard::VideoBoard(QWidget *parent) : QWidget(parent) {}
+
+void VideoBoard::setBorderStyle(int style)
+{
+    m_borderStyle = style;
+    update();
+}
+
+void VideoBoard::setBackgroundColor(const QColor &color)
+{
+    m_background = color;
+    update();
+}
+
+void VideoBoard::setPlaceholderShown(bool shown)
+{
+    m_placeholderShown = shown;
+    update();
+}
+
+void VideoBoard::copyLookFrom(const VideoBoard &other)
+{
+    setFont(other.font());
+    setPalette(other.palette());
+    setCursor(other.cursor());
+    m_borderStyle = other.m_borderStyle;
+    m_background = other.m_background;
+    m_placeholderShown = other.m_placeholderShown;
+    update();
+}
+
+void VideoBoard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_background);
+    if (m_placeholderShown) {
+        static const QImage placeholder = videoPlaceholderPicture();
+        const int border = borderWidth(m_borderStyle);
+        const QRect inner = rect().adjusted(border, border, -border, -border);
+        QRect target(QPoint(0, 0), placeholder.size());
+        target.moveCenter(inner.center());
+        painter.save();
+        painter.setClipRect(inner);
+        painter.drawImage(target.topLeft(), placeholder);
+        painter.restore();
+    }
+    drawBorder(painter, rect(), m_borderStyle, palette());
+}
+
+} // namespace velunar::widgets

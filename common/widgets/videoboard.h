@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+namespace velunar::widgets {
+
+// The video box of a page: a drawing board with a border (0…5) and a background colour. A box
+// with a video file shows the placeholder picture; the video itself is not opened until it is
+// played.
+class VideoBoard : public QWidget {
+    Q_OBJECT
+public:
+    explicit VideoBoard(QWidget *parent = nullptr);
+
+    void setBorderStyle(int style);
+    int borderStyle() const { return m_borderStyle; }
+    void setBackgroundColor(const QColor &color);
+    QColor backgroundColor() const { return m_background; }
+    void setPlaceholderShown(bool shown);
+    bool placeholderShown() const { return m_placeholderShown; }
+
+    void copyLookFrom(const VideoBoard &other);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_borderStyle = 0;
+    QColor m_background = Qt::black;
+    bool m_placeholderShown = false;
+};
+
+} // namespace velunar::widgets

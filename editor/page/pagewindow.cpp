@@ -1,0 +1,484 @@
+#include "page/pagewindow.h"
+
+#include "carried/carriedfiles.h"
+#include "media/mediaplayer.h"
+#include "page/componentchooser.h"
+#include "shell/backgroundchooser.h"
+#include "shell/editorstate.h"
+#include "ui/modalrunner.h"
+#include "ui/prompter.h"
+#include "ui/screen.h"
+#include "widgets/componentkind.h"
+#include "widgets/componenttemplates.h"
+#include "widgets/flashframe.h"
+#include "widgets/pageboard.h"
+#include "widgets/pagerenderer.h"
+#include "widgets/picturebox.h"
+#include "widgets/picturebutton.h"
+#include "widgets/resourcelocation.h"
+#include "widgets/texteditor.h"
+#include "widgets/transparentlabel.h"
+#include "widgets/videoboard.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+
+namespace velunar::editor {
+
+namespace {
+
+using widgets::ComponentKind;
+using SelectedKind = PageWindowState::SelectedKind;
+
+constexpr int buttonWidth = 85;
+constexpr int buttonHeight = 25;
+constexpr int firstRowOffset = 70;
+constexpr int secondRowOffset = 38;
+constexpr int panelWidth = 142;
+constexpr int panelHeight = 304;
+constexpr int panelMargin = 5;
+constexpr int pageDirectoryRoutingLimit = 100;
+
+const std::array<const char16_t *, 8> handleNames{
+    u"左上标签", u"上标签", u"右上标签", u"左标签", u"右标签", u"左下标签", u"下标签", u"右下标签"};
+
+// The arrow pictures of the page-turn buttons.
+QIcon arrowIcon(bool forward)
+{
+    QPixmap pixmap(20, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath arrow;
+    if (forward) {
+        arrow.moveTo(3, 5);
+        arrow.lineTo(11, 5);
+        arrow.lineTo(11, 1);
+        arrow.lineTo(18, 8);
+        arrow.lineTo(11, 15);
+        arrow.lineTo(11, 11);
+        arrow.lineTo(3, 11);
+    } else {
+        arrow.moveTo(17, 5);
+        arrow.lineTo(9, 5);
+        arrow.lineTo(9, 1);
+        arrow.lineTo(2, 8);
+        arrow.lineTo(9, 15);
+        arrow.lineTo(9, 11);
+        arrow.lineTo(17, 11);
+    }
+    arrow.closeSubpath();
+    p.setPen(QPen(QColor(20, 60, 120), 1));
+    p.setBrush(QColor(60, 130, 210));
+    p.drawPath(arrow);
+    return QIcon(pixmap);
+}
+
+SelectedKind selectedKindOf(ComponentKind kind)
+{
+    switch (kind) {
+    case ComponentKind::TextBox:
+        return SelectedKind::TextBox;
+    case ComponentKind::PictureBox:
+        return SelectedKind::PictureBox;
+    case ComponentKind::VideoBox:
+        return SelectedKind::VideoBox;
+    case ComponentKind::MusicBox:
+        return SelectedKind::MusicBox;
+    case ComponentKind::AnimationBox:
+        return SelectedKind::AnimationBox;
+    }
+    return SelectedKind::None;
+}
+
+template <typename T> QWidget *findByTag(const QList<T *> &list, int tag)
+{
+    for (T *control : list) {
+        if (widgets::tagOf(control) == tag)
+            return control;
+    }
+    return nullptr;
+}
+
+QSize screenSize(const EditorState &state)
+{
+    if (state.screen)
+        return state.screen->size();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        return screen->size();
+    return QSize(1024, 768);
+}
+
+} // namespace
+
+PageWindow::PageWindow(EditorState &state, QWidget *parent, MediaPlayerFactory factory)
+    : QDialog(parent), m_state(state), m_pages(state, *this), m_playerFactory(std::move(factory))
+{
+    if (!m_playerFactory)
+        m_playerFactory = [] { return std::make_unique<media::MediaPlayer>(); };
+    setObjectName(QStringLiteral("页面窗口"));
+    setWindowTitle(QStringLiteral("Velunar"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setModal(true);
+
+    buildControls();
+    layOut();
+
+    // The page directory: its items are page numbers.
+    m_directory = new QMenu(this);
+    m_directory->setObjectName(QStringLiteral("目录"));
+    connect(m_directory, &QMenu::triggered, this,
+            [this](QAction *action) { routeMenuCommand(action->data().toInt()); });
+    m_routing = true;
+
+    m_page.components.destroyAll();
+    renderPage(1);
+}
+
+PageWindow::~PageWindow()
+{
+    m_routing = false;
+    releaseMediaPlayers();
+}
+
+void PageWindow::releaseMediaPlayers()
+{
+    for (const auto &player : m_page.mediaPlayers) {
+        player->Stop();
+        player->Close();
+    }
+    m_page.mediaPlayers.clear();
+}
+
+void PageWindow::buildControls()
+{
+    m_board = new widgets::PageBoard(this);
+    m_board->setObjectName(QStringLiteral("背景画板"));
+    m_templates = new widgets::ComponentTemplates(m_board);
+    // In the editor an animation box shows a light plate until it plays, so it can be found and
+    // picked on the page.
+    QWidget *animation =
+        m_templates->templateWidget(widgets::ComponentTemplates::Template::AnimationFrame);
+    QPalette plate = animation->palette();
+    plate.setColor(QPalette::Window, QColor(0xEC, 0xEC, 0xEC));
+    animation->setPalette(plate);
+    animation->setAutoFillBackground(true);
+    m_renderer = std::make_unique<widgets::PageRenderer>(*m_board, *m_templates);
+    m_renderer->setBuiltinBackgrounds([](int n) { return QImage::fromData(carriedBackground(n)); });
+    m_renderer->setResourcePaths([this](widgets::PageRenderer::ResourceCategory,
+                                        const QString &text) {
+        const QFileInfo project(m_state.projectPath);
+        return widgets::locateResource(text, project.isFile() ? project.absolutePath() : QString());
+    });
+
+    for (std::size_t i = 0; i < m_handles.size(); ++i) {
+        auto *handle = new QLabel(m_board);
+        handle->setObjectName(QString::fromUtf16(handleNames[i]));
+        handle->resize(5, 5);
+        handle->setAutoFillBackground(true);
+        QPalette palette = handle->palette();
+        palette.setColor(QPalette::Window, QColor(0, 0, 128));
+        handle->setPalette(palette);
+        handle->hide();
+        m_handles[i] = handle;
+    }
+
+    // First row.
+    m_firstRow = {
+        addCaptionButton(QStringLiteral("添加页面按钮"), QStringLiteral("添加页面"), 23),
+        addCaptionButton(QStringLiteral("插入页面按钮"), QStringLiteral("插入页面"), 113),
+        addCaptionButton(QStringLiteral("删除页面按钮"), QStringLiteral("删除页面"), 203),
+        addCaptionButton(QStringLiteral("目录按钮"), QStringLiteral("目  录"), 316),
+        addCaptionButton(QStringLiteral("背景按钮"), QStringLiteral("页面背景"), 406),
+        addCaptionButton(QStringLiteral("附加资源按钮"), QStringLiteral("附加资源"), 496),
+    };
+    connect(m_firstRow[0], &QAbstractButton::clicked, this, [this] { m_pages.addPage(); });
+    connect(m_firstRow[1], &QAbstractButton::clicked, this, [this] { m_pages.insertPage(); });
+    connect(m_firstRow[2], &QAbstractButton::clicked, this, [this] { m_pages.deletePage(); });
+    connect(m_firstRow[3], &QAbstractButton::clicked, this, [this] { showPageDirectory(); });
+    connect(m_firstRow[4], &QAbstractButton::clicked, this, [this] { chooseBackground(); });
+    connect(m_firstRow[5], &QAbstractButton::clicked, this, [this] {
+        if (m_attachedResources)
+            m_attachedResources();
+    });
+
+    // Second row.
+    QAbstractButton *preview =
+        addCaptionButton(QStringLiteral("预览按钮"), QStringLiteral("预  览"), 23);
+    connect(preview, &QAbstractButton::clicked, this, [this] {
+        if (m_preview)
+            m_preview();
+    });
+    auto makeTurnButton = [this](const QString &name, const QString &hint, bool forward, int left) {
+        auto *button = new QPushButton(this);
+        button->setObjectName(name);
+        button->setIcon(arrowIcon(forward));
+        button->setToolTip(hint);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setGeometry(left, 0, buttonWidth, buttonHeight);
+        return button;
+    };
+    m_previousButton =
+        makeTurnButton(QStringLiteral("上页按钮"), QStringLiteral("上一页"), false, 144);
+    m_nextButton = makeTurnButton(QStringLiteral("下页按钮"), QStringLiteral("下一页"), true, 234);
+    connect(m_previousButton, &QAbstractButton::clicked, this, [this] { m_pages.previousPage(); });
+    connect(m_nextButton, &QAbstractButton::clicked, this, [this] { m_pages.nextPage(); });
+
+    m_pageLabel = new widgets::TransparentLabel(QString(), this);
+    m_pageLabel->setObjectName(QStringLiteral("页码标签"));
+    m_pageLabel->setGeometry(334, 0, 122, buttonHeight);
+    m_pageLabel->setAlignment(Qt::AlignCenter);
+
+    QAbstractButton *exit =
+        addCaptionButton(QStringLiteral("退出按钮"), QStringLiteral("退  出"), 496);
+    connect(exit, &QAbstractButton::clicked, this, [this] { accept(); });
+    m_secondRow = {preview, m_previousButton, m_nextButton, m_pageLabel, exit};
+
+    // The property panel; its rows and tools are filled by the selection.
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(QStringLiteral("属性画板"));
+    static_cast<QFrame *>(m_panel)->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_panel->setAutoFillBackground(true);
+    m_panel->resize(panelWidth, panelHeight);
+    m_chooser = new QComboBox(m_panel);
+    m_chooser->setObjectName(QStringLiteral("组件组合框"));
+    m_chooser->setGeometry(0, 82, 134, 20);
+    m_table = new QTableWidget(0, 2, m_panel);
+    m_table->setObjectName(QStringLiteral("高级表格1"));
+    m_table->setGeometry(0, 104, 136, 187);
+    m_table->horizontalHeader()->hide();
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+QAbstractButton *PageWindow::addCaptionButton(const QString &name, const QString &caption, int left)
+{
+    // Plain push buttons: their captions stay readable over any page background.
+    auto *button = new QPushButton(caption, this);
+    button->setObjectName(name);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setGeometry(left, 0, buttonWidth, buttonHeight);
+    return button;
+}
+
+// The page label is transparent: its text takes black or white, whichever stands out against
+// the background beneath it.
+void PageWindow::updatePageLabelContrast()
+{
+    const QImage canvas = m_board->canvas();
+    const QRect area = m_pageLabel->geometry().intersected(canvas.rect());
+    if (area.isEmpty())
+        return;
+    qint64 sum = 0;
+    int samples = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 4) {
+        for (int x = area.left(); x <= area.right(); x += 4) {
+            sum += qGray(canvas.pixel(x, y));
+            ++samples;
+        }
+    }
+    QPalette palette = m_pageLabel->palette();
+    palette.setColor(QPalette::WindowText,
+                     samples && sum / samples < 128 ? QColor(Qt::white) : QColor(Qt::black));
+    m_pageLabel->setPalette(palette);
+}
+
+void PageWindow::layOut()
+{
+    const QSize screen = screenSize(m_state);
+    setGeometry(0, 0, screen.width(), screen.height());
+    setFixedSize(screen);
+    raise();
+
+    m_board->setGeometry(0, 0, width(), height());
+    const int boardHeight = m_board->height();
+    for (QAbstractButton *button : std::as_const(m_firstRow))
+        button->move(button->x(), boardHeight - firstRowOffset);
+    for (QWidget *control : std::as_const(m_secondRow))
+        control->move(control->x(), boardHeight - secondRowOffset);
+
+    m_panel->move(m_board->width() - m_panel->width() - panelMargin,
+                  boardHeight - m_panel->height() - panelMargin);
+    m_table->setColumnWidth(1, 72);
+    m_table->setColumnWidth(0, m_table->width() - 72 - 2);
+}
+
+void PageWindow::renderPage(int n)
+{
+    setFocusHandlesVisible(false);
+    m_state.currentPage = n;
+
+    const widgets::PageRenderer::Outcome outcome =
+        m_renderer->render(m_state.document, n, m_page.components);
+    updatePageLabelContrast();
+    if (outcome.pageCount) {
+        const int count = *outcome.pageCount;
+        m_state.pageCount = count;
+        m_pageLabel->setText(QStringLiteral("第 %1 页共 %2 页").arg(n).arg(count));
+        m_previousButton->setEnabled(n != 1);
+        m_nextButton->setEnabled(n != count);
+    }
+    for (const auto &item : outcome.chooserItems)
+        addChooserItem(*m_chooser, item.text, item.data);
+
+    using Status = widgets::PageRenderer::Outcome::Status;
+    if (outcome.status == Status::ReadFailed) {
+        if (m_state.prompter)
+            m_state.prompter->inform(widgets::projectReadFailedMessage());
+        return;
+    }
+    if (outcome.status == Status::NoComponents) {
+        if (m_state.prompter)
+            m_state.prompter->inform(widgets::emptyPageMessage(), QString(),
+                                     ui::Prompter::Icon::Information);
+        return;
+    }
+
+    // One media player per music-box number 1…K. The previous ones were stopped by the clear.
+    m_page.mediaPlayers.clear();
+    for (int k = 1; k <= outcome.highestMusicNumber; ++k)
+        m_page.mediaPlayers.push_back(m_playerFactory());
+
+    setFocusHandlesVisible(true);
+    selectChooserItem(*m_chooser, outcome.firstComponent);
+    refreshSelection();
+}
+
+void PageWindow::clearPage()
+{
+    // Music first: each button's player is stopped before the button goes.
+    for (widgets::PictureButton *button : std::as_const(m_page.components.musicButtons)) {
+        const int k = widgets::tagOf(button) - widgets::musicButtonTagOffset;
+        if (k >= 1 && k <= int(m_page.mediaPlayers.size()))
+            m_page.mediaPlayers[std::size_t(k - 1)]->Stop();
+    }
+    m_page.components.destroyAll();
+    m_chooser->clear();
+}
+
+bool PageWindow::routeMenuCommand(int id)
+{
+    if (!m_routing || id >= pageDirectoryRoutingLimit)
+        return false;
+    m_pages.goToPage(id);
+    return true;
+}
+
+void PageWindow::fillPageDirectory()
+{
+    m_directory->clear();
+    const QList<PageList::DirectoryItem> items = m_pages.directoryItems();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            m_directory->addSeparator();
+        QAction *action = m_directory->addAction(items[i].text);
+        action->setData(items[i].id);
+    }
+}
+
+void PageWindow::showPageDirectory()
+{
+    fillPageDirectory();
+    if (!m_directory->isEmpty())
+        m_directory->popup(QCursor::pos());
+}
+
+void PageWindow::chooseBackground()
+{
+    runPageBackgroundChooser(
+        m_state, m_state.currentPage,
+        [this](const QImage &picture) {
+            m_board->drawStretched(picture);
+            m_board->update();
+            updatePageLabelContrast();
+            m_pageLabel->update();
+        },
+        this);
+}
+
+QWidget *PageWindow::selectedControl() const
+{
+    const widgets::PageComponents &c = m_page.components;
+    switch (m_page.selectedKind) {
+    case SelectedKind::TextBox:
+        return findByTag(c.textLabels, m_page.selectedTag);
+    case SelectedKind::PictureBox:
+        return findByTag(c.pictureBoxes, m_page.selectedTag);
+    case SelectedKind::VideoBox:
+        return findByTag(c.videoBoards, m_page.selectedTag);
+    case SelectedKind::MusicBox:
+        return findByTag(c.musicButtons, m_page.selectedTag);
+    case SelectedKind::AnimationBox:
+        return findByTag(c.animationFrames, m_page.selectedTag);
+    default:
+        return nullptr;
+    }
+}
+
+void PageWindow::refreshSelection()
+{
+    const auto name = widgets::parseComponentName(m_chooser->currentText());
+    if (m_chooser->currentIndex() < 0 || !name)
+        return;
+    m_page.selectedKind = selectedKindOf(name->kind);
+    // A text box's chooser data is its editor's tag; the selection holds its label's.
+    const int data = m_chooser->currentData().toInt();
+    m_page.selectedTag = name->kind == ComponentKind::TextBox
+                             ? data - widgets::textEditorTagOffset + widgets::textLabelTagOffset
+                             : data;
+    if (QWidget *control = selectedControl())
+        control->raise();
+    placeFocusHandles();
+}
+
+void PageWindow::placeFocusHandles()
+{
+    for (QLabel *handle : m_handles)
+        handle->raise();
+    const QWidget *control = selectedControl();
+    if (!control)
+        return;
+    const int l = control->x();
+    const int t = control->y();
+    const int w = control->width();
+    const int h = control->height();
+    const std::array<QPoint, 8> positions{{
+        {l - 6, t - 6},
+        {int(l + w / 2.0 - 3), t - 6},
+        {l + w + 1, t - 6},
+        {l - 6, int(t + h / 2.0 - 2)},
+        {l + w + 1, int(t + h / 2.0 - 2)},
+        {l - 6, t + h + 1},
+        {int(l + w / 2.0 - 3), t + h + 1},
+        {l + w + 1, t + h + 1},
+    }};
+    for (std::size_t i = 0; i < m_handles.size(); ++i)
+        m_handles[i]->move(positions[i]);
+}
+
+void PageWindow::setFocusHandlesVisible(bool visible)
+{
+    for (QLabel *handle : m_handles)
+        handle->setVisible(visible);
+}
+
+int openPageWindow(EditorState &state, QWidget *parent)
+{
+    PageWindow window(state, parent);
+    if (state.modalRunner)
+        return state.modalRunner->run(window);
+    return window.exec();
+}
+
+} // namespace velunar::editor

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "document/pagelist.h"
+#include "page/pagewindowstate.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QTableWidget;
+
+namespace velunar::media {
+class MediaPlayer;
+}
+
+namespace velunar::widgets {
+class ComponentTemplates;
+class PageBoard;
+class PageRenderer;
+class TransparentLabel;
+} // namespace velunar::widgets
+
+namespace velunar::editor {
+
+struct EditorState;
+
+// The page window: full screen and modal, it shows one page of the open project as live
+// controls on the page surface `背景画板`, with the page buttons along the bottom and the
+// property panel `属性画板` in the bottom-right corner. It opens on page 1.
+class PageWindow : public QDialog, public PageView {
+    Q_OBJECT
+public:
+    using MediaPlayerFactory = std::function<std::unique_ptr<media::MediaPlayer>()>;
+
+    // The media players of music boxes come from factory (default: players of the process-wide
+    // media interpreter).
+    explicit PageWindow(EditorState &state, QWidget *parent = nullptr,
+                        MediaPlayerFactory factory = {});
+    // Releases the media players: each is stopped and then closed.
+    ~PageWindow() override;
+
+    // PageView
+    void clearPage() override;
+    void renderPage(int n) override;
+
+    // A menu command that reaches the window: an id below 100 is a page chosen from the page
+    // directory (the page is shown at once); false for any other id, which is left to its menu.
+    bool routeMenuCommand(int id);
+    // Fills the page directory and pops it up at the mouse position.
+    void showPageDirectory();
+    // Refills the page directory without showing it.
+    void fillPageDirectory();
+
+    PageWindowState &pageState() { return m_page; }
+    PageList &pageList() { return m_pages; }
+    widgets::PageBoard *board() const { return m_board; }
+    widgets::ComponentTemplates *templates() const { return m_templates; }
+    widgets::PageRenderer &renderer() const { return *m_renderer; }
+    QMenu *pageDirectory() const { return m_directory; }
+    QComboBox *chooser() const { return m_chooser; }
+
+    // Buttons whose windows come with later parts of the editor; until set they do nothing.
+    void setPreviewHandler(std::function<void()> handler) { m_preview = std::move(handler); }
+    void setAttachedResourcesHandler(std::function<void()> handler)
+    {
+        m_attachedResources = std::move(handler);
+    }
+
+    // Makes the chooser's current item the selection and frames it with the focus handles.
+    void refreshSelection();
+    void placeFocusHandles();
+    void setFocusHandlesVisible(bool visible);
+
+private:
+    void buildControls();
+    void layOut();
+    QAbstractButton *addCaptionButton(const QString &name, const QString &caption, int left);
+    void chooseBackground();
+    void updatePageLabelContrast();
+    QWidget *selectedControl() const;
+    void releaseMediaPlayers();
+
+    EditorState &m_state;
+    PageWindowState m_page;
+    PageList m_pages;
+    MediaPlayerFactory m_playerFactory;
+    widgets::PageBoard *m_board = nullptr;
+    widgets::ComponentTemplates *m_templates = nullptr;
+    std::unique_ptr<widgets::PageRenderer> m_renderer;
+    std::array<QLabel *, 8> m_handles{};
+    widgets::TransparentLabel *m_pageLabel = nullptr;
+    QAbstractButton *m_previousButton = nullptr;
+    QAbstractButton *m_nextButton = nullptr;
+    QList<QAbstractButton *> m_firstRow;
+    QList<QWidget *> m_secondRow;
+    QWidget *m_panel = nullptr;
+    QComboBox *m_chooser = nullptr;
+    QTableWidget *m_table = nullptr;
+    QMenu *m_directory = nullptr;
+    bool m_routing = false;
+    std::function<void()> m_preview;
+    std::function<void()> m_attachedResources;
+};
+
+// Opens the page window modally on page 1 of the open project through the state's modal
+// runner (the Edit command and the project option). Returns the runner's result code.
+int openPageWindow(EditorState &state, QWidget *parent);
+
+} // namespace velunar::editor

@@ -1,0 +1,375 @@
+// Page list operations of the page window: add, insert, delete, previous, next, the 800 ms
+// page-turn guard, the page directory and the page background.
+
+#include "page_helper.h"
+
+#include "settings/inifile.h"
+#include "settings/settings.h"
+#include "text/textvalues.h"
+#include "widgets/pageboard.h"
+#include "widgets/transparentlabel.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace pagetest;
+using namespace velunar;
+using editor::PageWindow;
+
+namespace {
+
+// A project of n pages; page k's title box holds "标题k".
+void makePages(ProjectDocument &document, int n, const QString &root = QStringLiteral("#背景2"))
+{
+    newProject(document, root);
+    for (int k = 1; k <= n; ++k) {
+        addPage(document, k, QStringLiteral("#背景") + QString::number(k));
+        addTextBox(document, k, 1, QStringLiteral("标题") + QString::number(k));
+    }
+}
+
+QString pageLabel(const PageWindow &window)
+{
+    return window.findChild<QLabel *>(QStringLiteral("页码标签"))->text();
+}
+
+void click(PageWindow &window, const QString &button)
+{
+    auto *b = window.findChild<QAbstractButton *>(button);
+    QVERIFY2(b, qPrintable(button));
+    b->click();
+}
+
+QString titleOf(const ProjectDocument &document, int page)
+{
+    return document.text(QStringLiteral("@1/页面%1/文本框1").arg(page))
+        .value_or(QStringLiteral("?"));
+}
+
+QString orderOf(const ProjectDocument &document, int page)
+{
+    return document.attribute(QStringLiteral("@1/页面%1").arg(page), QStringLiteral("顺序"))
+        .value_or(QStringLiteral("?"));
+}
+
+// The default text boxes of a page made on a W × H screen.
+void verifyDefaultTextBoxes(const ProjectDocument &document, int page, int w, int h)
+{
+    const QString path = QStringLiteral("@1/页面%1/").arg(page);
+    QCOMPARE(document.childNames(QStringLiteral("@1/页面%1").arg(page)),
+             (QStringList{QStringLiteral("文本框1"), QStringLiteral("文本框2"),
+                          QStringLiteral("文本框3")}));
+    QCOMPARE(document.text(path + QStringLiteral("文本框1")), QStringLiteral("编辑课件页面标题"));
+    QCOMPARE(document.attribute(path + QStringLiteral("文本框1"), QStringLiteral("宽度")),
+             QString::number(w - 300));
+    QCOMPARE(document.attribute(path + QStringLiteral("文本框2"), QStringLiteral("高度")),
+             QString::number(h - 300));
+    QCOMPARE(document.attribute(path + QStringLiteral("文本框3"), QStringLiteral("顶边")),
+             QString::number(h - 150));
+    QVERIFY(document.text(path + QStringLiteral("文本框2"))->contains(text::lineBreakToken()));
+}
+
+} // namespace
+
+class PageListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void insertOnSecondOfThree();
+    void addPageAtTheEnd();
+    void deletePages();
+    void deleteOnlyPageIsRefusedButCounted();
+    void deleteCancelledChangesNothing();
+    void nextClicksUnderTheGuard();
+    void guardBoundary_data();
+    void guardBoundary();
+    void previousPage();
+    void pageDirectory();
+    void directoryRouting();
+    void pageBackground();
+};
+
+void PageListTest::insertOnSecondOfThree()
+{
+    PageFixture f;
+    makePages(f.state.document, 3);
+    auto window = f.openWindow();
+    click(*window, QStringLiteral("下页按钮"));
+    QCOMPARE(f.state.currentPage, 2);
+    f.clock.advance(1000);
+
+    click(*window, QStringLiteral("插入页面按钮"));
+    const ProjectDocument &d = f.state.document;
+    // The old pages 2 and 3 moved up; the new page 2 is the root's last child.
+    QCOMPARE(d.childNames(QStringLiteral("@1")),
+             (QStringList{QStringLiteral("页面1"), QStringLiteral("页面3"), QStringLiteral("页面4"),
+                          QStringLiteral("页面2")}));
+    QCOMPARE(titleOf(d, 3), QStringLiteral("标题2"));
+    QCOMPARE(titleOf(d, 4), QStringLiteral("标题3"));
+    for (int k = 1; k <= 4; ++k)
+        QCOMPARE(orderOf(d, k), QString::number(k));
+    QCOMPARE(d.text(QStringLiteral("@1/页面2")), QStringLiteral("#背景2")); // the root's value
+    verifyDefaultTextBoxes(d, 2, 1024, 768);
+    QCOMPARE(pageLabel(*window), QStringLiteral("第 2 页共 4 页"));
+    QCOMPARE(window->pageState().components.textLabels.size(), 3);
+    QVERIFY(f.state.dirty);
+    QVERIFY(f.prompter.prompts().isEmpty());
+}
+
+void PageListTest::addPageAtTheEnd()
+{
+    PageFixture f;
+    makePages(f.state.document, 2, QString());
+    // An empty project background takes the settings' default.
+    settings::writeSetting(settings::keys::defaultBackground, QStringLiteral("#背景9"));
+    auto window = f.openWindow();
+    f.screen.setSize(QSize(1280, 1024)); // the screen at the moment the page is made
+    click(*window, QStringLiteral("添加页面按钮"));
+    const ProjectDocument &d = f.state.document;
+    QCOMPARE(d.childCount(QStringLiteral("@1")), 3);
+    QCOMPARE(d.text(QStringLiteral("@1/页面3")), QStringLiteral("#背景9"));
+    QCOMPARE(orderOf(d, 3), QStringLiteral("3"));
+    verifyDefaultTextBoxes(d, 3, 1280, 1024);
+    QCOMPARE(f.state.currentPage, 3);
+    QCOMPARE(pageLabel(*window), QStringLiteral("第 3 页共 3 页"));
+    QVERIFY(f.state.dirty);
+}
+
+void PageListTest::deletePages()
+{
+    using Answer = ui::Prompter::Answer;
+    {
+        // On the last page: page 2 of 2 is shown.
+        PageFixture f;
+        makePages(f.state.document, 3);
+        auto window = f.openWindow();
+        window->clearPage();
+        window->renderPage(3);
+        f.prompter.answerMessage(Answer::Ok);
+        click(*window, QStringLiteral("删除页面按钮"));
+        const auto &prompt = f.prompter.prompts().at(0);
+        QCOMPARE(
+            prompt.text,
+            QStringLiteral("删除页面将同时删除页面上所有组件及内容，你确定要删除当前页面吗？"));
+        QCOMPARE(prompt.title, QStringLiteral("警告:"));
+        QCOMPARE(prompt.icon, ui::Prompter::Icon::Question);
+        QCOMPARE(prompt.buttons, ui::Prompter::Buttons::OkCancel);
+        QCOMPARE(f.state.document.childNames(QStringLiteral("@1")),
+                 (QStringList{QStringLiteral("页面1"), QStringLiteral("页面2")}));
+        QCOMPARE(pageLabel(*window), QStringLiteral("第 2 页共 2 页"));
+        QCOMPARE(window->pageState().components.textLabels.at(0)->text(), QStringLiteral("标题2"));
+        QVERIFY(f.state.dirty);
+    }
+    {
+        // On the first page: the former page 2 is shown as page 1.
+        PageFixture f;
+        makePages(f.state.document, 3);
+        auto window = f.openWindow();
+        f.prompter.answerMessage(Answer::Ok);
+        click(*window, QStringLiteral("删除页面按钮"));
+        const ProjectDocument &d = f.state.document;
+        QCOMPARE(d.childNames(QStringLiteral("@1")),
+                 (QStringList{QStringLiteral("页面1"), QStringLiteral("页面2")}));
+        QCOMPARE(titleOf(d, 1), QStringLiteral("标题2"));
+        QCOMPARE(titleOf(d, 2), QStringLiteral("标题3"));
+        QCOMPARE(orderOf(d, 1), QStringLiteral("1"));
+        QCOMPARE(orderOf(d, 2), QStringLiteral("2"));
+        QCOMPARE(d.text(QStringLiteral("@1/页面1")), QStringLiteral("#背景2"));
+        QCOMPARE(pageLabel(*window), QStringLiteral("第 1 页共 2 页"));
+        QCOMPARE(window->pageState().components.textLabels.at(0)->text(), QStringLiteral("标题2"));
+    }
+}
+
+void PageListTest::deleteOnlyPageIsRefusedButCounted()
+{
+    PageFixture f;
+    makePages(f.state.document, 1);
+    auto window = f.openWindow();
+    click(*window, QStringLiteral("删除页面按钮"));
+    QCOMPARE(f.prompter.prompts().size(), 1);
+    const auto &prompt = f.prompter.prompts().at(0);
+    QCOMPARE(prompt.text, QStringLiteral("课件项目必须保持至少1个以上页面！删除操作被拒绝。"));
+    QCOMPARE(prompt.title, QStringLiteral("注意:"));
+    QCOMPARE(prompt.icon, ui::Prompter::Icon::Information);
+    QCOMPARE(f.state.document.childCount(QStringLiteral("@1")), 1);
+    QVERIFY(!f.state.dirty);
+
+    // The refusal was an accepted page turn: an add 500 ms later is ignored, one at 801 works.
+    f.clock.advance(500);
+    click(*window, QStringLiteral("添加页面按钮"));
+    QCOMPARE(f.state.document.childCount(QStringLiteral("@1")), 1);
+    f.clock.advance(301);
+    click(*window, QStringLiteral("添加页面按钮"));
+    QCOMPARE(f.state.document.childCount(QStringLiteral("@1")), 2);
+}
+
+void PageListTest::deleteCancelledChangesNothing()
+{
+    PageFixture f;
+    makePages(f.state.document, 2);
+    auto window = f.openWindow();
+    f.prompter.answerMessage(ui::Prompter::Answer::Cancel);
+    click(*window, QStringLiteral("删除页面按钮"));
+    QCOMPARE(f.state.document.childCount(QStringLiteral("@1")), 2);
+    QVERIFY(!f.state.dirty);
+    // The cancelled delete still took the guard's time.
+    f.clock.advance(800);
+    click(*window, QStringLiteral("下页按钮"));
+    QCOMPARE(f.state.currentPage, 1);
+    QVERIFY(f.prompter.unexpectedPrompts().isEmpty());
+}
+
+void PageListTest::nextClicksUnderTheGuard()
+{
+    PageFixture f;
+    makePages(f.state.document, 5);
+    f.clock.setNow(5000);
+    auto window = f.openWindow();
+    click(*window, QStringLiteral("下页按钮")); // at 0 ms: accepted
+    QCOMPARE(f.state.currentPage, 2);
+    f.clock.advance(500);
+    click(*window, QStringLiteral("下页按钮")); // at 500 ms: too soon
+    QCOMPARE(f.state.currentPage, 2);
+    f.clock.advance(400);
+    click(*window, QStringLiteral("下页按钮")); // at 900 ms after the accepted one
+    QCOMPARE(f.state.currentPage, 3);
+    QCOMPARE(pageLabel(*window), QStringLiteral("第 3 页共 5 页"));
+    QVERIFY(!f.state.dirty);
+}
+
+void PageListTest::guardBoundary_data()
+{
+    QTest::addColumn<qint64>("gap");
+    QTest::addColumn<int>("page");
+    QTest::newRow("799") << qint64(799) << 2;
+    QTest::newRow("exactly 800") << qint64(800) << 2;
+    QTest::newRow("801") << qint64(801) << 3;
+}
+
+void PageListTest::guardBoundary()
+{
+    QFETCH(qint64, gap);
+    PageFixture f;
+    makePages(f.state.document, 3);
+    // The first page turn is accepted even at time 0 of the clock.
+    f.clock.setNow(0);
+    auto window = f.openWindow();
+    click(*window, QStringLiteral("下页按钮"));
+    QCOMPARE(f.state.currentPage, 2);
+    f.clock.advance(gap);
+    click(*window, QStringLiteral("下页按钮"));
+    QTEST(f.state.currentPage, "page");
+}
+
+void PageListTest::previousPage()
+{
+    PageFixture f;
+    makePages(f.state.document, 3);
+    auto window = f.openWindow();
+    window->clearPage();
+    window->renderPage(3);
+    click(*window, QStringLiteral("上页按钮"));
+    QCOMPARE(f.state.currentPage, 2);
+    QCOMPARE(window->pageState().components.textLabels.at(0)->text(), QStringLiteral("标题2"));
+    QCOMPARE(window->chooser()->count(), 1);
+}
+
+void PageListTest::pageDirectory()
+{
+    PageFixture f;
+    newProject(f.state.document);
+    addPage(f.state.document, 1);
+    addTextBox(f.state.document, 1, 1, QStringLiteral("一二三四五六七八九十"));
+    addPage(f.state.document, 2);
+    addTextBox(f.state.document, 2, 1, QStringLiteral("一二三四五六七八"));
+    addPage(f.state.document, 3);
+    addPictureBox(f.state.document, 3, 1, QStringLiteral("无"));
+    addPage(f.state.document, 4);
+    addTextBox(f.state.document, 4, 1, QStringLiteral("甲") + text::lineBreakToken());
+    auto window = f.openWindow();
+
+    window->fillPageDirectory();
+    const QList<QAction *> actions = window->pageDirectory()->actions();
+    QStringList texts;
+    for (QAction *a : actions)
+        texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+    const QStringList expected{
+        QStringLiteral("页面1: 一二三四五六七八 ..."),
+        QStringLiteral("-"),
+        QStringLiteral("页面2: 一二三四五六七八"),
+        QStringLiteral("-"),
+        QStringLiteral("页面3: 无标题"),
+        QStringLiteral("-"),
+        QStringLiteral("页面4: 甲") + text::lineBreakToken(),
+    };
+    QCOMPARE(texts, expected);
+    QCOMPARE(actions[4]->data().toInt(), 3);
+
+    // Filling again replaces the items.
+    window->fillPageDirectory();
+    QCOMPARE(window->pageDirectory()->actions().size(), 7);
+
+    // A character outside the basic plane counts as one.
+    QCOMPARE(editor::PageList::directoryText(7, QStringLiteral("𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇𠀈")),
+             QStringLiteral("页面7: 𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇 ..."));
+}
+
+void PageListTest::directoryRouting()
+{
+    PageFixture f;
+    makePages(f.state.document, 3);
+    auto window = f.openWindow();
+    window->fillPageDirectory();
+    // Choosing an item shows its page at once, without the page-turn guard.
+    click(*window, QStringLiteral("下页按钮"));
+    window->pageDirectory()->actions().at(4)->trigger();
+    QCOMPARE(f.state.currentPage, 3);
+    QCOMPARE(pageLabel(*window), QStringLiteral("第 3 页共 3 页"));
+
+    QVERIFY(window->routeMenuCommand(1));
+    QCOMPARE(f.state.currentPage, 1);
+    QVERIFY(!window->routeMenuCommand(100));
+    QVERIFY(!window->routeMenuCommand(101));
+    QCOMPARE(f.state.currentPage, 1);
+    QCOMPARE(window->chooser()->count(), 1);
+}
+
+void PageListTest::pageBackground()
+{
+    PageFixture f;
+    makePages(f.state.document, 2);
+    auto window = f.openWindow();
+    const QImage before = window->board()->canvas();
+    f.runner.onNext([](QDialog &dialog) {
+        dialog.findChild<QRadioButton *>(QStringLiteral("单选框5"))->click();
+        dialog.findChild<QCheckBox *>(QStringLiteral("选择框1"))->setChecked(true);
+        dialog.findChild<QAbstractButton *>(QStringLiteral("确定按钮"))->click();
+    });
+    click(*window, QStringLiteral("背景按钮"));
+    QCOMPARE(f.runner.pendingHandlers(), 0);
+    QCOMPARE(f.state.document.text(QStringLiteral("@1/页面1")), QStringLiteral("#背景5"));
+    QCOMPARE(f.state.document.text(QStringLiteral("@1")), QStringLiteral("#背景5"));
+    QCOMPARE(f.state.document.text(QStringLiteral("@1/页面2")), QStringLiteral("#背景2"));
+    QVERIFY(f.state.dirty);
+    QVERIFY(window->board()->canvas() != before);
+
+    // Unticked: the page only.
+    f.state.dirty = false;
+    f.runner.onNext([](QDialog &dialog) {
+        dialog.findChild<QRadioButton *>(QStringLiteral("单选框7"))->click();
+        dialog.findChild<QAbstractButton *>(QStringLiteral("确定按钮"))->click();
+    });
+    click(*window, QStringLiteral("背景按钮"));
+    QCOMPARE(f.state.document.text(QStringLiteral("@1/页面1")), QStringLiteral("#背景7"));
+    QCOMPARE(f.state.document.text(QStringLiteral("@1")), QStringLiteral("#背景5"));
+    QVERIFY(f.state.dirty);
+    QVERIFY(f.prompter.prompts().isEmpty());
+}
+
+QTEST_MAIN(PageListTest)
+#include "tst_pagelist.moc"
