@@ -145,6 +145,20 @@ bool SwfRenderer::compositeFill(const QPainterPath &path, const QBrush &brush, c
         mp.setBrush(Qt::white);
         mp.drawPath(path);
     }
+    // The covered run of each row: only these pixels get colours and are blended.
+    m_rows.clear();
+    for (int y = 0; y < local.height(); ++y) {
+        const uint *m = reinterpret_cast<const uint *>(m_mask.constScanLine(y));
+        int first = 0, last = local.width() - 1;
+        while (first <= last && !(m[first] & 0xff))
+            ++first;
+        while (last > first && !(m[last] & 0xff))
+            --last;
+        if (first <= last)
+            m_rows.push_back(QRect(first, y, last - first + 1, 1));
+    }
+    if (m_rows.empty())
+        return true;
     uint solid = 0;
     const bool gradient = style != Qt::SolidPattern;
     if (gradient) {
@@ -152,24 +166,25 @@ bool SwfRenderer::compositeFill(const QPainterPath &path, const QBrush &brush, c
         cp.setCompositionMode(QPainter::CompositionMode_Source);
         QBrush b = brush;
         b.setTransform(brush.transform() * t * toBox);
-        // Bands of few rows: the raster engine fills a rectangle as one span a row and keeps
-        // fewer than 96 spans on this thread.
-        for (int y = 0; y < local.height(); y += 64)
-            cp.fillRect(QRect(0, y, local.width(), std::min(64, local.height() - y)), b);
+        cp.setPen(Qt::NoPen);
+        cp.setBrush(b);
+        // One rectangle a row: the raster engine fills each as its own span on this thread.
+        cp.drawRects(m_rows.data(), int(m_rows.size()));
     } else {
         solid = QRgba64::fromArgb32(brush.color().rgba()).premultiplied().toArgb32();
         if (!solid)
             return true;
     }
-    const int x0 = box.left(), w = box.width();
+    const int x0 = box.left();
     uchar *target = m_target->bits();
     const qsizetype targetStride = m_target->bytesPerLine();
-    for (int y = 0; y < local.height(); ++y) {
+    for (const QRect &row : m_rows) {
+        const int y = row.top();
         uint *d = reinterpret_cast<uint *>(target + (box.top() + y) * targetStride) + x0;
         const uint *m = reinterpret_cast<const uint *>(m_mask.constScanLine(y));
         const uint *c =
             gradient ? reinterpret_cast<const uint *>(m_colors.constScanLine(y)) : nullptr;
-        for (int x = 0; x < w; ++x) {
+        for (int x = row.left(); x <= row.right(); ++x) {
             const uint coverage = m[x] & 0xff;
             if (!coverage)
                 continue;

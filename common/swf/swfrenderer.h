@@ -57,6 +57,7 @@ private:
     // of rectangles, too few to be split).
     QImage *m_target = nullptr;
     QImage m_mask, m_colors;
+    std::vector<QRect> m_rows;
     std::vector<const QPainterPath *> m_clipStack;
 };
 
