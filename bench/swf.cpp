@@ -1,5 +1,5 @@
 // Plays a dense generated movie (hundreds of gradient shapes, a sprite hierarchy, morphs) at
-// 1024x768 and reports frames per second. Run: build/bin/bench_swf [frames]
+// 1024x768 and reports frames per second. Run: taskset -c 0 build/bin/bench_swf [frames]
 #include "swf/shapebuilder.h"
 #include "swf/swfplayer.h"
 #include "swf/swfrenderer.h"
@@ -165,8 +165,8 @@ std::shared_ptr<Movie> denseMovie(int frames)
 
 int main(int argc, char **argv)
 {
-    // No application object: without one, Qt paints on this thread only, so the figure is
-    // one core's.
+    // Qt's raster engine may still hand fills to its own thread pool without an application
+    // object; the CPU time below counts every thread, and `taskset -c 0` keeps them on one core.
     Q_UNUSED(argc);
     const int frames = argc > 1 ? std::max(1, atoi(argv[1])) : 600;
     auto movie = denseMovie(120);

@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <climits>
@@ -149,6 +150,35 @@ void Avm1::run(const QByteArray &code, const std::shared_ptr<DisplayObject> &tar
     frame.version = m_player.movie().version;
     frame.self = scriptOf(*target);
     execute(code, 0, code.size(), frame, 0);
+}
+
+void Avm1::releaseObjects(DisplayObject &root)
+{
+    std::vector<std::shared_ptr<ScriptObject>> pending{m_global};
+    std::vector<DisplayObject *> displays{&root};
+    while (!displays.empty()) {
+        DisplayObject *d = displays.back();
+        displays.pop_back();
+        if (d->script)
+            pending.push_back(d->script);
+        for (auto &[depth, child] : d->children)
+            displays.push_back(child.get());
+    }
+    QSet<ScriptObject *> seen;
+    std::vector<std::shared_ptr<ScriptObject>> all;
+    while (!pending.empty()) {
+        std::shared_ptr<ScriptObject> o = std::move(pending.back());
+        pending.pop_back();
+        if (!o || seen.contains(o.get()))
+            continue;
+        seen.insert(o.get());
+        for (const Avm1Value &v : std::as_const(o->properties))
+            if (v.object)
+                pending.push_back(v.object);
+        all.push_back(std::move(o));
+    }
+    for (auto &o : all)
+        o->properties.clear();
 }
 
 std::shared_ptr<ScriptObject> Avm1::scriptOf(DisplayObject &o)

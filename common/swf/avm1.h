@@ -25,6 +25,9 @@ public:
     explicit Avm1(SwfPlayer &player);
     void startTick() { m_budget = limits::maxInstructionsPerTick; }
     void run(const QByteArray &code, const std::shared_ptr<DisplayObject> &target);
+    // Scripts can make objects refer to themselves; the properties of every object reachable
+    // from the display list and the globals are dropped so such cycles do not outlive the movie.
+    void releaseObjects(DisplayObject &root);
 
 private:
     struct Frame;

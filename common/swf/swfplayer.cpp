@@ -29,7 +29,10 @@ void SwfPlayer::begin()
     runQueuedActions();
 }
 
-SwfPlayer::~SwfPlayer() = default;
+SwfPlayer::~SwfPlayer()
+{
+    m_avm->releaseObjects(*m_root);
+}
 
 std::shared_ptr<DisplayObject> SwfPlayer::instantiate(quint16 characterId, int nesting)
 {
@@ -92,6 +95,8 @@ void SwfPlayer::releaseInstance(DisplayObject &object)
     // links are cut so nothing reaches a freed owner.
     m_instances -= 1;
     object.parent = nullptr;
+    if (object.script)
+        object.script->properties.clear();
     for (auto &[depth, child] : object.children)
         releaseInstance(*child);
 }

@@ -74,9 +74,131 @@ void SwfRenderer::render(QPainter &p, const SwfPlayer &player, const QRectF &are
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const QTransform stage = stageTransform(player.movie(), area) * p.transform();
     m_stageScale = std::sqrt(std::fabs(stage.determinant()));
+    m_target = nullptr;
+    m_clipStack.clear();
+    if (p.device() && p.device()->devType() == QInternal::Image && !p.hasClipping() &&
+        p.opacity() == 1 && p.compositionMode() == QPainter::CompositionMode_SourceOver &&
+        p.deviceTransform() == p.transform()) {
+        // Writing to the bits of a shared image would detach it from the painter.
+        auto *image = static_cast<QImage *>(p.device());
+        if (image->isDetached() && (image->format() == QImage::Format_ARGB32_Premultiplied ||
+                                    image->format() == QImage::Format_RGB32)) {
+            m_target = image;
+        }
+    }
     drawChildren(p, player, player.root(), player.root().matrix.toTransform() * stage,
                  player.root().cxform, 0);
+    m_target = nullptr;
     p.restore();
+}
+
+namespace {
+
+// x * a / 255 per channel, rounded as the raster engine does it.
+inline uint byteMul(uint x, uint a)
+{
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+} // namespace
+
+bool SwfRenderer::compositeFill(const QPainterPath &path, const QBrush &brush, const QTransform &t)
+{
+    const Qt::BrushStyle style = brush.style();
+    if (style != Qt::SolidPattern && style != Qt::LinearGradientPattern &&
+        style != Qt::RadialGradientPattern)
+        return false;
+    if (style != Qt::SolidPattern && brush.gradient()->coordinateMode() != QGradient::LogicalMode)
+        return false;
+    QRect box = t.mapRect(path.controlPointRect()).toAlignedRect().adjusted(-1, -1, 1, 1) &
+                m_target->rect();
+    for (const QPainterPath *clip : m_clipStack)
+        box &= clip->controlPointRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (box.isEmpty())
+        return true;
+    // The scratch images hold the box only, so that they stay in the cache.
+    if (m_mask.width() < box.width() || m_mask.height() < box.height()) {
+        const QSize size(std::max(m_mask.width(), box.width()),
+                         std::max(m_mask.height(), box.height()));
+        m_mask = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_colors = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    const QTransform toBox = QTransform::fromTranslate(-box.left(), -box.top());
+    const QRect local(QPoint(0, 0), box.size());
+    // Coverage: an opaque white fill on cleared pixels leaves the coverage in every channel.
+    {
+        QPainter mp(&m_mask);
+        mp.setCompositionMode(QPainter::CompositionMode_Source);
+        mp.fillRect(local, Qt::transparent);
+        mp.setTransform(toBox);
+        for (const QPainterPath *clip : m_clipStack)
+            mp.setClipPath(*clip, Qt::IntersectClip);
+        mp.setRenderHint(QPainter::Antialiasing, true);
+        mp.setTransform(t * toBox);
+        mp.setPen(Qt::NoPen);
+        mp.setBrush(Qt::white);
+        mp.drawPath(path);
+    }
+    // The covered run of each row: only these pixels get colours and are blended.
+    m_rows.clear();
+    for (int y = 0; y < local.height(); ++y) {
+        const uint *m = reinterpret_cast<const uint *>(m_mask.constScanLine(y));
+        int first = 0, last = local.width() - 1;
+        while (first <= last && !(m[first] & 0xff))
+            ++first;
+        while (last > first && !(m[last] & 0xff))
+            --last;
+        if (first <= last)
+            m_rows.push_back(QRect(first, y, last - first + 1, 1));
+    }
+    if (m_rows.empty())
+        return true;
+    uint solid = 0;
+    const bool gradient = style != Qt::SolidPattern;
+    if (gradient) {
+        QPainter cp(&m_colors);
+        cp.setCompositionMode(QPainter::CompositionMode_Source);
+        QBrush b = brush;
+        b.setTransform(brush.transform() * t * toBox);
+        cp.setPen(Qt::NoPen);
+        cp.setBrush(b);
+        // One rectangle a row: the raster engine fills each as its own span on this thread.
+        cp.drawRects(m_rows.data(), int(m_rows.size()));
+    } else {
+        solid = QRgba64::fromArgb32(brush.color().rgba()).premultiplied().toArgb32();
+        if (!solid)
+            return true;
+    }
+    const int x0 = box.left();
+    uchar *target = m_target->bits();
+    const qsizetype targetStride = m_target->bytesPerLine();
+    for (const QRect &row : m_rows) {
+        const int y = row.top();
+        uint *d = reinterpret_cast<uint *>(target + (box.top() + y) * targetStride) + x0;
+        const uint *m = reinterpret_cast<const uint *>(m_mask.constScanLine(y));
+        const uint *c =
+            gradient ? reinterpret_cast<const uint *>(m_colors.constScanLine(y)) : nullptr;
+        for (int x = row.left(); x <= row.right(); ++x) {
+            const uint coverage = m[x] & 0xff;
+            if (!coverage)
+                continue;
+            uint s = c ? c[x] : solid;
+            if (coverage != 255)
+                s = byteMul(s, coverage);
+            const uint alpha = s >> 24;
+            if (alpha == 255)
+                d[x] = s;
+            else if (s)
+                d[x] = s + byteMul(d[x], 255 - alpha);
+        }
+    }
+    return true;
 }
 
 void SwfRenderer::drawChildren(QPainter &p, const SwfPlayer &player, const DisplayObject &container,
@@ -104,7 +226,9 @@ void SwfRenderer::drawChildren(QPainter &p, const SwfPlayer &player, const Displ
             p.save();
             p.setTransform(QTransform());
             p.setClipPath(clips.back().path, Qt::IntersectClip);
+            m_clipStack.push_back(&clips.back().path);
             drawObject(p, player, o, o.matrix.toTransform() * t, cx * o.cxform, nesting + 1);
+            m_clipStack.pop_back();
             p.restore();
         }
     }
@@ -324,7 +448,10 @@ void SwfRenderer::drawBuilt(QPainter &p, const Movie &movie, const BuiltShape &s
         for (const BuiltShape::Fill &f : layer.fills) {
             if (f.style.type == FillStyle::Bitmap)
                 p.setRenderHint(QPainter::SmoothPixmapTransform, f.style.smooth);
-            p.setBrush(brushFor(movie, f.style, cx));
+            const QBrush brush = brushFor(movie, f.style, cx);
+            if (m_target && compositeFill(f.path, brush, t))
+                continue;
+            p.setBrush(brush);
             p.drawPath(f.path);
         }
         p.setBrush(Qt::NoBrush);

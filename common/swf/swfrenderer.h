@@ -43,12 +43,22 @@ private:
     std::shared_ptr<const BuiltShape> morphShape(const MorphShapeCharacter &m, int ratio);
     std::shared_ptr<const BuiltShape> textShape(const Movie &movie, const TextCharacter &t);
     QImage bitmapImage(const BitmapCharacter &b, const ColorTransform &cx);
+    bool compositeFill(const QPainterPath &path, const QBrush &brush, const QTransform &t);
 
     const Movie *m_movie = nullptr;
     double m_stageScale = 1; // device pixels per twip
     QHash<quint64, std::shared_ptr<const BuiltShape>> m_morphs;
     QHash<const Character *, std::shared_ptr<const BuiltShape>> m_texts;
     QHash<QString, QImage> m_bitmaps;
+    // Fills on an image are blended here rather than by QPainter, whose raster engine hands
+    // every large translucent or gradient fill to its thread pool and waits for it: that
+    // hand-off cost more than the painting itself. QPainter still makes the coverage (an
+    // opaque fill, which it does on the calling thread) and the gradient colours (as rows
+    // of rectangles, too few to be split).
+    QImage *m_target = nullptr;
+    QImage m_mask, m_colors;
+    std::vector<QRect> m_rows;
+    std::vector<const QPainterPath *> m_clipStack;
 };
 
 } // namespace velunar::swf

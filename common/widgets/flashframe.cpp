@@ -125,8 +125,23 @@ void FlashFrame::paintEvent(QPaintEvent *)
 {
     if (!m_player)
         return; // the empty animation shows nothing
+    // The frame is drawn on an image of the widget's pixels and then copied: on an image the
+    // renderer blends fills itself, which is several times cheaper than the raster engine's
+    // threaded blending of translucent and gradient fills.
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (pixels.isEmpty())
+        return;
+    if (m_frame.size() != pixels)
+        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_frame.setDevicePixelRatio(1);
+    {
+        QPainter ip(&m_frame);
+        m_renderer->render(ip, *m_player, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    }
+    m_frame.setDevicePixelRatio(dpr);
     QPainter p(this);
-    m_renderer->render(p, *m_player, QRectF(rect()));
+    p.drawImage(QPointF(0, 0), m_frame);
 }
 
 QPointF FlashFrame::toStage(const QPointF &widgetPoint) const

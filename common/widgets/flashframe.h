@@ -3,6 +3,7 @@
 #include "swf/swftypes.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -68,6 +69,7 @@ private:
     ConvertedData m_movie;
     std::unique_ptr<swf::SwfPlayer> m_player;
     std::unique_ptr<swf::SwfRenderer> m_renderer;
+    QImage m_frame; // the last frame drawn, reused between paints
     std::unique_ptr<swf::SwfSound> m_sound;
     QTimer m_timer;
     bool m_soundEnabled = true;

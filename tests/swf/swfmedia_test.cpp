@@ -90,6 +90,38 @@ TEST(SwfBitmaps, JpegAndLosslessBitmapsWithAlphaFillShapes)
     EXPECT_NEAR_COLOR(img, 70, 10, Qt::green, 8);
 }
 
+TEST(SwfBitmaps, DefineBitsJoinsTheSharedJpegTables)
+{
+    // Old files keep the quantisation and Huffman tables in one JPEGTables tag and start each
+    // image with a stray end-of-image/start-of-image pair.
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(QColor(40, 40, 200));
+    QByteArray jpeg = jpegBitmap(1, picture);
+    jpeg = jpeg.mid(jpeg.indexOf(QByteArray("\xff\xd8", 2)));
+    QByteArray tables("\xff\xd8", 2), image("\xff\xd8", 2);
+    qsizetype pos = 2;
+    while (pos + 4 <= jpeg.size()) {
+        const int marker = quint8(jpeg[pos + 1]);
+        if (marker == 0xda) { // start of scan: the rest is image data
+            image += jpeg.mid(pos);
+            break;
+        }
+        const int length = (quint8(jpeg[pos + 2]) << 8) | quint8(jpeg[pos + 3]);
+        const QByteArray segment = jpeg.mid(pos, length + 2);
+        (marker == 0xdb || marker == 0xc4 ? tables : image) += segment;
+        pos += length + 2;
+    }
+    tables += QByteArray("\xff\xd9", 2);
+    ASSERT_GT(tables.size(), 100); // the tables really moved out of the image
+    BitWriter bits;
+    bits.u16(1);
+    bits.bytes(QByteArray("\xff\xd9\xff\xd8", 4) + image.mid(2));
+    const QImage img = renderMovie(
+        movie({backgroundColor(Qt::white), tag(8, tables), tag(6, bits.data()),
+               bitmapRect(2, px(0, 0, 16, 16), 1, true), placeObject2({1, 2}), showFrame()}));
+    EXPECT_NEAR_COLOR(img, 8, 8, QColor(40, 40, 200), 16);
+}
+
 TEST(SwfSounds, PcmAndAdpcmDecodeToWav)
 {
     bool isMp3 = true;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -50,5 +51,42 @@ TEST(SwfSamples, EveryMovieMatchesTheFlashPlayersPicture)
             }
         const double share = double(differing) / (expected.width() * expected.height());
         EXPECT_LE(share, allowedShare) << differing << " pixels differ";
+    }
+}
+
+// On an image the renderer blends fills itself; through any other device (here: an image with a
+// clip, which takes the general path) QPainter blends them. Both must give the same picture but
+// for rounding.
+TEST(SwfSamples, OwnBlendingOnImagesMatchesThePaintersBlending)
+{
+    constexpr int channelTolerance = 3;
+    const QDir root(QStringLiteral(VELUNAR_FIXTURES "/swf"));
+    for (const QString &name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(root.filePath(name + "/test.swf"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const ConversionResult result = SwfParser::parse(file.readAll());
+        ASSERT_TRUE(result.movie) << result.error.toStdString();
+        SwfPlayer player(result.movie);
+        const QSize size(320, 240);
+        int worst = 0;
+        for (int frame = 0; frame < 12; ++frame, player.advance()) {
+            SwfRenderer renderer;
+            const QImage own = renderer.renderImage(player, size);
+            QImage general(size, QImage::Format_ARGB32_Premultiplied);
+            {
+                QPainter p(&general);
+                p.setClipRect(QRect(QPoint(0, 0), size));
+                renderer.render(p, player, QRectF(QPointF(0, 0), size));
+            }
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    const QRgb a = own.pixel(x, y), b = general.pixel(x, y);
+                    worst =
+                        std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                }
+        }
+        EXPECT_LE(worst, channelTolerance);
     }
 }
