@@ -1,7 +1,7 @@
 #include "settings/updatechannel.h"
 
 #include "platform/paths.h"
-#include "settings/inifile.h"
+#include "settings/settings.h"
 #include "text/gbk.h"
 
 namespace velunar::settings {
@@ -23,26 +23,16 @@ QUrl addressOf(const QString &base, const QStringList &segments, const QString &
     return url;
 }
 
-QString baseAddress(const QString &key)
-{
-    QString address =
-        readIniValue(platform::programFolder() + QStringLiteral("/epm.ini"),
-                     QStringLiteral("系统设置"), key, QStringLiteral("http://127.0.0.1:8080"));
-    while (address.endsWith(QLatin1Char('/')))
-        address.chop(1);
-    return address;
-}
-
 } // namespace
 
 QString updateBaseAddress()
 {
-    return baseAddress(QStringLiteral("更新地址"));
+    return updateBaseUrl();
 }
 
 QString downloadBaseAddress()
 {
-    return baseAddress(QStringLiteral("下载地址"));
+    return downloadBaseUrl();
 }
 
 QUrl versionFileUrl(const QString &updateBase, const QString &productId)
