@@ -40,7 +40,8 @@ public:
     // Writes the project bytes to `filePath`, byte for byte.
     bool writeProject(const QString &filePath, QString *error = nullptr) const;
     // Fills `folder` with the resources of the file's mode: "1" copies the folder "item" next
-    // to the executable (none there: `folder` stays empty), "2" unpacks "item.dat" next to it, "3" unpacks the embedded archive.
+    // to the executable (none there: `folder` stays empty), "2" unpacks "item.dat" next to it, "3"
+    // unpacks the embedded archive.
     bool placeResources(const QString &folder, QString *error = nullptr) const;
 
 private:

@@ -106,10 +106,10 @@ Prompter::Answer QtPrompter::message(const Message &message)
     box.setIcon(qtIcon(message.icon));
     const QList<ButtonSpec> specs = buttonSpecs(message.buttons);
     QList<QPair<QAbstractButton *, Answer>> buttons;
-    for (const ButtonSpec &spec : specs) {
-        QPushButton *button = box.addButton(spec.button);
-        button->setText(QString::fromUtf16(spec.text));
-        buttons.append({button, spec.answer});
+    for (const ButtonSpec &entry : specs) {
+        QPushButton *button = box.addButton(entry.button);
+        button->setText(QString::fromUtf16(entry.text));
+        buttons.append({button, entry.answer});
     }
     box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first().first));
     box.exec();

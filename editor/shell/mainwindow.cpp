@@ -171,10 +171,10 @@ void MainWindow::buildTitleStrip()
         {u"透明标签4", {576, 48, 56, 16}, u"最新版本："},
         {u"透明标签5", {632, 48, 40, 16}, u"无网络"},
     };
-    for (const auto &spec : labels) {
-        auto *label = new widgets::TransparentLabel(str(spec.text), this);
-        label->setObjectName(str(spec.name));
-        label->setGeometry(spec.geometry);
+    for (const auto &entry : labels) {
+        auto *label = new widgets::TransparentLabel(str(entry.text), this);
+        label->setObjectName(str(entry.name));
+        label->setGeometry(entry.geometry);
         label->setStyleSheet(labelStyle);
         QFont font = label->font();
         font.setPixelSize(11);
@@ -192,11 +192,11 @@ void MainWindow::buildMenus()
 {
     const QList<MenuSpec> specs = menuSpecs();
     for (int k = 0; k < specs.size(); ++k) {
-        const MenuSpec &spec = specs[k];
-        auto *menu = new QMenu(spec.title, this);
-        menu->setObjectName(spec.title);
+        const MenuSpec &entry = specs[k];
+        auto *menu = new QMenu(entry.title, this);
+        menu->setObjectName(entry.title);
         menu->setStyleSheet(MenuStyle);
-        for (const MenuItem &item : spec.items) {
+        for (const MenuItem &item : entry.items) {
             if (item.text == QLatin1String("-")) {
                 menu->addSeparator();
                 continue;
@@ -216,7 +216,7 @@ void MainWindow::buildMenus()
         }
         m_menus.append(menu);
 
-        auto *button = new widgets::CaptionButton(spec.title, this);
+        auto *button = new widgets::CaptionButton(entry.title, this);
         button->setObjectName(QStringLiteral("超级按钮%1").arg(k + 1));
         button->setGeometry(28 + 60 * k, 45, 58, 18);
         QFont font = button->font();
