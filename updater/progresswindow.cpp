@@ -2,6 +2,7 @@
 
 #include "platform/httpclient.h"
 #include "progresstexts.h"
+#include "widgets/placecontrol.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -10,17 +11,7 @@
 
 namespace velunar::updater {
 
-namespace {
-
-template <typename Control>
-Control *place(Control *control, const char16_t *name, int x, int y, int w, int h)
-{
-    control->setObjectName(QString::fromUtf16(name));
-    control->setGeometry(x, y, w, h);
-    return control;
-}
-
-} // namespace
+using widgets::placeControl;
 
 ProgressWindow::ProgressWindow(QWidget *parent) : QWidget(parent)
 {
@@ -28,18 +19,18 @@ ProgressWindow::ProgressWindow(QWidget *parent) : QWidget(parent)
     setFixedSize(380, 288);
 
     auto *heading =
-        place(new QLabel(QStringLiteral("正在更新！"), this), u"标签1", 108, 8, 158, 40);
+        placeControl(new QLabel(QStringLiteral("正在更新！"), this), u"标签1", 108, 8, 158, 40);
     heading->setAlignment(Qt::AlignCenter);
-    m_bar = place(new QProgressBar(this), u"进度条1", 15, 56, 344, 22);
+    m_bar = placeControl(new QProgressBar(this), u"进度条1", 15, 56, 344, 22);
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
     m_bar->setTextVisible(false);
     // A label paints only its text, so the percentage shows over the bar.
-    m_percent = place(new QLabel(this), u"透明标签1", 109, 56, 155, 24);
+    m_percent = placeControl(new QLabel(this), u"透明标签1", 109, 56, 155, 24);
     m_percent->setAlignment(Qt::AlignCenter);
-    m_speed = place(new QLabel(this), u"标签2", 8, 96, 288, 24);
-    m_downloaded = place(new QLabel(this), u"标签3", 8, 128, 280, 24);
-    m_total = place(new QLabel(this), u"标签4", 8, 160, 280, 24);
+    m_speed = placeControl(new QLabel(this), u"标签2", 8, 96, 288, 24);
+    m_downloaded = placeControl(new QLabel(this), u"标签3", 8, 128, 280, 24);
+    m_total = placeControl(new QLabel(this), u"标签4", 8, 160, 280, 24);
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("时钟1"));
     connect(m_timer, &QTimer::timeout, this, &ProgressWindow::refresh);
