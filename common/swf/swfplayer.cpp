@@ -210,6 +210,33 @@ void SwfPlayer::executeFrame(DisplayObject &clip, int frame, bool withActions, i
     }
 }
 
+namespace {
+
+// A move or replace changes only the fields its command carries.
+void mergePlacement(FrameCommand &p, const FrameCommand &c)
+{
+    if (c.hasMatrix) {
+        p.hasMatrix = true;
+        p.matrix = c.matrix;
+    }
+    if (c.hasCxform) {
+        p.hasCxform = true;
+        p.cxform = c.cxform;
+    }
+    if (c.ratio >= 0)
+        p.ratio = c.ratio;
+    if (!c.name.isEmpty())
+        p.name = c.name;
+    if (c.clipDepth)
+        p.clipDepth = c.clipDepth;
+    if (c.hasVisible) {
+        p.hasVisible = true;
+        p.visible = c.visible;
+    }
+}
+
+} // namespace
+
 void SwfPlayer::rebuildTo(DisplayObject &clip, int frame, int nesting)
 {
     // The display list as frames 0..frame leave it, compared with what is there now: objects
@@ -232,48 +259,12 @@ void SwfPlayer::rebuildTo(DisplayObject &clip, int frame, int nesting)
                     if (it != wanted.end() && c.move)
                         s.place = it->second.place;
                     s.characterId = c.characterId;
-                    FrameCommand &p = s.place;
-                    if (c.hasMatrix) {
-                        p.hasMatrix = true;
-                        p.matrix = c.matrix;
-                    }
-                    if (c.hasCxform) {
-                        p.hasCxform = true;
-                        p.cxform = c.cxform;
-                    }
-                    if (c.ratio >= 0)
-                        p.ratio = c.ratio;
-                    if (!c.name.isEmpty())
-                        p.name = c.name;
-                    if (c.clipDepth)
-                        p.clipDepth = c.clipDepth;
-                    if (c.hasVisible) {
-                        p.hasVisible = true;
-                        p.visible = c.visible;
-                    }
+                    mergePlacement(s.place, c);
                     if (!c.data.isEmpty())
-                        p.data = c.data;
+                        s.place.data = c.data;
                     wanted[c.depth] = s;
                 } else if (it != wanted.end()) {
-                    FrameCommand &p = it->second.place;
-                    if (c.hasMatrix) {
-                        p.hasMatrix = true;
-                        p.matrix = c.matrix;
-                    }
-                    if (c.hasCxform) {
-                        p.hasCxform = true;
-                        p.cxform = c.cxform;
-                    }
-                    if (c.ratio >= 0)
-                        p.ratio = c.ratio;
-                    if (!c.name.isEmpty())
-                        p.name = c.name;
-                    if (c.clipDepth)
-                        p.clipDepth = c.clipDepth;
-                    if (c.hasVisible) {
-                        p.hasVisible = true;
-                        p.visible = c.visible;
-                    }
+                    mergePlacement(it->second.place, c);
                 }
             }
         }

@@ -97,10 +97,10 @@ Prompter::Answer ScriptedPrompter::message(const Message &message)
     return reply ? reply->answer : Answer::Cancel;
 }
 
-QString ScriptedPrompter::openFile(const FileDialog &dialog)
+QString ScriptedPrompter::fileDialog(Kind kind, const FileDialog &dialog)
 {
     Prompt prompt;
-    prompt.kind = Kind::OpenFile;
+    prompt.kind = kind;
     prompt.text = dialog.title;
     prompt.title = dialog.title;
     prompt.dialog = dialog;
@@ -109,16 +109,14 @@ QString ScriptedPrompter::openFile(const FileDialog &dialog)
     return reply ? reply->path : QString();
 }
 
+QString ScriptedPrompter::openFile(const FileDialog &dialog)
+{
+    return fileDialog(Kind::OpenFile, dialog);
+}
+
 QString ScriptedPrompter::saveFile(const FileDialog &dialog)
 {
-    Prompt prompt;
-    prompt.kind = Kind::SaveFile;
-    prompt.text = dialog.title;
-    prompt.title = dialog.title;
-    prompt.dialog = dialog;
-    prompt.initialFolder = dialog.initialFolder;
-    const std::optional<Reply> reply = take(prompt);
-    return reply ? reply->path : QString();
+    return fileDialog(Kind::SaveFile, dialog);
 }
 
 QString ScriptedPrompter::browseFolder(const QString &title, const QString &initialFolder,

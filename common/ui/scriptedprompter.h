@@ -58,6 +58,7 @@ private:
 
     // The next reply if it is of the expected kind; otherwise records the prompt as unexpected.
     std::optional<Reply> take(const Prompt &prompt);
+    QString fileDialog(Kind kind, const FileDialog &dialog);
 
     QList<Reply> m_script;
     QList<Prompt> m_prompts;
