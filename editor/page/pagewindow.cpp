@@ -426,6 +426,43 @@ QWidget *PageWindow::selectedControl() const
     }
 }
 
+QWidget *PageWindow::selectedTextEditor() const
+{
+    if (m_page.selectedKind != SelectedKind::TextBox &&
+        m_page.selectedKind != SelectedKind::TextEditing)
+        return nullptr;
+    return findByTag(m_page.components.textEditors, m_page.selectedTag -
+                                                        widgets::textLabelTagOffset +
+                                                        widgets::textEditorTagOffset);
+}
+
+media::MediaPlayer *PageWindow::musicPlayer(int n) const
+{
+    if (n < 1 || n > int(m_page.mediaPlayers.size()))
+        return nullptr;
+    return m_page.mediaPlayers[std::size_t(n - 1)].get();
+}
+
+void PageWindow::markDirty()
+{
+    m_state.dirty = true;
+}
+
+void PageWindow::selectionWriteBack()
+{
+    // Filled in with the placement work.
+}
+
+void PageWindow::initialWrite()
+{
+    // Filled in with the placement work.
+}
+
+void PageWindow::finishTextEditing()
+{
+    // Filled in with the text editing work.
+}
+
 void PageWindow::refreshSelection()
 {
     const auto name = widgets::parseComponentName(m_chooser->currentText());

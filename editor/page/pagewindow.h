@@ -72,10 +72,28 @@ public:
         m_attachedResources = std::move(handler);
     }
 
-    // Makes the chooser's current item the selection and frames it with the focus handles.
+    // Refresh of the property table: makes the chooser's current item the selection, brings
+    // it to the top, loads its rows and frames it with the focus handles.
     void refreshSelection();
     void placeFocusHandles();
     void setFocusHandlesVisible(bool visible);
+
+    // Writes the selected component into its element: every attribute after a move, resize or
+    // property edit. Does nothing without a selection or while text is being edited.
+    void selectionWriteBack();
+    // Writes the complete attribute set of a just-created, selected component.
+    void initialWrite();
+    // Ends in-place editing of a text box, when one is being edited.
+    void finishTextEditing();
+    // The selected live control (a text box's label); nullptr when nothing is selected or the
+    // selected control no longer exists.
+    QWidget *selectedControl() const;
+    // The text editor of the selected text box; nullptr otherwise.
+    QWidget *selectedTextEditor() const;
+    // Media player of music box n (1-based); nullptr when the list is shorter.
+    media::MediaPlayer *musicPlayer(int n) const;
+    EditorState &editorState() { return m_state; }
+    void markDirty();
 
 private:
     void buildControls();
@@ -83,7 +101,6 @@ private:
     QAbstractButton *addCaptionButton(const QString &name, const QString &caption, int left);
     void chooseBackground();
     void updatePageLabelContrast();
-    QWidget *selectedControl() const;
     void releaseMediaPlayers();
 
     EditorState &m_state;
