@@ -62,24 +62,54 @@ std::optional<qint64> findLast(QIODevice &in, QByteArrayView pattern)
     return std::nullopt;
 }
 
+namespace {
+
+// Where the player program splits around the inserted data: the offset of the last marker
+// (m); the head is the first m − 1 bytes. Fails for a program without a usable trailer or
+// one whose image already holds the separator block (the result could not be read back).
+std::optional<qsizetype> splitOffset(QByteArrayView playerProgram, QString *error)
+{
+    const qsizetype m = playerProgram.lastIndexOf(trailerMarker());
+    if (m < 1) {
+        fail(error, QStringLiteral("the player program has no trailer"));
+        return std::nullopt;
+    }
+    if (playerProgram.first(m - 1).indexOf(separatorBlock()) >= 0) {
+        fail(error, QStringLiteral("the player program holds the separator block"));
+        return std::nullopt;
+    }
+    return m;
+}
+
+// The player program is read-only data of the editor; writing it a chunk at a time keeps
+// the writes bounded.
+bool writeInChunks(QIODevice &out, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const QByteArrayView piece = bytes.first(qMin<qsizetype>(bytes.size(), scanChunk));
+        if (!writeAll(out, piece))
+            return false;
+        bytes = bytes.sliced(piece.size());
+    }
+    return true;
+}
+
+bool writeError(QIODevice &out, QString *error)
+{
+    return fail(
+        error, QStringLiteral("cannot write the courseware executable: %1").arg(out.errorString()));
+}
+
+} // namespace
+
 bool writeCoursewareExecutable(QByteArrayView playerProgram, QIODevice &packedConfiguration,
                                qint64 packedSize, QIODevice &out, QString *error)
 {
-    const qsizetype m = playerProgram.lastIndexOf(trailerMarker());
-    if (m < 1)
-        return fail(error, QStringLiteral("the player program has no trailer"));
-    const QByteArrayView head = playerProgram.first(m - 1);
-    const QByteArray separator = separatorBlock();
-    if (head.indexOf(separator) >= 0)
-        return fail(error, QStringLiteral("the player program holds the separator block"));
-
-    const auto writeError = [&] {
-        return fail(
-            error,
-            QStringLiteral("cannot write the courseware executable: %1").arg(out.errorString()));
-    };
-    if (!writeAll(out, head) || !writeAll(out, separator))
-        return writeError();
+    const std::optional<qsizetype> m = splitOffset(playerProgram, error);
+    if (!m)
+        return false;
+    if (!writeInChunks(out, playerProgram.first(*m - 1)) || !writeAll(out, separatorBlock()))
+        return writeError(out, error);
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     for (qint64 left = packedSize; left > 0;) {
         const qint64 got =
@@ -90,11 +120,27 @@ bool writeCoursewareExecutable(QByteArrayView playerProgram, QIODevice &packedCo
                                    .arg(packedSize - left)
                                    .arg(packedSize));
         if (out.write(buffer.constData(), got) != got)
-            return writeError();
+            return writeError(out, error);
         left -= got;
     }
-    if (!writeAll(out, playerProgram.sliced(m - 1)))
-        return writeError();
+    if (!writeInChunks(out, playerProgram.sliced(*m - 1)))
+        return writeError(out, error);
+    return true;
+}
+
+bool writeCoursewareExecutablePacking(QByteArrayView playerProgram, QIODevice &configuration,
+                                      qint64 configurationSize, QIODevice &out, QString *error,
+                                      const std::function<void(qint64 done)> &progress)
+{
+    const std::optional<qsizetype> m = splitOffset(playerProgram, error);
+    if (!m)
+        return false;
+    if (!writeInChunks(out, playerProgram.first(*m - 1)) || !writeAll(out, separatorBlock()))
+        return writeError(out, error);
+    if (!packBlock(configuration, configurationSize, out, error, progress))
+        return false;
+    if (!writeInChunks(out, playerProgram.sliced(*m - 1)))
+        return writeError(out, error);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -25,6 +26,14 @@ std::optional<qint64> findLast(QIODevice &in, QByteArrayView pattern);
 // image already holds the separator block (the result could not be read back).
 bool writeCoursewareExecutable(QByteArrayView playerProgram, QIODevice &packedConfiguration,
                                qint64 packedSize, QIODevice &out, QString *error = nullptr);
+// The same, packing the configuration block on the way: `configurationSize` bytes of the
+// unpacked block are read from `configuration` and deflated straight into `out`, so neither
+// the block nor its packed form is ever held whole. `progress` (may be empty) gets the block
+// bytes packed so far.
+bool writeCoursewareExecutablePacking(QByteArrayView playerProgram, QIODevice &configuration,
+                                      qint64 configurationSize, QIODevice &out,
+                                      QString *error = nullptr,
+                                      const std::function<void(qint64 done)> &progress = {});
 std::optional<QByteArray> coursewareExecutable(QByteArrayView playerProgram,
                                                QByteArrayView packedConfiguration,
                                                QString *error = nullptr);

@@ -154,15 +154,11 @@ bool CoursewareReader::placeResources(const QString &folder, QString *error) con
 
     if (m_configuration.archiveSize == 0) // packaged without any resources
         return QDir().mkpath(folder) || fail(error, QStringLiteral("cannot create %1").arg(folder));
-    std::unique_ptr<QTemporaryFile> archive = newTempFile();
-    if (!archive)
-        return fail(error, QStringLiteral("cannot create a temporary file for the archive"));
-    if (!copyArchive(*archive, error))
-        return false;
-    if (!archive->flush())
-        return fail(error,
-                    QStringLiteral("cannot write the archive: %1").arg(archive->errorString()));
-    return unpackResourceArchive(archive->fileName(), folder, error);
+    // The archive is unpacked where it lies in the unpacked configuration, not copied out first.
+    if (!m_block || !m_block->flush())
+        return fail(error, QStringLiteral("no configuration is open"));
+    return unpackResourceArchive(m_block->fileName(), m_archiveOffset, m_configuration.archiveSize,
+                                 folder, error);
 }
 
 } // namespace velunar::courseware

@@ -196,7 +196,8 @@ QByteArray packBlock(QByteArrayView data)
     return ok ? block : QByteArray();
 }
 
-bool packBlock(QIODevice &in, qint64 size, QIODevice &out, QString *error)
+bool packBlock(QIODevice &in, qint64 size, QIODevice &out, QString *error,
+               const std::function<void(qint64 done)> &progress)
 {
     if (size < 0 || size > maxPackedDataSize)
         return fail(error, QStringLiteral("cannot pack %1 bytes: a packed block holds at most "
@@ -223,6 +224,8 @@ bool packBlock(QIODevice &in, qint64 size, QIODevice &out, QString *error)
             return {};
         }
         remaining -= got;
+        if (progress)
+            progress(size - remaining);
         return QByteArrayView(buffer.constData(), got);
     };
     auto put = [&out](const char *p, qsizetype n) { return out.write(p, n) == n; };

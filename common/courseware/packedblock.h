@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -28,7 +29,9 @@ QByteArray packBlock(QByteArrayView data);
 
 // Packs exactly `size` bytes read from `in` into `out`, streaming, so memory stays at zlib's
 // buffers whatever the size. Fails when `in` delivers fewer bytes or size exceeds a u32.
-bool packBlock(QIODevice &in, qint64 size, QIODevice &out, QString *error = nullptr);
+// `progress` (may be empty) gets the number of input bytes packed so far after each chunk.
+bool packBlock(QIODevice &in, qint64 size, QIODevice &out, QString *error = nullptr,
+               const std::function<void(qint64 done)> &progress = {});
 
 // Unpacks a whole block. Fails with a reason on a wrong magic, a short header, a declared
 // length above maxSize or beyond what the stream could deliver, a damaged or truncated

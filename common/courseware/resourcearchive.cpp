@@ -153,12 +153,27 @@ bool writeResourceArchive(const QString &folder, const QString &archivePath,
 
 bool unpackResourceArchive(const QString &archivePath, const QString &targetFolder, QString *error)
 {
-    int code = 0;
-    zip_t *archive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &code);
-    if (!archive)
-        return fail(
-            error,
-            QStringLiteral("cannot open the archive %1: %2").arg(archivePath, zipErrorText(code)));
+    return unpackResourceArchive(archivePath, 0, -1, targetFolder, error);
+}
+
+bool unpackResourceArchive(const QString &filePath, qint64 offset, qint64 length,
+                           const QString &targetFolder, QString *error)
+{
+    zip_error_t openError;
+    zip_error_init(&openError);
+    // A length of -1 reaches to the end of the file (libzip's own convention).
+    zip_source_t *source =
+        zip_source_file_create(QFile::encodeName(filePath).constData(), zip_uint64_t(offset),
+                               zip_int64_t(length), &openError);
+    zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &openError) : nullptr;
+    if (!archive) {
+        if (source)
+            zip_source_free(source);
+        const QString reason = QString::fromLocal8Bit(zip_error_strerror(&openError));
+        zip_error_fini(&openError);
+        return fail(error, QStringLiteral("cannot open the archive %1: %2").arg(filePath, reason));
+    }
+    zip_error_fini(&openError);
     struct Closer {
         zip_t *archive;
         ~Closer() { zip_discard(archive); }

@@ -23,5 +23,9 @@ bool writeResourceArchive(const QString &folder, const QString &archivePath,
 // size (a bomb) or fails its checksum.
 bool unpackResourceArchive(const QString &archivePath, const QString &targetFolder,
                            QString *error = nullptr);
+// The same for an archive stored inside a larger file: `length` bytes from `offset` (-1: to
+// the end of the file), read in place without copying them out first.
+bool unpackResourceArchive(const QString &filePath, qint64 offset, qint64 length,
+                           const QString &targetFolder, QString *error = nullptr);
 
 } // namespace velunar::courseware

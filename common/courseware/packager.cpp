@@ -1,0 +1,446 @@
+#include "packager.h"
+
+#include "configurationblock.h"
+#include "coursewareexecutable.h"
+#include "coursewareformat.h"
+#include "platform/fileops.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/tempnames.h"
+#include "resourcearchive.h"
+#include "settings/settings.h"
+#include "text/textvalues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace velunar::courseware {
+
+namespace {
+
+const QString builtinPrefix = QStringLiteral("#背景");
+const QString readFailure = QStringLiteral("项目文件读取失败!");
+const QString packagingFailure = QStringLiteral("项目打包失败!");
+
+// The packaged name of a built-in background value: "系统" + the value without its "#" + ".jpg".
+QString builtinFileName(const QString &value)
+{
+    return QStringLiteral("系统") + value.mid(1) + QStringLiteral(".jpg");
+}
+
+// An entry that names no file: an empty list piece, or "无" in a component's text.
+bool namesNoFile(const QString &entry)
+{
+    return entry.isEmpty() || entry == QStringLiteral("无");
+}
+
+} // namespace
+
+PackagingOptions PackagingOptions::fromSettings()
+{
+    PackagingOptions options;
+    options.buildOption = settings::buildOptionText();
+    options.packOption = settings::packOptionTextForPackaging();
+    options.autoOpen = settings::autoOpenText();
+    return options;
+}
+
+PackagingOptions PackagingOptions::forMode(const QString &mode)
+{
+    PackagingOptions options;
+    options.autoOpen = settings::autoOpenText();
+    if (mode == QLatin1String(modeSingleFile)) {
+        options.buildOption = QStringLiteral("1");
+    } else {
+        options.buildOption = QStringLiteral("2");
+        options.packOption =
+            mode == QLatin1String(modeResourceFile) ? QStringLiteral("0") : QStringLiteral("1");
+    }
+    return options;
+}
+
+QString PackagingOptions::modeText() const
+{
+    if (buildOption == QLatin1String("1"))
+        return QLatin1String(modeSingleFile);
+    if (packOption == QLatin1String("0"))
+        return QLatin1String(modeResourceFile);
+    return QLatin1String(modeResourceFolder);
+}
+
+QString PackagingOptions::successMessage() const
+{
+    const QString mode = modeText();
+    if (mode == QLatin1String(modeSingleFile))
+        return QStringLiteral(
+            "项目打包成独立的可执行文件成功!将此文件复制到其它电脑任意位置即可运行"
+            "课件项目。");
+    if (mode == QLatin1String(modeResourceFile))
+        return QStringLiteral("项目打包成功!如果要在其它电脑中运行本课件项目，你需要同时复制资源数"
+                              "据包及课件执行程序两个文件。");
+    return QStringLiteral("项目打包成功!如果要在其它电脑中运行本课件项目，你需要同时复制课件执行程"
+                          "序及“item”文件夹。");
+}
+
+QString Packager::categoryFolder(Category category)
+{
+    switch (category) {
+    case Pictures:
+        return QStringLiteral("图片");
+    case Videos:
+        return QStringLiteral("视频");
+    case Music:
+        return QStringLiteral("音乐");
+    case Animations:
+        return QStringLiteral("动画");
+    case Documents:
+        return QStringLiteral("文档");
+    case CategoryCount:
+        break;
+    }
+    return {};
+}
+
+Packager::Packager(const PackagingOptions &options, const Carried &carried, const QSize &screen)
+    : m_options(options), m_carried(carried), m_screen(screen)
+{
+}
+
+void Packager::setStatusHandler(std::function<void(const QString &)> handler)
+{
+    m_status = std::move(handler);
+}
+
+void Packager::setProgressHandler(std::function<void(qint64, qint64)> handler)
+{
+    m_progress = std::move(handler);
+}
+
+QString Packager::proposeOutputFolder(const QString &chosenFolder)
+{
+    QString folder = chosenFolder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const auto taken = [](const QString &path) { return QFileInfo::exists(path); };
+    QString candidate = folder + QStringLiteral("data");
+    for (int n = 1; taken(candidate); ++n)
+        candidate = folder + QStringLiteral("data") + QStringLiteral("00%1").arg(n).right(3);
+    return candidate + QLatin1Char('/');
+}
+
+QString Packager::confirmationQuestion()
+{
+    return QStringLiteral("项目信息收集完毕,现在将开始打包项目资源文件,根据项目资源文件的大小,将"
+                          "需要数十秒到数十分钟时间,期间程序将会失去响应,你确定要开始打包吗?");
+}
+
+QString Packager::confirmationTitle()
+{
+    return QStringLiteral("开始打包");
+}
+
+bool Packager::fail(const QString &text, Icon icon)
+{
+    m_message = {text, icon};
+    return false;
+}
+
+void Packager::status(const QString &text)
+{
+    if (m_status)
+        m_status(text);
+}
+
+void Packager::progress(qint64 value, qint64 maximum)
+{
+    if (m_progress)
+        m_progress(value, maximum);
+}
+
+std::function<void(qint64)> Packager::percentOf(qint64 total)
+{
+    return [this, total, last = -1](qint64 done) mutable {
+        const int percent =
+            total > 0 ? int(qBound(qint64(0), done * 100 / total, qint64(100))) : 100;
+        if (percent != last) {
+            last = percent;
+            progress(percent, 100);
+        }
+    };
+}
+
+bool Packager::createOutputFolder(const QString &outputText)
+{
+    if (outputText.isEmpty())
+        return fail(QStringLiteral("请先选择项目文件保存目录!"), Icon::Information);
+    m_output = outputText;
+    if (!m_output.endsWith(QLatin1Char('/')))
+        m_output += QLatin1Char('/');
+    // mkdir makes one level and fails on anything that exists: the output folder must be new.
+    if (!QDir().mkdir(m_output))
+        return fail(QStringLiteral("创建项目打包所需的子文件夹失败!"), Icon::Information);
+    return true;
+}
+
+bool Packager::collect(const document::ProjectDocument &document, const QString &projectPath)
+{
+    status(QStringLiteral("正在收集项目信息..."));
+    for (QStringList &list : m_lists)
+        list.clear();
+    m_projectFileName = text::fileNameOfPath(projectPath);
+    m_workingCopy = document::ProjectDocument();
+    if (!m_workingCopy.loadFromBytes(document.toBytes()))
+        return fail(readFailure, Icon::None);
+
+    if (!document.childCount(QStringLiteral("@1")))
+        return fail(readFailure, Icon::None);
+    const QStringList pages = document.childNames(QStringLiteral("@1"));
+    progress(0, pages.size());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (!collectPage(document, pages.at(i)))
+            return fail(readFailure, Icon::None);
+        progress(i + 1, pages.size());
+    }
+    return true;
+}
+
+bool Packager::collectPage(const document::ProjectDocument &document, const QString &page)
+{
+    const QString pagePath = QStringLiteral("@1/") + page;
+    const std::optional<QString> background = document.text(pagePath);
+    if (!background)
+        return false;
+    add(Pictures, *background);
+    const QString packagedBackground = background->startsWith(builtinPrefix)
+                                           ? builtinFileName(*background)
+                                           : text::fileNameOfPath(*background);
+    if (!m_workingCopy.setText(pagePath, packagedBackground))
+        return false;
+
+    struct Kind {
+        QString prefix;
+        Category category;
+    };
+    static const Kind componentKinds[] = {{QStringLiteral("图片框"), Pictures},
+                                          {QStringLiteral("视频框"), Videos},
+                                          {QStringLiteral("音乐框"), Music},
+                                          {QStringLiteral("动画框"), Animations}};
+    static const Kind resourceLists[] = {{QStringLiteral("图片"), Pictures},
+                                         {QStringLiteral("视频"), Videos},
+                                         {QStringLiteral("音乐"), Music},
+                                         {QStringLiteral("动画"), Animations},
+                                         {QStringLiteral("文档"), Documents}};
+
+    for (const QString &child : document.childNames(pagePath)) {
+        const QString childPath = pagePath + QLatin1Char('/') + child;
+        if (child == QStringLiteral("附加资源")) {
+            for (const QString &list : document.childNames(childPath)) {
+                const QString listPath = childPath + QLatin1Char('/') + list;
+                const std::optional<QString> entries = document.text(listPath);
+                if (!entries)
+                    return false;
+                const auto kind = std::find_if(std::begin(resourceLists), std::end(resourceLists),
+                                               [&](const Kind &k) { return k.prefix == list; });
+                QStringList names;
+                for (const QString &entry : entries->split(QLatin1Char(';'))) {
+                    if (kind != std::end(resourceLists))
+                        add(kind->category, entry);
+                    names.append(text::fileNameOfPath(entry));
+                }
+                if (!m_workingCopy.setText(listPath, names.join(QLatin1Char(';'))))
+                    return false;
+            }
+            continue;
+        }
+        const std::optional<QString> value = document.text(childPath);
+        if (!value)
+            return false;
+        for (const Kind &kind : componentKinds) {
+            if (!child.startsWith(kind.prefix))
+                continue;
+            add(kind.category, *value);
+            if (!m_workingCopy.setText(childPath, text::fileNameOfPath(*value)))
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+void Packager::add(Category category, const QString &entry)
+{
+    // An empty piece or "无" names no file: it would only make an empty category folder.
+    if (!namesNoFile(entry))
+        m_lists[category].append(entry);
+}
+
+void Packager::cancel()
+{
+    status(QStringLiteral("项目打包被取消..."));
+}
+
+bool Packager::makeResourceFolders()
+{
+    const QString item = m_output + QLatin1String(resourceFolderName);
+    if (!QDir().mkdir(item))
+        return false;
+    for (int c = 0; c < CategoryCount; ++c) {
+        if (m_lists[c].isEmpty())
+            continue;
+        const QString folder = item + QLatin1Char('/') + categoryFolder(Category(c));
+        if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
+            return false;
+    }
+    return true;
+}
+
+void Packager::copyResources()
+{
+    qint64 total = 0;
+    for (const QStringList &list : m_lists)
+        total += list.size();
+    qint64 done = 0;
+    progress(0, total);
+    const QString item = m_output + QLatin1String(resourceFolderName) + QLatin1Char('/');
+    for (int c = 0; c < CategoryCount; ++c) {
+        const QString folder = item + categoryFolder(Category(c)) + QLatin1Char('/');
+        for (const QString &entry : std::as_const(m_lists[c])) {
+            // Copy failures are not reported: a missing file is skipped and the packaged
+            // project still names it.
+            if (c == Pictures && entry.startsWith(builtinPrefix)) {
+                const std::optional<int> n = text::builtinBackgroundNumber(entry);
+                const QByteArray picture =
+                    n && m_carried.background ? m_carried.background(*n) : QByteArray();
+                if (!picture.isEmpty())
+                    platform::writeFileReplacing(folder + builtinFileName(entry), picture);
+            } else {
+                const QString name = text::fileNameOfPath(entry);
+                if (name != QLatin1String(".") && name != QLatin1String(".."))
+                    platform::copyFileNormalised(entry, folder + name);
+            }
+            progress(++done, total);
+        }
+    }
+}
+
+bool Packager::writeConfiguration(const QString &configurationPath, const QByteArray &project)
+{
+    QFile out(configurationPath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    Configuration configuration;
+    configuration.resolution = resolutionText(m_screen.width(), m_screen.height());
+    configuration.mode = modeText();
+    configuration.project = project;
+
+    const QString item = m_output + QLatin1String(resourceFolderName);
+    const QString archivePath = m_output + QLatin1String(resourceArchiveName);
+    if (configuration.mode == QLatin1String(modeResourceFolder))
+        return writeConfigurationBlock(out, configuration, nullptr, 0) && out.flush();
+
+    status(QStringLiteral("正在打包项目文件..."));
+    progress(0, 100);
+    const std::function<void(int)> archiveProgress = [this](int percent) {
+        progress(percent, 100);
+    };
+    if (!writeResourceArchive(item, archivePath, archiveProgress))
+        return false;
+    bool written = false;
+    if (configuration.mode == QLatin1String(modeSingleFile)) {
+        QFile archive(archivePath);
+        written = archive.open(QIODevice::ReadOnly) &&
+                  writeConfigurationBlock(out, configuration, &archive, archive.size());
+        archive.close();
+        written = written && out.flush();
+        QFile::remove(archivePath);
+    } else {
+        written = writeConfigurationBlock(out, configuration, nullptr, 0) && out.flush();
+    }
+    platform::removeFolderTree(item);
+    return written;
+}
+
+bool Packager::writeExecutable(const QString &configurationPath)
+{
+    status(QStringLiteral("正在生成可执行文件..."));
+    progress(0, 100);
+    QFile configuration(configurationPath);
+    if (!configuration.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(m_output + executableName());
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (!writeCoursewareExecutablePacking(m_carried.playerProgram, configuration,
+                                          configuration.size(), out, nullptr,
+                                          percentOf(configuration.size())) ||
+        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::ExeOther)) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+QString Packager::executableName() const
+{
+    QString name = m_projectFileName;
+    return name.replace(QStringLiteral(".epm"), platform::executableSuffix(), Qt::CaseSensitive);
+}
+
+bool Packager::build()
+{
+    status(QStringLiteral("正在复制资源文件..."));
+    if (!makeResourceFolders())
+        return fail(QStringLiteral("创建输出目录失败!"), Icon::Error);
+    copyResources();
+
+    // The rewritten project goes into the configuration; its copy in the output folder lives
+    // only until then.
+    const QString projectCopy = m_output + m_projectFileName;
+    if (!m_workingCopy.save(projectCopy))
+        return fail(packagingFailure, Icon::Error);
+    QFile projectFile(projectCopy);
+    if (!projectFile.open(QIODevice::ReadOnly))
+        return fail(packagingFailure, Icon::Error);
+    const QByteArray project = projectFile.readAll();
+    projectFile.close();
+
+    const QString configurationPath = platform::newTempPath();
+    const bool configured =
+        !configurationPath.isEmpty() && writeConfiguration(configurationPath, project);
+    QFile::remove(projectCopy);
+    // The configuration file holds a copy of every resource in mode "3": it goes whether the
+    // run ends well or not.
+    const bool written = configured && writeExecutable(configurationPath);
+    if (!configurationPath.isEmpty())
+        QFile::remove(configurationPath);
+    if (!written)
+        return fail(packagingFailure, Icon::Error);
+    m_message = {m_options.successMessage(), Icon::Information};
+    return true;
+}
+
+bool Packager::run(const QString &outputText, const document::ProjectDocument &document,
+                   const QString &projectPath, const std::function<bool()> &confirm)
+{
+    if (!createOutputFolder(outputText) || !collect(document, projectPath))
+        return false;
+    if (confirm && !confirm()) {
+        cancel();
+        m_message = {};
+        return false;
+    }
+    return build();
+}
+
+bool Packager::openOutputFolder() const
+{
+    return platform::openWithDesktop(m_output);
+}
+
+} // namespace velunar::courseware

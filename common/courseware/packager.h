@@ -1,0 +1,136 @@
+#pragma once
+
+#include "document/projectdocument.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+namespace velunar::courseware {
+
+// The two build options and the auto-open option of the settings file, as packaging reads
+// them, and what follows from them.
+struct PackagingOptions {
+    QString buildOption = QStringLiteral("2"); // "编译选项"
+    QString packOption = QStringLiteral("1");  // "是否打包"
+    QString autoOpen = QStringLiteral("0");    // "自动打开"
+
+    // Read from the settings file at every call (defaults "2", "1", "0").
+    static PackagingOptions fromSettings();
+    // The options that give a mode text "1", "2" or "3"; the auto-open option from the file.
+    static PackagingOptions forMode(const QString &mode);
+
+    // "3" for 编译选项 "1"; "2" for 是否打包 "0"; "1" otherwise (an unknown 编译选项 counts as
+    // "2", an unknown 是否打包 as "1").
+    QString modeText() const;
+    QString successMessage() const;
+    bool opensOutputFolder() const { return autoOpen == QLatin1String("0"); }
+};
+
+// The packaging pipeline without any window: makes the new output folder, collects every file
+// the project refers to from the document in memory, copies them into the resource folder
+// "item" under bare names, rewrites a working copy of the project to those names, packs the
+// folder into "item.dat" when the mode asks for it and writes the courseware executable: the
+// player program with the configuration inside.
+//
+// The steps are separate calls so the caller can ask the confirmation question between
+// collect() and build(), and run build() on a worker thread: build() touches nothing but the
+// packager's own data and the file system, and reports through the handlers from the thread it
+// runs on. Files and blocks go through in streams; nothing large is held in memory.
+class Packager {
+public:
+    enum class Icon { None, Information, Error };
+    struct Message {
+        QString text;
+        Icon icon = Icon::None;
+    };
+
+    // The resource categories, in the order they are collected, made and copied.
+    enum Category { Pictures, Videos, Music, Animations, Documents, CategoryCount };
+    static QString categoryFolder(Category category); // "图片", "视频", ...
+
+    // What the editor carries: the player program (image, padding byte, trailer) and the
+    // built-in backgrounds 1…12 (JPEG; empty for other numbers).
+    struct Carried {
+        QByteArrayView playerProgram;
+        std::function<QByteArray(int n)> background;
+    };
+
+    Packager(const PackagingOptions &options, const Carried &carried, const QSize &screen);
+
+    // Status texts ("正在复制资源文件..." and so on) and progress (value within 0…maximum).
+    void setStatusHandler(std::function<void(const QString &)> handler);
+    void setProgressHandler(std::function<void(qint64 value, qint64 maximum)> handler);
+
+    // The output folder proposed for a folder the author picked: chosen + "data" when nothing
+    // of that name exists, else the first of data001, data002, … that names nothing; with a
+    // trailing "/".
+    static QString proposeOutputFolder(const QString &chosenFolder);
+    static QString confirmationQuestion();
+    static QString confirmationTitle();
+
+    // Takes the output folder text (a "/" is appended unless it ends with one) and creates
+    // the folder, which must be new. False with message() set when the text is empty or the
+    // folder cannot be made (it exists already, its parent is missing, ...).
+    bool createOutputFolder(const QString &outputText);
+    // Collects the file lists from the document and rewrites a working copy. projectPath
+    // gives the project file's name. False with message() set when the document cannot be
+    // copied or read.
+    bool collect(const document::ProjectDocument &document, const QString &projectPath);
+    // The author answered No to the confirmation question.
+    void cancel();
+    // Copies, writes the configuration, the archive (modes "2" and "3") and the courseware
+    // executable, and removes what the mode does not keep. message() holds the success text or
+    // the failure message afterwards.
+    bool build();
+
+    // Everything in one go with the confirmation answered by `confirm` (the command-line tool).
+    bool run(const QString &outputText, const document::ProjectDocument &document,
+             const QString &projectPath, const std::function<bool()> &confirm);
+
+    // Opens the output folder with the desktop's file manager (the path as one argument).
+    bool openOutputFolder() const;
+
+    Message message() const { return m_message; }
+    QString outputFolder() const { return m_output; }
+    QString modeText() const { return m_options.modeText(); }
+    // The courseware executable: the project file name with every ".epm" replaced by the
+    // platform's executable suffix (case-sensitive).
+    QString executableName() const;
+    QString projectFileName() const { return m_projectFileName; }
+    const QStringList &collected(Category category) const { return m_lists[category]; }
+    const document::ProjectDocument &workingCopy() const { return m_workingCopy; }
+
+private:
+    bool fail(const QString &text, Icon icon);
+    void status(const QString &text);
+    void progress(qint64 value, qint64 maximum);
+    // A reporter for a long step: percent of `total`, handed on only when it changes.
+    std::function<void(qint64)> percentOf(qint64 total);
+
+    bool collectPage(const document::ProjectDocument &document, const QString &page);
+    void add(Category category, const QString &entry);
+    bool makeResourceFolders();
+    void copyResources();
+    bool writeConfiguration(const QString &configurationPath, const QByteArray &project);
+    bool writeExecutable(const QString &configurationPath);
+
+    PackagingOptions m_options;
+    Carried m_carried;
+    QSize m_screen;
+    std::function<void(const QString &)> m_status;
+    std::function<void(qint64, qint64)> m_progress;
+
+    QString m_output; // ends with "/"
+    QString m_projectFileName;
+    document::ProjectDocument m_workingCopy;
+    std::array<QStringList, CategoryCount> m_lists;
+    Message m_message;
+};
+
+} // namespace velunar::courseware

@@ -1,0 +1,522 @@
+#include "courseware_helper.h"
+
+#include "carried/carriedfiles.h"
+#include "courseware/coursewareformat.h"
+#include "courseware/coursewarereader.h"
+#include "courseware/packager.h"
+#include "document/projectdocument.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace velunar::courseware;
+using namespace coursewaretest;
+using velunar::document::ProjectDocument;
+using velunar::editor::carriedBackground;
+
+namespace {
+
+QStringList entriesOf(const QString &folder)
+{
+    QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    entries.sort();
+    return entries;
+}
+
+// Every file under a folder, as relative path -> bytes.
+QMap<QString, QByteArray> filesUnder(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readFile(path));
+    }
+    return files;
+}
+
+// A project built through the document operations, with files of its own in a source folder.
+class Project {
+public:
+    explicit Project(const QString &sourceFolder) : m_source(sourceFolder)
+    {
+        m_document.newDocument(QStringLiteral("测试课件"));
+        m_document.setText(QStringLiteral("@1"), QStringLiteral("#背景1"));
+    }
+
+    // A file of the given bytes in the source folder (sub-folders allowed); its path.
+    QString file(const QString &relative, const QByteArray &bytes)
+    {
+        const QString path = QDir(m_source).filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        writeFile(path, bytes);
+        return path;
+    }
+    QString missing(const QString &name) const { return QDir(m_source).filePath(name); }
+
+    QString page(const QString &background)
+    {
+        const QString name = QStringLiteral("页面%1").arg(++m_pages);
+        m_document.insertChild(QStringLiteral("@1"), name, background);
+        m_document.addAttribute(QStringLiteral("@1/") + name, QStringLiteral("顺序"),
+                                QString::number(m_pages));
+        return QStringLiteral("@1/") + name;
+    }
+    void component(const QString &page, const QString &name, const QString &text)
+    {
+        m_document.insertChild(page, name, text);
+        m_document.addAttribute(page + QLatin1Char('/') + name, QStringLiteral("左边"),
+                                QStringLiteral("10"));
+    }
+    void resources(const QString &page, const QString &list, const QStringList &paths)
+    {
+        const QString element = page + QStringLiteral("/附加资源");
+        if (!m_document.text(element))
+            m_document.insertChild(page, QStringLiteral("附加资源"), QStringLiteral("0"));
+        m_document.insertChild(element, list, paths.join(QLatin1Char(';')));
+    }
+
+    ProjectDocument &document() { return m_document; }
+
+private:
+    QString m_source;
+    ProjectDocument m_document;
+    int m_pages = 0;
+};
+
+PackagingOptions optionsFor(const char *mode)
+{
+    PackagingOptions options = PackagingOptions::forMode(QString::fromLatin1(mode));
+    options.autoOpen = QStringLiteral("1");
+    return options;
+}
+
+Packager packagerFor(const char *mode)
+{
+    static const QByteArray player = fakePlayerProgram();
+    return Packager(optionsFor(mode), {player, carriedBackground}, QSize(1280, 800));
+}
+
+// Packages into folder/out and returns whether it worked.
+bool package(Packager &packager, const ProjectDocument &document, const QString &outputFolder,
+             const QString &projectPath = QStringLiteral("/home/t/课件1.epm"))
+{
+    return packager.run(outputFolder, document, projectPath, [] { return true; });
+}
+
+// The packaged project of a courseware executable, loaded.
+ProjectDocument packagedProject(const QString &executable)
+{
+    CoursewareReader reader;
+    ProjectDocument document;
+    if (reader.open(executable) == CoursewareReader::Status::Ok)
+        document.loadFromBytes(reader.configuration().project);
+    return document;
+}
+
+// Keeps the packager's temporary files in a folder of the test's own.
+class PackagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldTmp = qgetenv("TMPDIR");
+        QDir().mkpath(path(QStringLiteral("tmp")));
+        qputenv("TMPDIR", QFile::encodeName(path(QStringLiteral("tmp"))));
+    }
+    void TearDown() override
+    {
+        if (m_oldTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_oldTmp);
+    }
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+    // The files left in the private temporary folder.
+    QStringList tempLeftovers() const
+    {
+        const QString privateTemp = path(QStringLiteral("tmp"));
+        QStringList left;
+        for (const QString &folder : entriesOf(privateTemp))
+            left += entriesOf(QDir(privateTemp).filePath(folder));
+        return left;
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_oldTmp;
+};
+
+} // namespace
+
+TEST(PackagingOptions, ModeAndMessageFollowTheOptions)
+{
+    struct Case {
+        const char *build, *pack, *mode, *messageStart;
+    };
+    const Case cases[] = {
+        {"1", "1", "3", "项目打包成独立的可执行文件成功!"},
+        {"1", "0", "3", "项目打包成独立的可执行文件成功!"},
+        {"2", "0", "2", "项目打包成功!如果要在其它电脑中运行本课件项目，你需要同时复制资源数据包"},
+        {"2", "1", "1",
+         "项目打包成功!如果要在其它电脑中运行本课件项目，你需要同时复制课件执行程序"},
+        {"2", "3", "1",
+         "项目打包成功!如果要在其它电脑中运行本课件项目，你需要同时复制课件执行程序"},
+    };
+    for (const Case &c : cases) {
+        PackagingOptions options;
+        options.buildOption = QString::fromLatin1(c.build);
+        options.packOption = QString::fromLatin1(c.pack);
+        EXPECT_EQ(options.modeText(), QLatin1String(c.mode)) << c.build << "/" << c.pack;
+        EXPECT_TRUE(options.successMessage().startsWith(QString::fromUtf8(c.messageStart)))
+            << c.build << "/" << c.pack;
+        EXPECT_EQ(PackagingOptions::forMode(QLatin1String(c.mode)).modeText(),
+                  QLatin1String(c.mode));
+    }
+}
+
+TEST_F(PackagerTest, ProposesDataThenTheFirstFreeNumberedName)
+{
+    const QString chosen = path(QStringLiteral("课件"));
+    QDir().mkpath(chosen);
+    EXPECT_EQ(Packager::proposeOutputFolder(chosen), chosen + QStringLiteral("/data/"));
+    EXPECT_EQ(Packager::proposeOutputFolder(chosen + QLatin1Char('/')),
+              chosen + QStringLiteral("/data/"));
+    QDir().mkpath(chosen + QStringLiteral("/data"));
+    EXPECT_EQ(Packager::proposeOutputFolder(chosen), chosen + QStringLiteral("/data001/"));
+    // A plain file takes a name as a folder does.
+    writeFile(chosen + QStringLiteral("/data001"), "x");
+    EXPECT_EQ(Packager::proposeOutputFolder(chosen), chosen + QStringLiteral("/data002/"));
+    for (int n = 2; n <= 10; ++n)
+        QDir().mkpath(chosen + QStringLiteral("/data%1").arg(n, 3, 10, QLatin1Char('0')));
+    EXPECT_EQ(Packager::proposeOutputFolder(chosen), chosen + QStringLiteral("/data011/"));
+}
+
+TEST_F(PackagerTest, OutputFolderMustBeNew)
+{
+    Project project(path(QStringLiteral("src")));
+    project.page(QStringLiteral("#背景2"));
+    Packager empty = packagerFor("1");
+    EXPECT_FALSE(empty.createOutputFolder(QString()));
+    EXPECT_EQ(empty.message().text, QStringLiteral("请先选择项目文件保存目录!"));
+    EXPECT_EQ(empty.message().icon, Packager::Icon::Information);
+
+    const QString out = path(QStringLiteral("out"));
+    Packager first = packagerFor("1");
+    ASSERT_TRUE(package(first, project.document(), out)) << first.message().text.toStdString();
+    EXPECT_EQ(first.outputFolder(), out + QLatin1Char('/'));
+    const QStringList made = entriesOf(out);
+
+    // The same folder again, and a folder whose parent is missing.
+    for (const QString &again : {out, out + QLatin1Char('/'), path(QStringLiteral("no/such"))}) {
+        Packager second = packagerFor("1");
+        EXPECT_FALSE(package(second, project.document(), again));
+        EXPECT_EQ(second.message().text, QStringLiteral("创建项目打包所需的子文件夹失败!"));
+        EXPECT_EQ(second.message().icon, Packager::Icon::Information);
+    }
+    EXPECT_EQ(entriesOf(out), made);
+}
+
+TEST_F(PackagerTest, EachModeLeavesExactlyItsFiles)
+{
+    Project project(path(QStringLiteral("src")));
+    const QString page = project.page(project.file(QStringLiteral("bg.jpg"), "JPEGDATA"));
+    project.component(page, QStringLiteral("音乐框1"),
+                      project.file(QStringLiteral("song.mp3"), QByteArray(5000, 'm')));
+    struct Case {
+        const char *mode;
+        QStringList entries;
+    };
+    const Case cases[] = {
+        {"1", {QStringLiteral("item"), QStringLiteral("课件1")}},
+        {"2", {QStringLiteral("item.dat"), QStringLiteral("课件1")}},
+        {"3", {QStringLiteral("课件1")}},
+    };
+    for (const Case &c : cases) {
+        const QString out = path(QStringLiteral("out%1").arg(QLatin1String(c.mode)));
+        Packager packager = packagerFor(c.mode);
+        ASSERT_TRUE(package(packager, project.document(), out)) << c.mode;
+        EXPECT_EQ(packager.message().text, optionsFor(c.mode).successMessage());
+        EXPECT_EQ(packager.message().icon, Packager::Icon::Information);
+        EXPECT_EQ(entriesOf(out), c.entries) << c.mode;
+        const QFileInfo executable(out + QStringLiteral("/课件1"));
+        EXPECT_TRUE(executable.isExecutable()) << c.mode;
+        EXPECT_TRUE(tempLeftovers().isEmpty()) << tempLeftovers().join(' ').toStdString();
+
+        CoursewareReader reader;
+        ASSERT_EQ(reader.open(executable.filePath()), CoursewareReader::Status::Ok) << c.mode;
+        EXPECT_EQ(reader.configuration().mode, QLatin1String(c.mode));
+        EXPECT_EQ(reader.configuration().resolution, QStringLiteral("1280*800"));
+    }
+}
+
+TEST_F(PackagerTest, ExecutableNameReplacesTheProjectExtensionCaseSensitively)
+{
+    Project project(path(QStringLiteral("src")));
+    project.page(QString());
+    const struct {
+        QString project, executable;
+    } cases[] = {
+        {QStringLiteral("/a/课件1.epm"), QStringLiteral("课件1")},
+        {QStringLiteral("C:\\课件\\第二课.epm"), QStringLiteral("第二课")},
+        {QStringLiteral("/a/LESSON.EPM"), QStringLiteral("LESSON.EPM")},
+        {QStringLiteral("/a/x.epm.epm"), QStringLiteral("x")},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString out = path(QStringLiteral("name%1").arg(++n));
+        Packager packager = packagerFor("1");
+        ASSERT_TRUE(package(packager, project.document(), out, c.project));
+        QStringList wanted({QStringLiteral("item"), c.executable});
+        wanted.sort();
+        EXPECT_EQ(entriesOf(out), wanted) << c.executable.toStdString();
+    }
+}
+
+TEST_F(PackagerTest, BuiltinBackgroundsAndSharedPicturesBecomeOneFileEach)
+{
+    Project project(path(QStringLiteral("src")));
+    const QString shared = project.file(QStringLiteral("a/共用.jpg"), "SHARED");
+    const QString page1 = project.page(QStringLiteral("#背景3"));
+    const QString page2 = project.page(QStringLiteral("#背景3"));
+    const QString page3 = project.page(shared);
+    const QString page4 = project.page(QStringLiteral("#背景12"));
+    project.component(page2, QStringLiteral("图片框1"), shared);
+
+    const QString out = path(QStringLiteral("out"));
+    Packager packager = packagerFor("1");
+    ASSERT_TRUE(package(packager, project.document(), out));
+    const QString pictures = out + QStringLiteral("/item/图片");
+    EXPECT_EQ(entriesOf(pictures),
+              QStringList({QStringLiteral("共用.jpg"), QStringLiteral("系统背景12.jpg"),
+                           QStringLiteral("系统背景3.jpg")}));
+    EXPECT_EQ(readFile(pictures + QStringLiteral("/系统背景3.jpg")), carriedBackground(3));
+    EXPECT_EQ(readFile(pictures + QStringLiteral("/系统背景12.jpg")), carriedBackground(12));
+    EXPECT_EQ(readFile(pictures + QStringLiteral("/共用.jpg")), QByteArray("SHARED"));
+    EXPECT_EQ(entriesOf(out + QStringLiteral("/item")), QStringList({QStringLiteral("图片")}));
+
+    const ProjectDocument packaged = packagedProject(out + QStringLiteral("/课件1"));
+    EXPECT_EQ(packaged.text(page1), QStringLiteral("系统背景3.jpg"));
+    EXPECT_EQ(packaged.text(page2), QStringLiteral("系统背景3.jpg"));
+    EXPECT_EQ(packaged.text(page3), QStringLiteral("共用.jpg"));
+    EXPECT_EQ(packaged.text(page4), QStringLiteral("系统背景12.jpg"));
+    EXPECT_EQ(packaged.text(page2 + QStringLiteral("/图片框1")), QStringLiteral("共用.jpg"));
+    // The root text (the default background) is not a reference to package.
+    EXPECT_EQ(packaged.text(QStringLiteral("@1")), QStringLiteral("#背景1"));
+}
+
+TEST_F(PackagerTest, EmptyCategoriesGetNoFolderAndMissingFilesAreStillNamed)
+{
+    Project project(path(QStringLiteral("src")));
+    const QString page = project.page(QString());
+    project.component(page, QStringLiteral("图片框1"), QStringLiteral("无"));
+    project.component(page, QStringLiteral("视频框1"), QStringLiteral("无"));
+    project.component(page, QStringLiteral("动画框1"), project.missing(QStringLiteral("gone.swf")));
+    project.resources(page, QStringLiteral("音乐"), {}); // emptied by deleting its only entry
+    project.resources(page, QStringLiteral("文档"),
+                      {project.file(QStringLiteral("讲义.txt"), "notes"),
+                       project.missing(QStringLiteral("lost.doc"))});
+
+    const QString out = path(QStringLiteral("out"));
+    Packager packager = packagerFor("1");
+    ASSERT_TRUE(package(packager, project.document(), out));
+    EXPECT_EQ(entriesOf(out + QStringLiteral("/item")),
+              QStringList({QStringLiteral("动画"), QStringLiteral("文档")}));
+    EXPECT_TRUE(entriesOf(out + QStringLiteral("/item/动画")).isEmpty());
+    EXPECT_EQ(entriesOf(out + QStringLiteral("/item/文档")),
+              QStringList({QStringLiteral("讲义.txt")}));
+
+    const ProjectDocument packaged = packagedProject(out + QStringLiteral("/课件1"));
+    EXPECT_EQ(packaged.text(page), QString());
+    EXPECT_EQ(packaged.text(page + QStringLiteral("/图片框1")), QStringLiteral("无"));
+    EXPECT_EQ(packaged.text(page + QStringLiteral("/动画框1")), QStringLiteral("gone.swf"));
+    EXPECT_EQ(packaged.text(page + QStringLiteral("/附加资源/音乐")), QString());
+    EXPECT_EQ(packaged.text(page + QStringLiteral("/附加资源/文档")),
+              QStringLiteral("讲义.txt;lost.doc"));
+}
+
+TEST_F(PackagerTest, CollectingReadsTheDocumentInMemoryAndLeavesItUnchanged)
+{
+    Project project(path(QStringLiteral("src")));
+    const QString page = project.page(QStringLiteral("C:\\老师\\背景.bmp"));
+    project.component(page, QStringLiteral("文本框1"), QStringLiteral("C:\\不是文件"));
+    project.component(page, QStringLiteral("视频框2"), QStringLiteral("D:\\v\\课.avi"));
+    project.resources(page, QStringLiteral("音乐"),
+                      {QStringLiteral("C:\\a\\1.mp3"), QStringLiteral("/home/b/2.mp3")});
+    project.resources(page, QStringLiteral("其它"), {QStringLiteral("/x/y.z")});
+    const QByteArray before = project.document().toBytes();
+
+    const QString out = path(QStringLiteral("out"));
+    Packager packager = packagerFor("1");
+    ASSERT_TRUE(packager.createOutputFolder(out));
+    ASSERT_TRUE(packager.collect(project.document(), QStringLiteral("/p/课件1.epm")));
+    EXPECT_EQ(project.document().toBytes(), before);
+    EXPECT_EQ(packager.collected(Packager::Pictures),
+              QStringList({QStringLiteral("C:\\老师\\背景.bmp")}));
+    EXPECT_EQ(packager.collected(Packager::Videos), QStringList({QStringLiteral("D:\\v\\课.avi")}));
+    EXPECT_EQ(packager.collected(Packager::Music),
+              QStringList({QStringLiteral("C:\\a\\1.mp3"), QStringLiteral("/home/b/2.mp3")}));
+    EXPECT_TRUE(packager.collected(Packager::Documents).isEmpty());
+
+    const ProjectDocument &copy = packager.workingCopy();
+    EXPECT_EQ(copy.text(page), QStringLiteral("背景.bmp"));
+    EXPECT_EQ(copy.text(page + QStringLiteral("/文本框1")), QStringLiteral("C:\\不是文件"));
+    EXPECT_EQ(copy.text(page + QStringLiteral("/视频框2")), QStringLiteral("课.avi"));
+    EXPECT_EQ(copy.text(page + QStringLiteral("/附加资源/音乐")), QStringLiteral("1.mp3;2.mp3"));
+    EXPECT_EQ(copy.text(page + QStringLiteral("/附加资源/其它")), QStringLiteral("y.z"));
+    EXPECT_EQ(copy.text(page + QStringLiteral("/附加资源")), QStringLiteral("0"));
+
+    // Without a document there is nothing to collect.
+    Packager unread = packagerFor("1");
+    ASSERT_TRUE(unread.createOutputFolder(path(QStringLiteral("out2"))));
+    EXPECT_FALSE(unread.collect(ProjectDocument(), QStringLiteral("/p/x.epm")));
+    EXPECT_EQ(unread.message().text, QStringLiteral("项目文件读取失败!"));
+}
+
+TEST_F(PackagerTest, StatusTextsAndProgressInOrder)
+{
+    Project project(path(QStringLiteral("src")));
+    for (int i = 0; i < 3; ++i) {
+        const QString page = project.page(QStringLiteral("#背景%1").arg(i + 1));
+        project.component(page, QStringLiteral("视频框1"),
+                          project.file(QStringLiteral("v%1.avi").arg(i), QByteArray(1000, 'v')));
+    }
+    Packager packager = packagerFor("3");
+    QStringList statuses;
+    QList<QPair<qint64, qint64>> steps;
+    packager.setStatusHandler([&](const QString &text) {
+        statuses.append(text);
+        steps.append({-1, -1});
+    });
+    packager.setProgressHandler([&](qint64 value, qint64 maximum) {
+        steps.append({value, maximum});
+    });
+    ASSERT_TRUE(package(packager, project.document(), path(QStringLiteral("out"))));
+    EXPECT_EQ(statuses, QStringList({QStringLiteral("正在收集项目信息..."),
+                                     QStringLiteral("正在复制资源文件..."),
+                                     QStringLiteral("正在打包项目文件..."),
+                                     QStringLiteral("正在生成可执行文件...")}));
+    // Collecting counts pages, copying counts entries, the last two steps count percent; each
+    // run of progress starts at 0 and ends at its maximum without going back.
+    QList<qint64> maxima;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        if (steps[i].first < 0)
+            continue;
+        if (i == 0 || steps[i - 1].first < 0) {
+            EXPECT_EQ(steps[i].first, 0);
+            maxima.append(steps[i].second);
+        } else {
+            EXPECT_GE(steps[i].first, steps[i - 1].first);
+            EXPECT_EQ(steps[i].second, maxima.last());
+        }
+        if (i + 1 == steps.size() || steps[i + 1].first < 0) {
+            EXPECT_EQ(steps[i].first, steps[i].second);
+        }
+    }
+    EXPECT_EQ(maxima, QList<qint64>({3, 6, 100, 100}));
+}
+
+TEST_F(PackagerTest, DeclinedOrFailedRunsReportAndLeaveNoTemporaryFiles)
+{
+    Project project(path(QStringLiteral("src")));
+    project.page(QStringLiteral("#背景1"));
+
+    Packager declined = packagerFor("2");
+    QStringList statuses;
+    declined.setStatusHandler([&](const QString &text) { statuses.append(text); });
+    EXPECT_FALSE(declined.run(path(QStringLiteral("no")), project.document(),
+                              QStringLiteral("/p/课件1.epm"), [] { return false; }));
+    EXPECT_EQ(statuses.last(), QStringLiteral("项目打包被取消..."));
+    EXPECT_TRUE(entriesOf(path(QStringLiteral("no"))).isEmpty());
+
+    // A player program without its trailer cannot become a courseware executable.
+    const QByteArray broken("not a player");
+    Packager failing(optionsFor("3"), {broken, carriedBackground}, QSize(800, 600));
+    EXPECT_FALSE(package(failing, project.document(), path(QStringLiteral("bad"))));
+    EXPECT_EQ(failing.message().text, QStringLiteral("项目打包失败!"));
+    EXPECT_EQ(failing.message().icon, Packager::Icon::Error);
+    EXPECT_TRUE(tempLeftovers().isEmpty()) << tempLeftovers().join(' ').toStdString();
+}
+
+// Every component kind and every resource category, packaged in each mode, read back with the
+// courseware reader: the project text and each resource file must match byte for byte.
+TEST_F(PackagerTest, EndToEndEveryModeReadsBackWithTheCoursewareReader)
+{
+    Project project(path(QStringLiteral("src")));
+    QMap<QString, QByteArray> expected; // packaged path below "item" -> bytes
+    const auto use = [&](const QString &category, const QString &relative,
+                         const QByteArray &bytes) {
+        expected.insert(category + QLatin1Char('/') + QFileInfo(relative).fileName(), bytes);
+        return project.file(relative, bytes);
+    };
+    QByteArray video(300 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < video.size(); ++i)
+        video[i] = char((i * 7919) >> 3);
+
+    const QString page1 = project.page(QStringLiteral("#背景4"));
+    expected.insert(QStringLiteral("图片/系统背景4.jpg"), carriedBackground(4));
+    project.component(page1, QStringLiteral("文本框1"), QStringLiteral("第一行★○换行●☆第二行"));
+    project.component(page1, QStringLiteral("图片框1"),
+                      use(QStringLiteral("图片"), QStringLiteral("p/花 朵.gif"), "GIF89a..."));
+    project.component(page1, QStringLiteral("视频框1"),
+                      use(QStringLiteral("视频"), QStringLiteral("v/课堂.avi"), video));
+    project.component(page1, QStringLiteral("音乐框2"),
+                      use(QStringLiteral("音乐"), QStringLiteral("m/歌.mp3"), "ID3 song"));
+    project.component(page1, QStringLiteral("动画框1"),
+                      use(QStringLiteral("动画"), QStringLiteral("a/转.swf"), "FWS anim"));
+    const QString page2 =
+        project.page(use(QStringLiteral("图片"), QStringLiteral("b/底.jpg"), "JPG"));
+    project.resources(page2, QStringLiteral("视频"),
+                      {use(QStringLiteral("视频"), QStringLiteral("r/片1.wmv"), "WMV")});
+    project.resources(page2, QStringLiteral("音乐"),
+                      {use(QStringLiteral("音乐"), QStringLiteral("r/a/1.wav"), "RIFF1"),
+                       use(QStringLiteral("音乐"), QStringLiteral("r/b/2.mid"), "MThd")});
+    project.resources(page2, QStringLiteral("动画"),
+                      {use(QStringLiteral("动画"), QStringLiteral("r/x.swf"), "CWS")});
+    project.resources(page2, QStringLiteral("图片"),
+                      {use(QStringLiteral("图片"), QStringLiteral("r/图.bmp"), "BM")});
+    project.resources(page2, QStringLiteral("文档"),
+                      {use(QStringLiteral("文档"), QStringLiteral("r/教案.doc"), "DOC"),
+                       use(QStringLiteral("文档"), QStringLiteral("r/表.xls"), "XLS")});
+
+    // The packaged project: the same document with bare names in every reference.
+    ProjectDocument expectedProject = project.document();
+    expectedProject.setText(page1, QStringLiteral("系统背景4.jpg"));
+    expectedProject.setText(page1 + QStringLiteral("/图片框1"), QStringLiteral("花 朵.gif"));
+    expectedProject.setText(page1 + QStringLiteral("/视频框1"), QStringLiteral("课堂.avi"));
+    expectedProject.setText(page1 + QStringLiteral("/音乐框2"), QStringLiteral("歌.mp3"));
+    expectedProject.setText(page1 + QStringLiteral("/动画框1"), QStringLiteral("转.swf"));
+    expectedProject.setText(page2, QStringLiteral("底.jpg"));
+    const QString lists = page2 + QStringLiteral("/附加资源/");
+    expectedProject.setText(lists + QStringLiteral("视频"), QStringLiteral("片1.wmv"));
+    expectedProject.setText(lists + QStringLiteral("音乐"), QStringLiteral("1.wav;2.mid"));
+    expectedProject.setText(lists + QStringLiteral("动画"), QStringLiteral("x.swf"));
+    expectedProject.setText(lists + QStringLiteral("图片"), QStringLiteral("图.bmp"));
+    expectedProject.setText(lists + QStringLiteral("文档"), QStringLiteral("教案.doc;表.xls"));
+
+    const QByteArray player = velunar::editor::carriedPlayerProgram();
+    for (const char *mode : {"1", "2", "3"}) {
+        SCOPED_TRACE(mode);
+        const QString out = path(QStringLiteral("out%1").arg(QLatin1String(mode)));
+        Packager packager(optionsFor(mode), {player, carriedBackground}, QSize(1024, 768));
+        ASSERT_TRUE(package(packager, project.document(), out, QStringLiteral("/p/课 件.epm")))
+            << packager.message().text.toStdString();
+
+        CoursewareReader reader;
+        ASSERT_EQ(reader.open(out + QStringLiteral("/课 件")), CoursewareReader::Status::Ok)
+            << reader.errorString().toStdString();
+        EXPECT_EQ(reader.configuration().project, expectedProject.toBytes());
+        const QString extracted = path(QStringLiteral("extracted%1").arg(QLatin1String(mode)));
+        QString error;
+        ASSERT_TRUE(reader.placeResources(extracted, &error)) << error.toStdString();
+        const QMap<QString, QByteArray> files = filesUnder(extracted);
+        EXPECT_EQ(files.keys(), expected.keys());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            EXPECT_TRUE(files.value(it.key()) == it.value()) << it.key().toStdString();
+    }
+}
