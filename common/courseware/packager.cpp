@@ -32,6 +32,32 @@ QString builtinFileName(const QString &value)
     return QStringLiteral("系统") + value.mid(1) + QStringLiteral(".jpg");
 }
 
+// Copies a file's bytes over `to` (replacing what is there) in bounded chunks; the copy is a
+// plain writable file whatever the source's mode. Nothing is synced to disk file by file, as a
+// plain copy does not either: a package of many media files would otherwise wait on the disk
+// for each of them. A copy that fails half way is removed.
+bool copyResource(const QString &from, const QString &to, QByteArray &buffer)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QFile target(to);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (;;) {
+        const qint64 got = source.read(buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        if (got < 0 || target.write(buffer.constData(), got) != got) {
+            target.remove();
+            return false;
+        }
+    }
+    target.close();
+    return target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                 QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
 // An entry that names no file: an empty list piece, or "无" in a component's text.
 bool namesNoFile(const QString &entry)
 {
@@ -306,6 +332,7 @@ void Packager::copyResources()
     qint64 done = 0;
     progress(0, total);
     const QString item = m_output + QLatin1String(resourceFolderName) + QLatin1Char('/');
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (int c = 0; c < CategoryCount; ++c) {
         const QString folder = item + categoryFolder(Category(c)) + QLatin1Char('/');
         for (const QString &entry : std::as_const(m_lists[c])) {
@@ -320,7 +347,7 @@ void Packager::copyResources()
             } else {
                 const QString name = text::fileNameOfPath(entry);
                 if (name != QLatin1String(".") && name != QLatin1String(".."))
-                    platform::copyFileNormalised(entry, folder + name);
+                    copyResource(entry, folder + name, buffer);
             }
             progress(++done, total);
         }
