@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -32,10 +31,12 @@ QString builtinFileName(const QString &value)
     return QStringLiteral("系统") + value.mid(1) + QStringLiteral(".jpg");
 }
 
+// Files in the output folder are written plainly, not synced one by one as a replacing save
+// would: on a journalling file system each sync waits until every byte written so far is on
+// the disk, which made packaging several times slower than a plain copy.
+
 // Copies a file's bytes over `to` (replacing what is there) in bounded chunks; the copy is a
-// plain writable file whatever the source's mode. Nothing is synced to disk file by file, as a
-// plain copy does not either: a package of many media files would otherwise wait on the disk
-// for each of them. A copy that fails half way is removed.
+// plain writable file whatever the source's mode. A copy that fails half way is removed.
 bool copyResource(const QString &from, const QString &to, QByteArray &buffer)
 {
     QFile source(from);
@@ -56,6 +57,17 @@ bool copyResource(const QString &from, const QString &to, QByteArray &buffer)
     target.close();
     return target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        file.write(bytes) == bytes.size() && file.flush())
+        return true;
+    file.close();
+    file.remove();
+    return false;
 }
 
 // An entry that names no file: an empty list piece, or "无" in a component's text.
@@ -343,7 +355,7 @@ void Packager::copyResources()
                 const QByteArray picture =
                     n && m_carried.background ? m_carried.background(*n) : QByteArray();
                 if (!picture.isEmpty())
-                    platform::writeFileReplacing(folder + builtinFileName(entry), picture);
+                    writeWholeFile(folder + builtinFileName(entry), picture);
             } else {
                 const QString name = text::fileNameOfPath(entry);
                 if (name != QLatin1String(".") && name != QLatin1String(".."))
@@ -398,19 +410,23 @@ bool Packager::writeExecutable(const QString &configurationPath)
     QFile configuration(configurationPath);
     if (!configuration.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(m_output + executableName());
-    if (!out.open(QIODevice::WriteOnly))
+    // The output folder is new, so there is no older file to protect: a failed write just
+    // removes what it made.
+    QFile out(m_output + executableName());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    if (!writeCoursewareExecutablePacking(m_carried.playerProgram, configuration,
-                                          configuration.size(), out, nullptr,
-                                          percentOf(configuration.size())) ||
-        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                            QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                            QFileDevice::ReadOther | QFileDevice::ExeOther)) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    const bool written =
+        writeCoursewareExecutablePacking(m_carried.playerProgram, configuration,
+                                         configuration.size(), out, nullptr,
+                                         percentOf(configuration.size())) &&
+        out.flush() &&
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                           QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                           QFileDevice::ReadOther | QFileDevice::ExeOther);
+    out.close();
+    if (!written || out.error() != QFileDevice::NoError)
+        out.remove();
+    return written;
 }
 
 QString Packager::executableName() const
@@ -429,13 +445,9 @@ bool Packager::build()
     // The rewritten project goes into the configuration; its copy in the output folder lives
     // only until then.
     const QString projectCopy = m_output + m_projectFileName;
-    if (!m_workingCopy.save(projectCopy))
+    const QByteArray project = m_workingCopy.toBytes();
+    if (project.isEmpty() || !writeWholeFile(projectCopy, project))
         return fail(packagingFailure, Icon::Error);
-    QFile projectFile(projectCopy);
-    if (!projectFile.open(QIODevice::ReadOnly))
-        return fail(packagingFailure, Icon::Error);
-    const QByteArray project = projectFile.readAll();
-    projectFile.close();
 
     const QString configurationPath = platform::newTempPath();
     const bool configured =
