@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -54,6 +55,7 @@ private slots:
     void packagesAndOpensTheFolder();
     void startingTwiceOnOneFolderFails();
     void answeringNoStopsAfterCollecting();
+    void closingWhileBusyIsRefused();
 
 private:
     QString path(const QString &relative) const { return m_dir->filePath(relative); }
@@ -313,6 +315,35 @@ void PackagingWindowTest::answeringNoStopsAfterCollecting()
     });
     QVERIFY(QDir(out).isEmpty());
     QVERIFY(m_launcher.calls.isEmpty());
+}
+
+void PackagingWindowTest::closingWhileBusyIsRefused()
+{
+    useOptions("2", "1", "1");
+    m_prompter.answerMessage(Prompter::Answer::Yes);
+    m_prompter.answerMessage(Prompter::Answer::Ok);
+    editor::PackagingWindow *window = nullptr;
+    std::atomic<bool> asked{false};
+    // The built-in background is written on the worker thread: ask the window to close from
+    // there, as a user pressing Escape or the close box would.
+    const courseware::Packager::Carried carried{playerProgram(), [&](int n) {
+                                                    if (!asked.exchange(true))
+                                                        QMetaObject::invokeMethod(window, [&] {
+                                                            window->reject();
+                                                            window->close();
+                                                        });
+                                                    return editor::carriedBackground(n);
+                                                }};
+    editor::PackagingWindow packaging(m_state, carried);
+    window = &packaging;
+    QSignalSpy rejected(&packaging, &QDialog::rejected);
+    packaging.show();
+    child<QLineEdit>(packaging, "编辑框1")->setText(path(QStringLiteral("out")));
+    QTest::mouseClick(child<QPushButton>(packaging, "确定按钮"), Qt::LeftButton);
+    QVERIFY(asked);
+    QCOMPARE(rejected.count(), 0);
+    QCOMPARE(packaging.result(), int(QDialog::Accepted));
+    QVERIFY(QFileInfo(path(QStringLiteral("out/第一课"))).isExecutable());
 }
 
 QTEST_MAIN(PackagingWindowTest)
