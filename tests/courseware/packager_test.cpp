@@ -1,11 +1,15 @@
 #include "courseware_helper.h"
 
 #include "carried/carriedfiles.h"
+#include "courseware/configurationblock.h"
+#include "courseware/coursewareexecutable.h"
 #include "courseware/coursewareformat.h"
 #include "courseware/coursewarereader.h"
 #include "courseware/packager.h"
+#include "courseware/packedblock.h"
 #include "document/projectdocument.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -153,6 +157,42 @@ protected:
 };
 
 } // namespace
+
+// The executable writer that packs the configuration on the way gives the same bytes as
+// packing first and inserting the packed block, and reports its progress up to the whole.
+TEST(CoursewareExecutable, PackingOnTheWayMatchesTheInsertedPackedBlock)
+{
+    Configuration configuration{QStringLiteral("800*600"), QStringLiteral("3"), "PROJECT", 0};
+    QByteArray archive(700 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < archive.size(); ++i)
+        archive[i] = char((i * 131) ^ (i >> 7));
+    QByteArray block = configurationBlock(configuration, archive);
+    const QByteArray player = fakePlayerProgram();
+
+    QBuffer in(&block);
+    in.open(QIODevice::ReadOnly);
+    QByteArray written;
+    QBuffer out(&written);
+    out.open(QIODevice::WriteOnly);
+    QList<qint64> reported;
+    ASSERT_TRUE(writeCoursewareExecutablePacking(player, in, block.size(), out, nullptr,
+                                                 [&](qint64 done) { reported.append(done); }));
+    EXPECT_EQ(written, coursewareExecutable(player, packBlock(block)).value_or(QByteArray()));
+    ASSERT_FALSE(reported.isEmpty());
+    EXPECT_EQ(reported.last(), block.size());
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+
+    // A player program without its trailer writes nothing.
+    in.seek(0);
+    QByteArray none;
+    QBuffer nowhere(&none);
+    nowhere.open(QIODevice::WriteOnly);
+    QString error;
+    EXPECT_FALSE(
+        writeCoursewareExecutablePacking("no trailer here", in, block.size(), nowhere, &error));
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+}
 
 TEST(PackagingOptions, ModeAndMessageFollowTheOptions)
 {
