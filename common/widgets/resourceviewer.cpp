@@ -111,6 +111,10 @@ ResourceViewer::ResourceViewer(const Context &context, QWidget *parent)
     m_status->setGeometry(0, 230, DesignWidth, 20);
     m_status->setSizeGripEnabled(false);
     setBackground(*m_status, palette().color(QPalette::Button));
+    // The end button lies over the left end of the status bar; the path starts after it.
+    auto *underButton = new QWidget(m_status);
+    underButton->setFixedWidth(176);
+    m_status->addWidget(underButton);
     m_statusPath = new QLabel(m_status);
     m_statusPath->setObjectName(QStringLiteral("状态条1第一栏"));
     m_statusPath->setTextFormat(Qt::PlainText);
