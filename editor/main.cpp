@@ -1,6 +1,7 @@
 #include "page/pagewindow.h"
 #include "shell/application.h"
 #include "shell/mainwindow.h"
+#include "shell/preview.h"
 
 #include <QApplication>
 #include <QFont>
@@ -17,6 +18,8 @@ int main(int argc, char *argv[])
     velunar::editor::Application editor;
     editor.setPageWindowOpener(
         [&editor] { velunar::editor::openPageWindow(editor.state(), &editor.mainWindow()); });
+    editor.setPreviewStarter(
+        [&editor] { velunar::editor::previewFromMainWindow(editor.state(), &editor.mainWindow()); });
     if (!editor.start())
         return 0;
     editor.mainWindow().show();

@@ -5,6 +5,7 @@
 #include "page/componentchooser.h"
 #include "shell/backgroundchooser.h"
 #include "shell/editorstate.h"
+#include "shell/preview.h"
 #include "ui/modalrunner.h"
 #include "ui/prompter.h"
 #include "ui/screen.h"
@@ -513,6 +514,7 @@ void PageWindow::setFocusHandlesVisible(bool visible)
 int openPageWindow(EditorState &state, QWidget *parent)
 {
     PageWindow window(state, parent);
+    window.setPreviewHandler([&state, &window] { previewPage(state, state.currentPage, &window); });
     if (state.modalRunner)
         return state.modalRunner->run(window);
     return window.exec();

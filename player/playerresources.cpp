@@ -1,0 +1,12 @@
+#include "playerresources.h"
+
+#include "playerwindow.h"
+
+namespace velunar::player {
+
+void installAttachedResources(PlayerWindow &window)
+{
+    Q_UNUSED(window);
+}
+
+} // namespace velunar::player
