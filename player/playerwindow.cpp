@@ -246,11 +246,18 @@ void PlayerWindow::layOut()
         screen = QGuiApplication::primaryScreen()->size();
     if (!screen.isEmpty())
         setGeometry(0, 0, screen.width(), screen.height());
+    placeControls();
 }
 
 void PlayerWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeControls();
+}
+
+// The board fills the window; the bottom controls stand 40 pixels above its bottom edge.
+void PlayerWindow::placeControls()
+{
     m_board->setGeometry(0, 0, width(), height());
     for (QWidget *control : std::as_const(m_bottom)) {
         control->move(control->x(), m_board->height() - bottomOffset);

@@ -105,6 +105,7 @@ protected:
 private:
     void buildControls();
     void layOut();
+    void placeControls();
     bool acceptPageTurn();
     void turnTo(int page, bool forward);
     void showPage(int n);

@@ -259,7 +259,7 @@ private slots:
             startup.cleanUp();
         }
         QVERIFY(!QFile::exists(folder + QStringLiteral("/a7211_.epm")));
-        QCOMPARE(entriesOf(temp), QStringList());
+        QCOMPARE(entriesOf(temp).join(u' '), QString());
         // The packaged files themselves are never touched.
         QVERIFY(QFile::exists(exe));
         if (mode == QLatin1String("1"))
@@ -370,7 +370,8 @@ private slots:
             return std::pair{process.exitCode(),
                              QString::fromUtf8(process.readAllStandardOutput())};
         };
-        for (const QString mode : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
+        for (const QString &mode :
+             QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
             const QString folder = m_dir.filePath(QStringLiteral("real") + mode);
             const QString exe = makeCourseware(folder, mode, editor::carriedPlayerProgram());
             QVERIFY(!exe.isEmpty());

@@ -10,6 +10,7 @@
 #include "shell/application.h"
 #include "shell/commands.h"
 #include "shell/editorstate.h"
+#include "shell/mainwindow.h"
 #include "shell/platformbridge.h"
 #include "shell/preview.h"
 #include "shell/runfolders.h"
