@@ -1,4 +1,5 @@
 #include "consoleprompter.h"
+#include "endsignals.h"
 #include "playerresources.h"
 #include "playerstartup.h"
 #include "playerwindow.h"
@@ -14,10 +15,21 @@
 #include <QLabel>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 using namespace velunar;
+
+// The run whose files go at exit: also when the program ends through exit() (the display
+// connection broke) rather than by returning from main.
+player::PlayerStartup *runToClean = nullptr;
+
+void cleanRunAtExit()
+{
+    if (runToClean)
+        runToClean->cleanUp();
+}
 
 void printLine(const QString &text)
 {
@@ -71,6 +83,8 @@ int main(int argc, char *argv[])
         startup.prepare(app.arguments().mid(1), QCoreApplication::applicationFilePath());
     if (!setup)
         return startup.cancelled() ? 0 : 1;
+    runToClean = &startup;
+    std::atexit(cleanRunAtExit);
 
     int code = 0;
     {
@@ -80,6 +94,7 @@ int main(int argc, char *argv[])
         if (selfTest) {
             reportSelfTest(startup, window);
         } else {
+            const player::EndSignals endSignals;
             window.showFullScreen();
             window.activateWindow();
             code = app.exec();
@@ -87,5 +102,6 @@ int main(int argc, char *argv[])
     }
     // The window has stopped its music; now the run's files can go.
     startup.cleanUp();
+    runToClean = nullptr;
     return code;
 }
