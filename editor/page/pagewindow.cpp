@@ -513,8 +513,13 @@ void PageWindow::setFocusHandlesVisible(bool visible)
 
 int openPageWindow(EditorState &state, QWidget *parent)
 {
+    // Declared in shell/mediawiring.h; named here so this file's includes stay as they are.
+    int openAttachedResources(EditorState &, QWidget *, const std::function<void()> &);
     PageWindow window(state, parent);
     window.setPreviewHandler([&state, &window] { previewPage(state, state.currentPage, &window); });
+    window.setAttachedResourcesHandler([&state, &window] {
+        openAttachedResources(state, &window, [&window] { window.markDirty(); });
+    });
     if (state.modalRunner)
         return state.modalRunner->run(window);
     return window.exec();
