@@ -5,9 +5,11 @@
 #include "player_helper.h"
 
 #include "media/mediaplayer.h"
+#include "playerresources.h"
 #include "playerwindow.h"
 #include "ui/fixedscreen.h"
 #include "ui/manualclock.h"
+#include "ui/scriptedmodalrunner.h"
 #include "ui/scriptedprompter.h"
 #include "widgets/componentkind.h"
 #include "widgets/flashframe.h"
@@ -16,11 +18,13 @@
 #include "widgets/videoboard.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace velunar;
 using playertest::FakeMci;
@@ -54,22 +58,28 @@ private:
         return path;
     }
 
-    std::unique_ptr<player::PlayerWindow> open(ProjectBuilder &project, int startPage = 1)
+    ui::ScriptedModalRunner m_runner;
+
+    std::unique_ptr<player::PlayerWindow> open(ProjectBuilder &project, int startPage = 1,
+                                               const QString &resourceFolder = QString())
     {
         const QString path = m_dir.filePath(QStringLiteral("课件 项目.epm"));
         if (!project.save(path))
             return nullptr;
         player::PlayerSetup setup;
-        setup.preview = true;
+        setup.preview = resourceFolder.isEmpty();
+        setup.resourceFolder = resourceFolder;
         setup.projectPath = path;
         setup.startPage = startPage;
         player::PlayerSeams seams;
         seams.prompter = &m_prompter;
         seams.clock = &m_clock;
         seams.screen = &m_screen;
+        seams.modalRunner = &m_runner;
         seams.animationSound = false;
         seams.mediaPlayers = [this] { return std::make_unique<media::MediaPlayer>(m_mci); };
         auto window = std::make_unique<player::PlayerWindow>(setup, seams);
+        player::installAttachedResources(*window);
         window->start();
         window->show();
         return window;
@@ -329,6 +339,41 @@ private slots:
         QVERIFY(!window->isVisible());
         window.reset();
         QCOMPARE(m_mci.openDevices(), 0);
+    }
+
+    // A packaged page's attached resources: listed from the resource folder, no add or delete,
+    // and a picture demonstrated in the resource viewer.
+    void attachedResourcesOfThePage()
+    {
+        ProjectBuilder project(2);
+        project.document().insertChild(QStringLiteral("@1/页面2"), QStringLiteral("附加资源"),
+                                       QStringLiteral("2"));
+        project.document().insertChild(QStringLiteral("@1/页面2/附加资源"), QStringLiteral("图片"),
+                                       QStringLiteral("红.png"));
+        project.document().insertChild(QStringLiteral("@1/页面2/附加资源"), QStringLiteral("文档"),
+                                       QStringLiteral("说明.txt"));
+        const QString item = m_dir.filePath(QStringLiteral("item")) + u'/';
+        auto window = open(project, 2, item);
+        QStringList rows;
+        QStringList buttons;
+        int clientHeight = 0;
+        m_runner.onNext([&](QDialog &dialog) {
+            const auto *list = dialog.findChild<QTreeWidget *>(QStringLiteral("超级列表框1"));
+            for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+                rows.append(list->topLevelItem(i)->text(0) + u'|' + list->topLevelItem(i)->text(1));
+            for (const QAbstractButton *b : dialog.findChildren<QAbstractButton *>())
+                buttons.append(b->objectName());
+            clientHeight = dialog.height();
+        });
+        click(*window, QStringLiteral("附加资源按钮"));
+        QCOMPARE(m_runner.opened(), QStringList{QStringLiteral("附加资源")});
+        QCOMPARE(rows,
+                 (QStringList{QStringLiteral(" 图片|") + item + QStringLiteral("图片/红.png"),
+                              QStringLiteral(" 文档|") + item + QStringLiteral("文档/说明.txt")}));
+        QVERIFY(buttons.contains(QStringLiteral("演示按钮")));
+        QVERIFY(!buttons.contains(QStringLiteral("添加按钮")));
+        QVERIFY(!buttons.contains(QStringLiteral("删除按钮")));
+        QCOMPARE(clientHeight, 266);
     }
 
     void repeatCountTable()

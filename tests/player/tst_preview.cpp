@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace velunar;
 using playertest::ProjectBuilder;
@@ -93,6 +94,33 @@ private slots:
     {
         m_prompter.clear();
         m_launches.clear();
+    }
+
+    // The production runner: the arguments reach the program as they are, one each, and the
+    // editor's events go on while it waits (here the child can only end once an event of the
+    // editor has run).
+    void runnerWaitsWhileEventsGoOn()
+    {
+        const QString flag = m_dir.filePath(QStringLiteral("events ran"));
+        const QString seen = m_dir.filePath(QStringLiteral("arguments"));
+        QTimer::singleShot(0, [flag] {
+            QFile file(flag);
+            file.open(QIODevice::WriteOnly);
+        });
+        const QString script = QStringLiteral(
+            "printf '%s\\n' \"$@\" > \"$SEEN\"; "
+            "i=0; while [ ! -e \"$FLAG\" ] && [ $i -lt 250 ]; do sleep 0.02; i=$((i+1)); done; "
+            "[ -e \"$FLAG\" ] && exit 7; exit 9");
+        qputenv("FLAG", flag.toLocal8Bit());
+        qputenv("SEEN", seen.toLocal8Bit());
+        const QString path = QStringLiteral("/课件 目录/第 一 课.epm");
+        const int code = editor::runPlayerAndWait(
+            QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), path,
+                                        QStringLiteral("run1"), QStringLiteral("3")});
+        QCOMPARE(code, 7);
+        QCOMPARE(QString::fromUtf8(readFile(seen)), path + QStringLiteral("\nrun1\n3\n"));
+        QCOMPARE(editor::runPlayerAndWait(m_dir.filePath(QStringLiteral("no such program")), {}),
+                 -1);
     }
 
     void savedProjectThenEditedThenNew()
