@@ -8,6 +8,7 @@
 #include "ui/prompter.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QProcess>
@@ -51,6 +52,9 @@ void runPreview(EditorState &state, int page, QWidget *owner)
         runner(program, arguments);
     else
         runPlayerAndWait(program, arguments);
+    // The temporary copy has served once the player has ended; it would only pile up.
+    if (*file != state.projectPath)
+        QFile::remove(*file);
 }
 
 } // namespace

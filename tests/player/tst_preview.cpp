@@ -40,6 +40,7 @@ QByteArray readFile(const QString &path)
 struct Launch {
     QString program;
     QStringList arguments;
+    QByteArray shown; // the project file as the player found it
 };
 
 } // namespace
@@ -75,7 +76,7 @@ private slots:
         qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
         editor::shellplatform::setProgramFolderOverride(m_dir.filePath(QStringLiteral("program")));
         editor::setPlayerProcessRunner([this](const QString &program, const QStringList &args) {
-            m_launches.append({program, args});
+            m_launches.append({program, args, readFile(args.value(0))});
             return 0;
         });
         m_projectPath = m_dir.filePath(QStringLiteral("我的 课件/第 一 课.epm"));
@@ -133,6 +134,7 @@ private slots:
         QCOMPARE(m_launches.size(), 1);
         QCOMPARE(m_launches[0].arguments,
                  (QStringList{m_projectPath, state.runTempFolderName, QStringLiteral("1")}));
+        QVERIFY(QFile::exists(m_projectPath)); // the project's own file stays
 
         // After an edit: a temporary copy with the edit; the project file stays as it was.
         state.document.setText(QStringLiteral("@1/页面1/文本框1"), QStringLiteral("改过的标题"));
@@ -145,7 +147,8 @@ private slots:
         QVERIFY(copy.endsWith(QLatin1String(".tmp")));
         QCOMPARE(m_launches[1].arguments.at(2), QStringLiteral("2"));
         document::ProjectDocument shown;
-        QVERIFY(shown.load(copy));
+        QVERIFY(shown.loadFromBytes(m_launches[1].shown));
+        QVERIFY(!QFile::exists(copy)); // removed once the player has ended
         QCOMPARE(shown.text(QStringLiteral("@1/页面1/文本框1")), QStringLiteral("改过的标题"));
         QCOMPARE(readFile(m_projectPath), onDisk);
         QVERIFY(state.dirty); // the preview leaves the dirty flag alone
@@ -156,7 +159,7 @@ private slots:
         editor::previewFromMainWindow(state);
         QCOMPARE(m_launches.size(), 3);
         QVERIFY(m_launches[2].arguments.at(0).endsWith(QLatin1String(".tmp")));
-        QVERIFY(m_launches[2].arguments.at(0) != copy);
+        QVERIFY(!m_launches[2].shown.isEmpty());
         QVERIFY(m_prompter.prompts().isEmpty());
         editor::removeRunTempFolder(state.runTempFolderName);
     }
