@@ -2,6 +2,7 @@
 #include "shell/application.h"
 #include "shell/mainwindow.h"
 #include "shell/packagingwindow.h"
+#include "shell/preview.h"
 
 #include <QApplication>
 #include <QFont>
@@ -20,6 +21,9 @@ int main(int argc, char *argv[])
         [&editor] { velunar::editor::openPageWindow(editor.state(), &editor.mainWindow()); });
     editor.setPackagingWindowOpener(
         [&editor] { velunar::editor::openPackagingWindow(editor.state(), &editor.mainWindow()); });
+    editor.setPreviewStarter([&editor] {
+        velunar::editor::previewFromMainWindow(editor.state(), &editor.mainWindow());
+    });
     if (!editor.start())
         return 0;
     editor.mainWindow().show();

@@ -1,95 +1,56 @@
-#include "courseware/coursewarereader.h"
-#include "courseware/coursewarerun.h"
-#include "text/gbk.h"
+#include "consoleprompter.h"
+#include "endsignals.h"
+#include "playerresources.h"
+#include "playerstartup.h"
+#include "playerwindow.h"
+
+#include "platform/fonts.h"
+#include "ui/execmodalrunner.h"
+#include "ui/qtprompter.h"
+#include "ui/qtscreen.h"
+#include "ui/systemclock.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QMessageBox>
-#include <QWidget>
-#include <QXmlStreamReader>
+#include <QFont>
+#include <QLabel>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-// The name of the project's root element (the project's name), read from the project file.
-QString projectRootName(const QString &projectPath)
+using namespace velunar;
+
+// The run whose files go at exit: also when the program ends through exit() (the display
+// connection broke) rather than by returning from main.
+player::PlayerStartup *runToClean = nullptr;
+
+void cleanRunAtExit()
 {
-    QFile file(projectPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QXmlStreamReader xml(velunar::text::fromGbk(file.readAll()));
-    while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement)
-            return xml.name().toString();
-    return {};
+    if (runToClean)
+        runToClean->cleanUp();
 }
 
-bool selfTest()
+void printLine(const QString &text)
 {
-    return qEnvironmentVariable("VELUNAR_PLAYER_SELFTEST") == QLatin1String("1");
+    const QByteArray line = text.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
 }
 
-// A start-up failure: a message box, or in a self-test run a line on stderr (no one is there
-// to close a box).
-void tell(QMessageBox::Icon icon, const QString &title, const QString &text)
+// A self-test run (VELUNAR_PLAYER_SELFTEST=1) starts as a reader would, builds the window on
+// the first page, reports what it placed and ends without waiting for anyone.
+void reportSelfTest(const player::PlayerStartup &startup, player::PlayerWindow &window)
 {
-    if (selfTest()) {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-        return;
-    }
-    QMessageBox box(icon, title, text, QMessageBox::Ok);
-    box.exec();
-}
-
-int showWindow(QApplication &app, const QString &title)
-{
-    QWidget window;
-    window.setWindowTitle(title);
-    window.resize(634, 514);
-    window.show();
-    return app.exec();
-}
-
-// Packaged start: find the configuration in the player's own file, place the project and the
-// resources of the file's mode, show the project. The run files are removed at the end.
-int runPackaged(QApplication &app)
-{
-    using velunar::courseware::CoursewareReader;
-    CoursewareReader reader;
-    const CoursewareReader::Status status = reader.open(QCoreApplication::applicationFilePath());
-    if (status != CoursewareReader::Status::Ok)
-        std::fprintf(stderr, "lessonview: %s\n", qPrintable(reader.errorString()));
-    if (status == CoursewareReader::Status::NotCourseware) {
-        tell(QMessageBox::Information, QStringLiteral("信息："),
-             QStringLiteral("项目文件读取失败!"));
-        return 1;
-    }
-    if (status != CoursewareReader::Status::Ok) {
-        tell(QMessageBox::Critical, QStringLiteral("运行错误"),
-             QStringLiteral("读取屏保程序资源配置信息失败！"));
-        return 1;
-    }
-    velunar::courseware::CoursewareRun run;
-    QString error;
-    if (!run.prepare(reader, &error)) {
-        std::fprintf(stderr, "lessonview: %s\n", qPrintable(error));
-        tell(QMessageBox::Critical, QStringLiteral("运行错误"),
-             QStringLiteral("读取屏保程序资源配置信息失败！"));
-        return 1;
-    }
-    const QString name = projectRootName(run.projectPath());
-    if (selfTest()) {
-        const QByteArray line =
-            QStringLiteral("courseware: %1 mode %2 resolution %3 "
-                           "project %4 resources %5\n")
-                .arg(name, reader.configuration().mode, reader.configuration().resolution,
-                     run.projectPath(), run.resourceFolder())
-                .toUtf8();
-        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-        return 0;
-    }
-    return showWindow(app, name);
+    const player::PlayerSetup &setup = window.setup();
+    if (setup.preview)
+        printLine(QStringLiteral("preview: %1 project %2")
+                      .arg(window.document().rootName(), setup.projectPath));
+    else
+        printLine(QStringLiteral("courseware: %1 mode %2 resolution %3 project %4 resources %5")
+                      .arg(window.document().rootName(), startup.mode(), startup.resolution(),
+                           setup.projectPath, setup.resourceFolder));
+    const auto *label = window.findChild<QLabel *>(QStringLiteral("页码标签"));
+    printLine(QStringLiteral("page: ") + (label ? label->text() : QString()));
 }
 
 } // namespace
@@ -97,7 +58,50 @@ int runPackaged(QApplication &app)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (app.arguments().size() - 1 != 3)
-        return runPackaged(app);
-    return showWindow(app, QStringLiteral("lessonview"));
+    QApplication::setApplicationName(QStringLiteral("lessonview"));
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                      QStringLiteral("AR PL UMing CN"), font.family()});
+    QApplication::setFont(font);
+    platform::installFontSubstitutions();
+
+    const bool selfTest = qEnvironmentVariable("VELUNAR_PLAYER_SELFTEST") == QLatin1String("1");
+    ui::QtPrompter dialogs;
+    player::ConsolePrompter console;
+    ui::ExecModalRunner runner;
+    ui::SystemClock clock;
+    ui::QtScreen screen;
+    player::PlayerSeams seams;
+    seams.prompter = selfTest ? static_cast<ui::Prompter *>(&console) : &dialogs;
+    seams.modalRunner = &runner;
+    seams.clock = &clock;
+    seams.screen = &screen;
+    seams.animationSound = !selfTest;
+
+    player::PlayerStartup startup(seams);
+    const std::optional<player::PlayerSetup> setup =
+        startup.prepare(app.arguments().mid(1), QCoreApplication::applicationFilePath());
+    if (!setup)
+        return startup.cancelled() ? 0 : 1;
+    runToClean = &startup;
+    std::atexit(cleanRunAtExit);
+
+    int code = 0;
+    {
+        player::PlayerWindow window(*setup, seams);
+        player::installAttachedResources(window);
+        window.start();
+        if (selfTest) {
+            reportSelfTest(startup, window);
+        } else {
+            const player::EndSignals endSignals;
+            window.showFullScreen();
+            window.activateWindow();
+            code = app.exec();
+        }
+    }
+    // The window has stopped its music; now the run's files can go.
+    startup.cleanUp();
+    runToClean = nullptr;
+    return code;
 }

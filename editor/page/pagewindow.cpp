@@ -5,6 +5,7 @@
 #include "page/componentchooser.h"
 #include "shell/backgroundchooser.h"
 #include "shell/editorstate.h"
+#include "shell/preview.h"
 #include "ui/modalrunner.h"
 #include "ui/prompter.h"
 #include "ui/screen.h"
@@ -515,6 +516,7 @@ int openPageWindow(EditorState &state, QWidget *parent)
     // Declared in shell/mediawiring.h; named here so this file's includes stay as they are.
     int openAttachedResources(EditorState &, QWidget *, const std::function<void()> &);
     PageWindow window(state, parent);
+    window.setPreviewHandler([&state, &window] { previewPage(state, state.currentPage, &window); });
     window.setAttachedResourcesHandler([&state, &window] {
         openAttachedResources(state, &window, [&window] { window.markDirty(); });
     });

@@ -1,0 +1,397 @@
+// The player's window on a project file: the page label, the page-turn guard, the directory, the
+// components of a page, and the music boxes with their timer, all with a fake media backend and
+// a hand-moved clock.
+
+#include "player_helper.h"
+
+#include "media/mediaplayer.h"
+#include "playerresources.h"
+#include "playerwindow.h"
+#include "ui/fixedscreen.h"
+#include "ui/manualclock.h"
+#include "ui/scriptedmodalrunner.h"
+#include "ui/scriptedprompter.h"
+#include "widgets/componentkind.h"
+#include "widgets/flashframe.h"
+#include "widgets/pageboard.h"
+#include "widgets/picturebutton.h"
+#include "widgets/videoboard.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace velunar;
+using playertest::FakeMci;
+using playertest::ProjectBuilder;
+using Icon = player::PlayerMusic::Icon;
+
+namespace {
+
+const QString automatic = QStringLiteral("自动播放");
+const QString onClick = QStringLiteral("点击后播放");
+
+} // namespace
+
+class PlayerWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    FakeMci m_mci;
+    ui::ScriptedPrompter m_prompter;
+    ui::ManualClock m_clock{10000};
+    ui::FixedScreen m_screen{QSize(1024, 768)};
+
+    // A sound file the media commands can name (its content does not matter to the fake).
+    QString soundFile(const QString &name)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("RIFF");
+        return path;
+    }
+
+    ui::ScriptedModalRunner m_runner;
+
+    std::unique_ptr<player::PlayerWindow> open(ProjectBuilder &project, int startPage = 1,
+                                               const QString &resourceFolder = QString())
+    {
+        const QString path = m_dir.filePath(QStringLiteral("课件 项目.epm"));
+        if (!project.save(path))
+            return nullptr;
+        player::PlayerSetup setup;
+        setup.preview = resourceFolder.isEmpty();
+        setup.resourceFolder = resourceFolder;
+        setup.projectPath = path;
+        setup.startPage = startPage;
+        player::PlayerSeams seams;
+        seams.prompter = &m_prompter;
+        seams.clock = &m_clock;
+        seams.screen = &m_screen;
+        seams.modalRunner = &m_runner;
+        seams.animationSound = false;
+        seams.mediaPlayers = [this] { return std::make_unique<media::MediaPlayer>(m_mci); };
+        auto window = std::make_unique<player::PlayerWindow>(setup, seams);
+        player::installAttachedResources(*window);
+        window->start();
+        window->show();
+        return window;
+    }
+
+    static QString pageLabel(const player::PlayerWindow &window)
+    {
+        return window.findChild<QLabel *>(QStringLiteral("页码标签"))->text();
+    }
+    static QAbstractButton *button(const player::PlayerWindow &window, const QString &name)
+    {
+        return window.findChild<QAbstractButton *>(name);
+    }
+    static widgets::PictureButton *musicButton(const player::PlayerWindow &window, int k)
+    {
+        for (widgets::PictureButton *b : window.components().musicButtons)
+            if (widgets::tagOf(b) == 400 + k)
+                return b;
+        return nullptr;
+    }
+    static QString iconOf(const player::PlayerWindow &window, int k)
+    {
+        const widgets::PictureButton *b = musicButton(window, k);
+        return b ? b->property("musicIcon").toString() : QStringLiteral("(no button)");
+    }
+    void click(const player::PlayerWindow &window, const QString &name)
+    {
+        QTest::mouseClick(button(window, name), Qt::LeftButton);
+    }
+
+private slots:
+    void startPageAndLayout()
+    {
+        ProjectBuilder project(6);
+        auto window = open(project, 4);
+        QVERIFY(window);
+        QCOMPARE(pageLabel(*window), QStringLiteral("第 4 页共 6 页"));
+        QCOMPARE(window->geometry(), QRect(0, 0, 1024, 768));
+        QCOMPARE(window->board()->geometry(), QRect(0, 0, 1024, 768));
+        // The six bottom controls stand 40 pixels above the board's bottom, at their lefts.
+        const QList<std::pair<QString, int>> bottom{
+            {QStringLiteral("退出按钮"), 19},  {QStringLiteral("上页按钮"), 132},
+            {QStringLiteral("下页按钮"), 222}, {QStringLiteral("页码标签"), 320},
+            {QStringLiteral("目录按钮"), 444}, {QStringLiteral("附加资源按钮"), 536}};
+        for (const auto &[name, left] : bottom) {
+            const QWidget *control = window->findChild<QWidget *>(name);
+            QVERIFY2(control, qPrintable(name));
+            QCOMPARE(control->pos(), QPoint(left, 768 - 40));
+            QVERIFY(control->isVisible());
+        }
+        // The built-in background of a preview comes from the run folder; without one the board
+        // stays plain, and nothing was asked.
+        QVERIFY(m_prompter.messageTexts().isEmpty());
+    }
+
+    void pageTurnsAreGuardedFor800Ms()
+    {
+        ProjectBuilder project(6);
+        auto window = open(project);
+        QVERIFY(!button(*window, QStringLiteral("上页按钮"))->isEnabled());
+        click(*window, QStringLiteral("下页按钮"));
+        QCOMPARE(window->currentPage(), 2);
+        m_clock.advance(500);
+        click(*window, QStringLiteral("下页按钮"));
+        QCOMPARE(window->currentPage(), 2); // within 800 ms of the last turn: ignored
+        m_clock.advance(299);
+        click(*window, QStringLiteral("上页按钮"));
+        QCOMPARE(window->currentPage(), 2);
+        m_clock.advance(1);
+        click(*window, QStringLiteral("上页按钮"));
+        QCOMPARE(window->currentPage(), 1);
+        QCOMPARE(pageLabel(*window), QStringLiteral("第 1 页共 6 页"));
+
+        // Directory jumps: guarded too, and the current page changes nothing.
+        m_clock.advance(100);
+        QVERIFY(window->routeMenuCommand(5));
+        QCOMPARE(window->currentPage(), 1);
+        m_clock.advance(800);
+        QVERIFY(window->routeMenuCommand(6));
+        QCOMPARE(pageLabel(*window), QStringLiteral("第 6 页共 6 页"));
+        QVERIFY(!button(*window, QStringLiteral("下页按钮"))->isEnabled());
+        QVERIFY(!window->routeMenuCommand(100));
+    }
+
+    void directoryListsEveryPage()
+    {
+        ProjectBuilder project(3);
+        project.document().setText(QStringLiteral("@1/页面2/文本框1"),
+                                   QStringLiteral("一二三四五六七八九"));
+        project.document().deleteElement(QStringLiteral("@1/页面3/文本框1"));
+        project.addComponent(3, QStringLiteral("视频框1"), QStringLiteral("无"),
+                             {{QStringLiteral("边框"), QStringLiteral("0")},
+                              {QStringLiteral("背景颜色"), QStringLiteral("0")}});
+        auto window = open(project);
+        QStringList items;
+        for (QAction *action : window->pageDirectory()->actions())
+            if (!action->isSeparator())
+                items.append(action->text());
+        QCOMPARE(items, (QStringList{QStringLiteral("页面1: 第1页的标题"),
+                                     QStringLiteral("页面2: 一二三四五六七八 ..."),
+                                     QStringLiteral("页面3: 无标题")}));
+        window->pageDirectory()->actions().at(4)->trigger(); // page 3 (after two separators)
+        QCOMPARE(window->currentPage(), 3);
+    }
+
+    void videoShowsThePlaceholderAndAnimationsPlay()
+    {
+        ProjectBuilder project(1);
+        project.addComponent(1, QStringLiteral("视频框1"), QStringLiteral("/nowhere/film.avi"),
+                             {{QStringLiteral("边框"), QStringLiteral("1")},
+                              {QStringLiteral("背景颜色"), QStringLiteral("0")}});
+        project.addComponent(1, QStringLiteral("视频框2"), QStringLiteral("无"),
+                             {{QStringLiteral("边框"), QStringLiteral("1")},
+                              {QStringLiteral("背景颜色"), QStringLiteral("0")}});
+        project.addComponent(1, QStringLiteral("动画框1"),
+                             QStringLiteral(VELUNAR_FIXTURES "/swf/simple_shapes-layers/test.swf"));
+        project.addComponent(1, QStringLiteral("动画框2"), QStringLiteral("/nowhere/missing.swf"));
+        auto window = open(project);
+        const auto &videos = window->components().videoBoards;
+        QCOMPARE(videos.size(), 2);
+        QVERIFY(videos[0]->placeholderShown());
+        QVERIFY(!videos[1]->placeholderShown());
+        QCOMPARE(m_mci.openDevices(), 0); // a video is never opened
+        const auto &frames = window->components().animationFrames;
+        QCOMPARE(frames.size(), 2);
+        QVERIFY(frames[0]->movie());
+        QVERIFY(frames[0]->isPlaying());
+        QVERIFY(!frames[1]->isPlaying()); // missing file: an empty box, no message
+        QVERIFY(m_prompter.messageTexts().isEmpty());
+    }
+
+    void unreadableMusicBoxStopsThePage()
+    {
+        ProjectBuilder project(1);
+        project.addComponent(1, QStringLiteral("音乐框1"), soundFile(QStringLiteral("a.wav")),
+                             {{QStringLiteral("播放方式"), automatic}}); // no repeat, no global
+        auto window = open(project);
+        QCOMPARE(m_prompter.messageTexts(), QStringList{QStringLiteral("项目文件读取失败!")});
+        QCOMPARE(m_prompter.prompts().first().icon, ui::Prompter::Icon::Information);
+        QCOMPARE(m_mci.plays(QStringLiteral("a.wav")), 0);
+    }
+
+    void repeatCountPlaysThatManyTimes_data()
+    {
+        QTest::addColumn<QString>("repeat");
+        QTest::addColumn<int>("plays");
+        QTest::newRow("3") << QStringLiteral("3") << 3;
+        QTest::newRow("257 wraps to 1") << QStringLiteral("257") << 1;
+        QTest::newRow("0 plays once") << QStringLiteral("0") << 1;
+        QTest::newRow("fraction truncated") << QStringLiteral("2.9") << 2;
+        QTest::newRow("258 wraps to 2") << QStringLiteral("258") << 2;
+    }
+    void repeatCountPlaysThatManyTimes()
+    {
+        QFETCH(QString, repeat);
+        QFETCH(int, plays);
+        ProjectBuilder project(1);
+        project.addMusicBox(1, 1, soundFile(QStringLiteral("a.wav")), automatic, repeat, false);
+        auto window = open(project);
+        QCOMPARE(window->musicTimerInterval(), 1000);
+        QCOMPARE(iconOf(*window, 1), QStringLiteral("playing"));
+        for (int tick = 0; tick < 6; ++tick) {
+            window->musicTick(); // still playing: nothing new
+            m_mci.finish(QStringLiteral("a.wav"));
+            window->musicTick();
+        }
+        QCOMPARE(m_mci.plays(QStringLiteral("a.wav")), plays);
+        QCOMPARE(iconOf(*window, 1), QStringLiteral("stopped"));
+        QCOMPARE(m_mci.openDevices(), 0);
+    }
+
+    void clickStartsAndStops()
+    {
+        ProjectBuilder project(1);
+        project.addMusicBox(1, 2, soundFile(QStringLiteral("b.wav")), onClick, QStringLiteral("1"),
+                            false);
+        auto window = open(project);
+        QCOMPARE(m_mci.plays(QStringLiteral("b.wav")), 0);
+        window->musicTick();
+        QCOMPARE(m_mci.plays(QStringLiteral("b.wav")), 0);
+
+        QTest::mouseClick(musicButton(*window, 2), Qt::LeftButton);
+        QCOMPARE(m_mci.modes(QStringLiteral("b.wav")), QStringList{QStringLiteral("playing")});
+        QCOMPARE(iconOf(*window, 2), QStringLiteral("playing"));
+        QCOMPARE(window->musicTimerInterval(), 1000);
+        QTest::mouseClick(musicButton(*window, 2), Qt::LeftButton);
+        QVERIFY(m_mci.modes(QStringLiteral("b.wav")).isEmpty());
+        QCOMPARE(iconOf(*window, 2), QStringLiteral("stopped"));
+        // Clicked again after the end of the media: the finished device is released first.
+        QTest::mouseClick(musicButton(*window, 2), Qt::LeftButton);
+        m_mci.finish(QStringLiteral("b.wav"));
+        QTest::mouseClick(musicButton(*window, 2), Qt::LeftButton);
+        QCOMPARE(m_mci.modes(QStringLiteral("b.wav")), QStringList{QStringLiteral("playing")});
+        QCOMPARE(m_mci.plays(QStringLiteral("b.wav")), 3);
+    }
+
+    void globalMusicGoesOnToLaterPages()
+    {
+        ProjectBuilder project(3);
+        project.addMusicBox(2, 1, soundFile(QStringLiteral("global.wav")), automatic,
+                            QStringLiteral("2"), true);
+        project.addMusicBox(2, 2, soundFile(QStringLiteral("local.wav")), automatic,
+                            QStringLiteral("2"), false);
+        project.addMusicBox(3, 1, soundFile(QStringLiteral("three.wav")), automatic,
+                            QStringLiteral("5"), true);
+        auto window = open(project, 2);
+        QCOMPARE(m_mci.plays(QStringLiteral("global.wav")), 1);
+        QCOMPARE(m_mci.plays(QStringLiteral("local.wav")), 1);
+
+        click(*window, QStringLiteral("下页按钮"));
+        QCOMPARE(window->currentPage(), 3);
+        QCOMPARE(m_mci.modes(QStringLiteral("global.wav")), QStringList{QStringLiteral("playing")});
+        QVERIFY(m_mci.modes(QStringLiteral("local.wav")).isEmpty());
+        QCOMPARE(m_mci.modes(QStringLiteral("three.wav")), QStringList{QStringLiteral("playing")});
+
+        // On page 3 the global box of page 2 still repeats.
+        m_mci.finish(QStringLiteral("global.wav"));
+        window->musicTick();
+        QCOMPARE(m_mci.plays(QStringLiteral("global.wav")), 2);
+        QCOMPARE(iconOf(*window, 1), QStringLiteral("playing")); // page 3's own box 1
+
+        // Back to page 2: every box of page 3 stops, global or not; page 2's boxes start anew,
+        // and the global one is not doubled.
+        m_clock.advance(1000);
+        click(*window, QStringLiteral("上页按钮"));
+        QCOMPARE(window->currentPage(), 2);
+        QVERIFY(m_mci.modes(QStringLiteral("three.wav")).isEmpty());
+        QCOMPARE(m_mci.modes(QStringLiteral("global.wav")), QStringList{QStringLiteral("playing")});
+        QCOMPARE(m_mci.modes(QStringLiteral("local.wav")), QStringList{QStringLiteral("playing")});
+    }
+
+    void earlierGlobalMusicIsNotRepeatedAfterGoingBack()
+    {
+        ProjectBuilder project(3);
+        project.addMusicBox(3, 1, soundFile(QStringLiteral("late.wav")), automatic,
+                            QStringLiteral("9"), true);
+        auto window = open(project, 2);
+        click(*window, QStringLiteral("下页按钮"));
+        QCOMPARE(m_mci.plays(QStringLiteral("late.wav")), 1);
+        // A global box is stopped when the reader goes back before its page.
+        m_clock.advance(1000);
+        click(*window, QStringLiteral("上页按钮"));
+        QVERIFY(m_mci.modes(QStringLiteral("late.wav")).isEmpty());
+        window->musicTick();
+        QCOMPARE(m_mci.plays(QStringLiteral("late.wav")), 1);
+    }
+
+    void closingTheWindowStopsEveryDevice()
+    {
+        ProjectBuilder project(2);
+        project.addMusicBox(1, 1, soundFile(QStringLiteral("g.wav")), automatic,
+                            QStringLiteral("1"), true);
+        auto window = open(project);
+        click(*window, QStringLiteral("下页按钮"));
+        QCOMPARE(m_mci.openDevices(), 1);
+        click(*window, QStringLiteral("退出按钮"));
+        QVERIFY(!window->isVisible());
+        window.reset();
+        QCOMPARE(m_mci.openDevices(), 0);
+    }
+
+    // A packaged page's attached resources: listed from the resource folder, no add or delete,
+    // and a picture demonstrated in the resource viewer.
+    void attachedResourcesOfThePage()
+    {
+        ProjectBuilder project(2);
+        project.document().insertChild(QStringLiteral("@1/页面2"), QStringLiteral("附加资源"),
+                                       QStringLiteral("2"));
+        project.document().insertChild(QStringLiteral("@1/页面2/附加资源"), QStringLiteral("图片"),
+                                       QStringLiteral("红.png"));
+        project.document().insertChild(QStringLiteral("@1/页面2/附加资源"), QStringLiteral("文档"),
+                                       QStringLiteral("说明.txt"));
+        const QString item = m_dir.filePath(QStringLiteral("item")) + u'/';
+        auto window = open(project, 2, item);
+        QStringList rows;
+        QStringList buttons;
+        int clientHeight = 0;
+        m_runner.onNext([&](QDialog &dialog) {
+            const auto *list = dialog.findChild<QTreeWidget *>(QStringLiteral("超级列表框1"));
+            for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+                rows.append(list->topLevelItem(i)->text(0) + u'|' + list->topLevelItem(i)->text(1));
+            for (const QAbstractButton *b : dialog.findChildren<QAbstractButton *>())
+                buttons.append(b->objectName());
+            clientHeight = dialog.height();
+        });
+        click(*window, QStringLiteral("附加资源按钮"));
+        QCOMPARE(m_runner.opened(), QStringList{QStringLiteral("附加资源")});
+        QCOMPARE(rows,
+                 (QStringList{QStringLiteral(" 图片|") + item + QStringLiteral("图片/红.png"),
+                              QStringLiteral(" 文档|") + item + QStringLiteral("文档/说明.txt")}));
+        QVERIFY(buttons.contains(QStringLiteral("演示按钮")));
+        QVERIFY(!buttons.contains(QStringLiteral("添加按钮")));
+        QVERIFY(!buttons.contains(QStringLiteral("删除按钮")));
+        QCOMPARE(clientHeight, 266);
+    }
+
+    void repeatCountTable()
+    {
+        const QList<std::pair<QString, int>> cases{
+            {QStringLiteral("3"), 3},    {QStringLiteral("257"), 1}, {QStringLiteral("256"), 0},
+            {QStringLiteral("-1"), 255}, {QStringLiteral("abc"), 0}, {QStringLiteral(" 12x"), 12},
+            {QStringLiteral("7.99"), 7}, {QStringLiteral(""), 0}};
+        for (const auto &[text, expected] : cases)
+            QCOMPARE(int(player::PlayerMusic::repeatCount(text)), expected);
+    }
+
+    void init()
+    {
+        m_mci = FakeMci();
+        m_prompter.clear();
+    }
+};
+
+QTEST_MAIN(PlayerWindowTest)
+#include "tst_playerwindow.moc"
