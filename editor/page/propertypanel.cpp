@@ -13,6 +13,7 @@
 #include "widgets/texteditor.h"
 #include "widgets/videoboard.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QFocusEvent>
@@ -527,6 +528,8 @@ void PropertyPanel::showEditorForRow(int row)
                 selected = i;
         }
         m_listEditor->setCurrentIndex(selected);
+        // The drop-down shows its items in full although the closed box is narrow.
+        m_listEditor->view()->setMinimumWidth(m_listEditor->view()->sizeHintForColumn(0) + 8);
         m_listEditor->move(61, top + 2);
         m_listEditor->raise();
         m_listEditor->show();
@@ -577,7 +580,6 @@ void PropertyPanel::applyNumericValue()
     const NumericEdit edit = *m_numericEdit;
     m_numericEdit.reset();
 
-    m_window.markDirty();
     setCellText(edit.row, 1, m_numericEditor->text());
     const QRect geometry(coordinateOf(cellText(0, 1)), coordinateOf(cellText(1, 1)),
                          std::max(0, coordinateOf(cellText(2, 1))),
@@ -597,6 +599,7 @@ void PropertyPanel::applyNumericValue()
     if (!control || control != edit.control)
         control = nullptr;
     if (control) {
+        m_window.markDirty();
         control->setGeometry(geometry);
         if (QWidget *editor = m_window.selectedTextEditor())
             editor->setGeometry(geometry);
