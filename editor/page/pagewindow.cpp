@@ -4,6 +4,9 @@
 #include "media/mediaplayer.h"
 #include "page/componentchooser.h"
 #include "page/propertypanel.h"
+#include "page/componentediting.h"
+#include "page/componentwriter.h"
+#include "page/textediting.h"
 #include "shell/backgroundchooser.h"
 #include "shell/editorstate.h"
 #include "ui/modalrunner.h"
@@ -28,6 +31,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -86,23 +90,6 @@ QIcon arrowIcon(bool forward)
     return QIcon(pixmap);
 }
 
-SelectedKind selectedKindOf(ComponentKind kind)
-{
-    switch (kind) {
-    case ComponentKind::TextBox:
-        return SelectedKind::TextBox;
-    case ComponentKind::PictureBox:
-        return SelectedKind::PictureBox;
-    case ComponentKind::VideoBox:
-        return SelectedKind::VideoBox;
-    case ComponentKind::MusicBox:
-        return SelectedKind::MusicBox;
-    case ComponentKind::AnimationBox:
-        return SelectedKind::AnimationBox;
-    }
-    return SelectedKind::None;
-}
-
 template <typename T> QWidget *findByTag(const QList<T *> &list, int tag)
 {
     for (T *control : list) {
@@ -135,6 +122,7 @@ PageWindow::PageWindow(EditorState &state, QWidget *parent, MediaPlayerFactory f
 
     buildControls();
     layOut();
+    buildEditing();
 
     // The page directory: its items are page numbers.
     m_directory = new QMenu(this);
@@ -150,7 +138,30 @@ PageWindow::PageWindow(EditorState &state, QWidget *parent, MediaPlayerFactory f
 PageWindow::~PageWindow()
 {
     m_routing = false;
+    m_textEditing->savePending();
+    // The editing handlers go before the controls they watch.
+    delete m_editing;
+    m_editing = nullptr;
+    delete m_textEditing;
+    m_textEditing = nullptr;
     releaseMediaPlayers();
+}
+
+void PageWindow::buildEditing()
+{
+    // The focus sink lies outside the visible surface: it must be shown to take the focus.
+    m_focusSink = new QLineEdit(m_board);
+    m_focusSink->setObjectName(QStringLiteral("隐藏编辑框"));
+    m_focusSink->setGeometry(-20, -20, 1, 1);
+    m_focusSink->setFocusPolicy(Qt::ClickFocus);
+    m_textEditing = new TextEditing(*this);
+    m_editing = new ComponentEditing(*this, *m_textEditing);
+}
+
+void PageWindow::done(int result)
+{
+    m_textEditing->savePending();
+    QDialog::done(result);
 }
 
 void PageWindow::releaseMediaPlayers()
@@ -344,6 +355,7 @@ void PageWindow::renderPage(int n)
 
 void PageWindow::clearPage()
 {
+    m_textEditing->savePending();
     // Music first: each button's player is stopped before the button goes.
     for (widgets::PictureButton *button : std::as_const(m_page.components.musicButtons)) {
         const int k = widgets::tagOf(button) - widgets::musicButtonTagOffset;
@@ -430,6 +442,17 @@ media::MediaPlayer *PageWindow::musicPlayer(int n) const
     return m_page.mediaPlayers[std::size_t(n - 1)].get();
 }
 
+void PageWindow::ensureMediaPlayers(int n)
+{
+    while (int(m_page.mediaPlayers.size()) < n)
+        m_page.mediaPlayers.push_back(m_playerFactory());
+}
+
+QWidget *PageWindow::focusSink() const
+{
+    return m_focusSink;
+}
+
 void PageWindow::markDirty()
 {
     m_state.dirty = true;
@@ -437,17 +460,39 @@ void PageWindow::markDirty()
 
 void PageWindow::selectionWriteBack()
 {
-    // Filled in with the placement work.
+    const std::optional<ComponentKind> kind = componentKindOf(m_page.selectedKind);
+    const QWidget *control = selectedControl();
+    if (!kind || !control)
+        return;
+    // The play settings of music and video boxes come from the property table as shown.
+    QStringList cells;
+    if (const auto *table = findChild<QTableWidget *>(QStringLiteral("高级表格1"))) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QTableWidgetItem *item = table->item(row, 1);
+            cells.append(item ? item->text() : QString());
+        }
+    }
+    writeAttributes(
+        m_state.document,
+        componentPath(m_state.currentPage, *kind, m_page.selectedTag - selectedTagOffset(*kind)),
+        componentAttributes(*kind, *control, playSettingsFromCells(*kind, cells)));
 }
 
 void PageWindow::initialWrite()
 {
-    // Filled in with the placement work.
+    const std::optional<ComponentKind> kind = componentKindOf(m_page.selectedKind);
+    const QWidget *control = selectedControl();
+    if (!kind || !control)
+        return;
+    writeAttributes(
+        m_state.document,
+        componentPath(m_state.currentPage, *kind, m_page.selectedTag - selectedTagOffset(*kind)),
+        componentAttributes(*kind, *control, initialPlaySettings(*kind)));
 }
 
 void PageWindow::finishTextEditing()
 {
-    // Filled in with the text editing work.
+    m_textEditing->finish();
 }
 
 void PageWindow::refreshSelection()
@@ -484,6 +529,9 @@ void PageWindow::placeFocusHandles()
     }};
     for (std::size_t i = 0; i < m_handles.size(); ++i)
         m_handles[i]->move(positions[i]);
+    // A value editor of the property panel that still has the focus applies its value now.
+    if (m_focusSink)
+        m_focusSink->setFocus(Qt::OtherFocusReason);
 }
 
 void PageWindow::setFocusHandlesVisible(bool visible)

@@ -12,6 +12,7 @@
 class QAbstractButton;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QTableWidget;
 
@@ -30,6 +31,8 @@ namespace velunar::editor {
 
 struct EditorState;
 class PropertyPanel;
+class ComponentEditing;
+class TextEditing;
 
 // The page window: full screen and modal, it shows one page of the open project as live
 // controls on the page surface `背景画板`, with the page buttons along the bottom and the
@@ -96,12 +99,22 @@ public:
     QWidget *selectedTextEditor() const;
     // Media player of music box n (1-based); nullptr when the list is shorter.
     media::MediaPlayer *musicPlayer(int n) const;
+    // Appends new media players until the list holds n (a music box n was added).
+    void ensureMediaPlayers(int n);
+    // The focus sink `隐藏编辑框`: takes the keyboard focus away from editors; it does nothing.
+    QWidget *focusSink() const;
+    ComponentEditing &editing() const { return *m_editing; }
+    TextEditing &textEditing() const { return *m_textEditing; }
     EditorState &editorState() { return m_state; }
     void markDirty();
+
+    // Leaving the window saves a text edit still in progress first.
+    void done(int result) override;
 
 private:
     void buildControls();
     void layOut();
+    void buildEditing();
     QAbstractButton *addCaptionButton(const QString &name, const QString &caption, int left);
     void chooseBackground();
     void updatePageLabelContrast();
@@ -126,6 +139,9 @@ private:
     QTableWidget *m_table = nullptr;
     QMenu *m_directory = nullptr;
     bool m_routing = false;
+    QLineEdit *m_focusSink = nullptr;
+    TextEditing *m_textEditing = nullptr;
+    ComponentEditing *m_editing = nullptr;
     std::function<void()> m_preview;
     std::function<void()> m_attachedResources;
 };

@@ -41,23 +41,6 @@ constexpr qint64 captionColorValue = 14933712;
 // Numbers typed into the table are kept within what a widget geometry can hold.
 constexpr double largestCoordinate = 16777215;
 
-SelectedKind selectedKindOf(ComponentKind kind)
-{
-    switch (kind) {
-    case ComponentKind::TextBox:
-        return SelectedKind::TextBox;
-    case ComponentKind::PictureBox:
-        return SelectedKind::PictureBox;
-    case ComponentKind::VideoBox:
-        return SelectedKind::VideoBox;
-    case ComponentKind::MusicBox:
-        return SelectedKind::MusicBox;
-    case ComponentKind::AnimationBox:
-        return SelectedKind::AnimationBox;
-    }
-    return SelectedKind::None;
-}
-
 // A cell opens the numeric editor when its text is a number other than (nearly) zero, or "0".
 bool opensNumericEditor(const QString &text)
 {

@@ -107,6 +107,19 @@ struct Panel {
     }
 };
 
+// A left click on a control of the page, delivered to it as the window system does.
+void clickOn(QWidget *widget)
+{
+    QVERIFY(widget);
+    const QPoint at = widget->rect().center();
+    for (const auto &[type, buttons] :
+         {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
+          std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, buttons, {});
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
 Panel openPanel(PageFixture &f)
 {
     Panel p;
@@ -142,6 +155,7 @@ private slots:
     void listValues_data();
     void listValues();
     void colours();
+    void editsAfterTextEditingAreWritten();
     void fontDialog();
     void fileDialogs_data();
     void fileDialogs();
@@ -425,25 +439,33 @@ void PropertyPanelTest::pendingNumericEditGoesToItsComponent()
     QCOMPARE(p.cell(2), QStringLiteral("50"));
     QCOMPARE(p.window->pageState().selectedTag, 202);
 
-    // A click on a component on the page: the selection changes first, then the focus goes
-    // to the focus sink, then the table is reloaded.
+    // A click on a component on the page: the selection changes before the focus leaves the
+    // editor, and the table is reloaded after.
     p.doubleClick(0, 1);
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("444"));
-    auto &page = p.window->pageState();
-    page.selectedKind = SelectedKind::TextBox;
-    page.selectedTag = 601;
-    p.chooser->setCurrentIndex(p.chooser->findText(QStringLiteral("文本框1")));
-    p.window->placeFocusHandles();
-    p.window->refreshSelection();
+    clickOn(p.control(QStringLiteral("601")));
     QCOMPARE(p.control(QStringLiteral("202"))->x(), 444);
     QCOMPARE(p.control(QStringLiteral("601"))->x(), 10);
     QCOMPARE(attribute(f, QStringLiteral("图片框2"), QStringLiteral("左边")),
              QStringLiteral("444"));
     QCOMPARE(attribute(f, QStringLiteral("文本框1"), QStringLiteral("左边")), QStringLiteral("10"));
     QCOMPARE(p.cell(0), QStringLiteral("10"));
-    QCOMPARE(page.selectedTag, 601);
+    QCOMPARE(p.window->pageState().selectedTag, 601);
     QCOMPARE(p.window->findChild<QLabel *>(QStringLiteral("左上标签"))->pos(), QPoint(4, 14));
+
+    // The same from a text box to a picture box, whose click reloads the table first.
+    p.doubleClick(2, 1);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("99"));
+    clickOn(p.control(QStringLiteral("201")));
+    QCOMPARE(p.control(QStringLiteral("601"))->width(), 99);
+    QCOMPARE(p.control(QStringLiteral("201"))->width(), 77);
+    QCOMPARE(attribute(f, QStringLiteral("文本框1"), QStringLiteral("宽度")), QStringLiteral("99"));
+    QCOMPARE(attribute(f, QStringLiteral("图片框1"), QStringLiteral("宽度")), QStringLiteral("77"));
+    QCOMPARE(p.cell(2), QStringLiteral("77"));
+    QCOMPARE(p.window->pageState().selectedTag, 201);
+    QVERIFY(!editor->isVisible());
 }
 
 void PropertyPanelTest::listValues_data()
@@ -598,6 +620,33 @@ void PropertyPanelTest::colours()
     p.click(0, 0);
     QVERIFY(!picker->isVisible());
     QCOMPARE(p.panel->swatch()->pos(), QPoint(p.table->columnWidth(0) + 4, p.rowTop(5) + 4));
+}
+
+void PropertyPanelTest::editsAfterTextEditingAreWritten()
+{
+    PageFixture f;
+    buildPage(f.state.document);
+    Panel p = openPanel(f);
+    QWidget *label = p.control(QStringLiteral("601"));
+    const QPoint at(5, 5);
+    clickOn(label);
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}) {
+        QMouseEvent press(type, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(label, &press);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, at, label->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, {});
+    QApplication::sendEvent(label, &release);
+    QCOMPARE(p.window->pageState().selectedKind, SelectedKind::TextEditing);
+
+    // The table takes the focus, which ends the editing; the value then goes to that text box.
+    p.click(6, 0);
+    QVERIFY(label->isVisible());
+    emit p.panel->listEditor()->activated(1);
+    QVERIFY(!qobject_cast<QLabel *>(label)->wordWrap());
+    QCOMPARE(attribute(f, QStringLiteral("文本框1"), QStringLiteral("允许多行")),
+             QStringLiteral("假"));
+    QCOMPARE(p.window->pageState().selectedKind, SelectedKind::TextBox);
 }
 
 void PropertyPanelTest::fontDialog()
