@@ -710,7 +710,13 @@ void PropertyPanel::chooseFont()
     const std::optional<QFont> chosen =
         prompter ? prompter->chooseFont(initial, &m_window) : std::nullopt;
     if (chosen) {
-        const QFont font = storedFont(*chosen);
+        QFont font = storedFont(*chosen);
+        // The dialog lists the installed faces: a project's face name (宋体) shows there as the
+        // face it maps to. Keeping that face keeps the project's name for it.
+        const QString face = fields.value(0);
+        if (!face.isEmpty() && chosen->family() != face &&
+            chosen->family() == QFontInfo(initial).family())
+            font.setFamily(face);
         if (QWidget *editor = m_window.selectedTextEditor())
             editor->setFont(font);
         if (QWidget *label = m_window.selectedControl())

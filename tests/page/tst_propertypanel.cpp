@@ -699,6 +699,14 @@ void PropertyPanelTest::fontDialog()
     QCOMPARE(label->font().family(), QStringLiteral("黑体"));
     QVERIFY(f.state.dirty);
     QCOMPARE(attribute(f, QStringLiteral("文本框1"), QStringLiteral("左边")), QStringLiteral("10"));
+
+    // The installed face a project face maps to keeps the project's face name.
+    QFont mapped(QFontInfo(QFont(QStringLiteral("黑体"))).family());
+    mapped.setPointSize(30);
+    f.prompter.answerFont(mapped);
+    QTest::mouseClick(ellipsis, Qt::LeftButton);
+    QCOMPARE(p.cell(5), QStringLiteral("黑体,30,假,假,假,假"));
+    QCOMPARE(label->font().family(), QStringLiteral("黑体"));
     QVERIFY(f.prompter.unexpectedPrompts().isEmpty());
 }
 
