@@ -5,6 +5,7 @@
 #include "page/componentchooser.h"
 #include "page/componentediting.h"
 #include "page/componentwriter.h"
+#include "page/propertypanel.h"
 #include "page/textediting.h"
 #include "shell/backgroundchooser.h"
 #include "shell/editorstate.h"
@@ -219,10 +220,7 @@ void PageWindow::buildControls()
     connect(m_firstRow[2], &QAbstractButton::clicked, this, [this] { m_pages.deletePage(); });
     connect(m_firstRow[3], &QAbstractButton::clicked, this, [this] { showPageDirectory(); });
     connect(m_firstRow[4], &QAbstractButton::clicked, this, [this] { chooseBackground(); });
-    connect(m_firstRow[5], &QAbstractButton::clicked, this, [this] {
-        if (m_attachedResources)
-            m_attachedResources();
-    });
+    connect(m_firstRow[5], &QAbstractButton::clicked, this, [this] { openAttachedResources(); });
 
     // Second row.
     QAbstractButton *preview =
@@ -256,21 +254,11 @@ void PageWindow::buildControls()
     connect(exit, &QAbstractButton::clicked, this, [this] { accept(); });
     m_secondRow = {preview, m_previousButton, m_nextButton, m_pageLabel, exit};
 
-    // The property panel; its rows and tools are filled by the selection.
-    m_panel = new QFrame(this);
-    m_panel->setObjectName(QStringLiteral("属性画板"));
-    static_cast<QFrame *>(m_panel)->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    m_panel->setAutoFillBackground(true);
-    m_panel->resize(panelWidth, panelHeight);
-    m_chooser = new QComboBox(m_panel);
-    m_chooser->setObjectName(QStringLiteral("组件组合框"));
-    m_chooser->setGeometry(0, 82, 134, 20);
-    m_table = new QTableWidget(0, 2, m_panel);
-    m_table->setObjectName(QStringLiteral("高级表格1"));
-    m_table->setGeometry(0, 104, 136, 187);
-    m_table->horizontalHeader()->hide();
-    m_table->verticalHeader()->hide();
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The property panel: the chooser and the property table of the selection.
+    m_propertyPanel = new PropertyPanel(*this, this);
+    m_panel = m_propertyPanel;
+    m_chooser = m_propertyPanel->chooser();
+    m_table = m_propertyPanel->table();
 }
 
 QAbstractButton *PageWindow::addCaptionButton(const QString &name, const QString &caption, int left)
@@ -321,8 +309,7 @@ void PageWindow::layOut()
 
     m_panel->move(m_board->width() - m_panel->width() - panelMargin,
                   boardHeight - m_panel->height() - panelMargin);
-    m_table->setColumnWidth(1, 72);
-    m_table->setColumnWidth(0, m_table->width() - 72 - 2);
+    m_propertyPanel->setValueColumnWidth(72);
 }
 
 void PageWindow::renderPage(int n)
@@ -510,18 +497,13 @@ void PageWindow::finishTextEditing()
 
 void PageWindow::refreshSelection()
 {
-    const auto name = widgets::parseComponentName(m_chooser->currentText());
-    if (m_chooser->currentIndex() < 0 || !name)
-        return;
-    m_page.selectedKind = selectedKindOf(name->kind);
-    // A text box's chooser data is its editor's tag; the selection holds its label's.
-    const int data = m_chooser->currentData().toInt();
-    m_page.selectedTag = name->kind == ComponentKind::TextBox
-                             ? data - widgets::textEditorTagOffset + widgets::textLabelTagOffset
-                             : data;
-    if (QWidget *control = selectedControl())
-        control->raise();
-    placeFocusHandles();
+    m_propertyPanel->refresh();
+}
+
+void PageWindow::openAttachedResources()
+{
+    if (m_attachedResources)
+        m_attachedResources();
 }
 
 void PageWindow::placeFocusHandles()

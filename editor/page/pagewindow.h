@@ -32,6 +32,7 @@ namespace velunar::editor {
 struct EditorState;
 class ComponentEditing;
 class TextEditing;
+class PropertyPanel;
 
 // The page window: full screen and modal, it shows one page of the open project as live
 // controls on the page surface `背景画板`, with the page buttons along the bottom and the
@@ -67,6 +68,7 @@ public:
     widgets::PageRenderer &renderer() const { return *m_renderer; }
     QMenu *pageDirectory() const { return m_directory; }
     QComboBox *chooser() const { return m_chooser; }
+    PropertyPanel *propertyPanel() const { return m_propertyPanel; }
 
     // Buttons whose windows come with later parts of the editor; until set they do nothing.
     void setPreviewHandler(std::function<void()> handler) { m_preview = std::move(handler); }
@@ -74,6 +76,8 @@ public:
     {
         m_attachedResources = std::move(handler);
     }
+    // Opens the attached-resources window (the handler set above), as the button does.
+    void openAttachedResources();
 
     // Refresh of the property table: makes the chooser's current item the selection, brings
     // it to the top, loads its rows and frames it with the focus handles.
@@ -130,6 +134,7 @@ private:
     QList<QAbstractButton *> m_firstRow;
     QList<QWidget *> m_secondRow;
     QWidget *m_panel = nullptr;
+    PropertyPanel *m_propertyPanel = nullptr;
     QComboBox *m_chooser = nullptr;
     QTableWidget *m_table = nullptr;
     QMenu *m_directory = nullptr;
