@@ -11,6 +11,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -110,6 +111,11 @@ public:
 
     // Leaving the window saves a text edit still in progress first.
     void done(int result) override;
+
+protected:
+    // The window is left only by its exit button: Esc (pressed while editing a text, say) does
+    // not close it.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildControls();

@@ -130,6 +130,12 @@ void TextEditingTest::doubleClickShowsTheEditor()
     // The editor lies over everything of the page while it is used.
     QWidget *top = boardOf(*e.window)->childAt(e.editor->geometry().center());
     QVERIFY(top == e.editor || e.editor->isAncestorOf(top));
+
+    // Esc while typing leaves the window open and the edit going.
+    QTest::keyClick(e.editor, Qt::Key_Escape);
+    QVERIFY(e.window->isVisible());
+    QVERIFY(e.editor->isVisible());
+    QCOMPARE(e.window->pageState().selectedKind, SelectedKind::TextEditing);
 }
 
 void TextEditingTest::typedLinesAreStoredWithTheToken()
