@@ -3,9 +3,9 @@
 #include "carried/carriedfiles.h"
 #include "media/mediaplayer.h"
 #include "page/componentchooser.h"
-#include "page/propertypanel.h"
 #include "page/componentediting.h"
 #include "page/componentwriter.h"
+#include "page/propertypanel.h"
 #include "page/textediting.h"
 #include "shell/backgroundchooser.h"
 #include "shell/editorstate.h"
@@ -30,6 +30,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -162,6 +163,15 @@ void PageWindow::done(int result)
 {
     m_textEditing->savePending();
     QDialog::done(result);
+}
+
+void PageWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void PageWindow::releaseMediaPlayers()

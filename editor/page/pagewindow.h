@@ -11,6 +11,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -30,9 +31,9 @@ class TransparentLabel;
 namespace velunar::editor {
 
 struct EditorState;
-class PropertyPanel;
 class ComponentEditing;
 class TextEditing;
+class PropertyPanel;
 
 // The page window: full screen and modal, it shows one page of the open project as live
 // controls on the page surface `背景画板`, with the page buttons along the bottom and the
@@ -110,6 +111,11 @@ public:
 
     // Leaving the window saves a text edit still in progress first.
     void done(int result) override;
+
+protected:
+    // The window is left only by its exit button: Esc (pressed while editing a text, say) does
+    // not close it.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildControls();

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -110,7 +111,7 @@ private slots:
     void menuEditAndRightClickElsewhere();
     void finishRunsBeforeTheOtherHandlers();
     void savedBeforeThePageGoesOrTheWindowCloses();
-    void singleLineBoxTakesNoLineEnds();
+    void multiLineOffTakesNoLineEnds();
 };
 
 void TextEditingTest::doubleClickShowsTheEditor()
@@ -129,6 +130,12 @@ void TextEditingTest::doubleClickShowsTheEditor()
     // The editor lies over everything of the page while it is used.
     QWidget *top = boardOf(*e.window)->childAt(e.editor->geometry().center());
     QVERIFY(top == e.editor || e.editor->isAncestorOf(top));
+
+    // Esc while typing leaves the window open and the edit going.
+    QTest::keyClick(e.editor, Qt::Key_Escape);
+    QVERIFY(e.window->isVisible());
+    QVERIFY(e.editor->isVisible());
+    QCOMPARE(e.window->pageState().selectedKind, SelectedKind::TextEditing);
 }
 
 void TextEditingTest::typedLinesAreStoredWithTheToken()
@@ -246,25 +253,30 @@ void TextEditingTest::savedBeforeThePageGoesOrTheWindowCloses()
     }
 }
 
-void TextEditingTest::singleLineBoxTakesNoLineEnds()
+void TextEditingTest::multiLineOffTakesNoLineEnds()
 {
-    PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addTextBox(f.state.document, 1, 1, QStringLiteral("一行"), QRect(40, 50, 300, 40),
-               QStringLiteral("宋体,18,假,假,假,假"), 0, false);
-    auto window = f.openWindow();
-    window->show();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    auto *label = window->pageState().components.textLabels.first();
-    auto *editor = window->pageState().components.textEditors.first();
-    doubleClick(label);
-    QTest::keyClick(editor, Qt::Key_End);
-    QTest::keyClick(editor, Qt::Key_Return);
-    type(editor, QStringLiteral("字"));
-    window->finishTextEditing();
-    QCOMPARE(*f.state.document.text(QStringLiteral("@1/页面1/文本框1")), QStringLiteral("一行字"));
+    EditFixture e(QStringLiteral("一行"));
+    click(e.label, Qt::LeftButton);
+    // "假" in the 允许多行 row of the property table.
+    auto *table = e.window->findChild<QTableWidget *>(QStringLiteral("高级表格1"));
+    table->setCurrentCell(6, 1);
+    QComboBox *list = e.window->findChild<QComboBox *>(QStringLiteral("属性组合框"));
+    QVERIFY(list->isVisible());
+    list->setCurrentIndex(1);
+    emit list->activated(1);
+    QCOMPARE(*e.f.state.document.attribute(textBox1, QStringLiteral("允许多行")),
+             QStringLiteral("假"));
+    QVERIFY(!e.label->wordWrap());
+    QVERIFY(!e.editor->isMultiLine());
+
+    doubleClick(e.label);
+    QVERIFY(e.editor->isVisible());
+    QTest::keyClick(e.editor, Qt::Key_End);
+    QTest::keyClick(e.editor, Qt::Key_Return);
+    type(e.editor, QStringLiteral("字"));
+    e.window->finishTextEditing();
+    QCOMPARE(*e.f.state.document.text(textBox1), QStringLiteral("一行字"));
+    QCOMPARE(e.label->text(), QStringLiteral("一行字"));
 }
 
 QTEST_MAIN(TextEditingTest)
