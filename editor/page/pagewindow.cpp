@@ -552,7 +552,12 @@ void PageWindow::setFocusHandlesVisible(bool visible)
 
 int openPageWindow(EditorState &state, QWidget *parent)
 {
+    // Declared in shell/mediawiring.h; named here so this file's includes stay as they are.
+    int openAttachedResources(EditorState &, QWidget *, const std::function<void()> &);
     PageWindow window(state, parent);
+    window.setAttachedResourcesHandler([&state, &window] {
+        openAttachedResources(state, &window, [&window] { window.markDirty(); });
+    });
     if (state.modalRunner)
         return state.modalRunner->run(window);
     return window.exec();

@@ -5,6 +5,7 @@
 #include "shell/helpwindow.h"
 #include "shell/installjob.h"
 #include "shell/mainwindow.h"
+#include "shell/mediawiring.h"
 #include "shell/packagecommand.h"
 #include "shell/platformbridge.h"
 #include "shell/runfolders.h"
@@ -65,6 +66,7 @@ void Application::init()
     m_window = std::make_unique<MainWindow>();
     m_project = projectRoutines(m_state, *m_window);
     wireCommands();
+    installMediaCommands(*this);
     connect(m_window.get(), &MainWindow::commandRequested, this,
             [this](Command command) { m_dispatcher.run(command); });
     connect(m_window.get(), &MainWindow::sideMenuClicked, this,
