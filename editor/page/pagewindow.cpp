@@ -3,6 +3,10 @@
 #include "carried/carriedfiles.h"
 #include "media/mediaplayer.h"
 #include "page/componentchooser.h"
+#include "page/componentediting.h"
+#include "page/componentwriter.h"
+#include "page/propertypanel.h"
+#include "page/textediting.h"
 #include "shell/backgroundchooser.h"
 #include "shell/editorstate.h"
 #include "shell/preview.h"
@@ -27,7 +31,9 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -86,23 +92,6 @@ QIcon arrowIcon(bool forward)
     return QIcon(pixmap);
 }
 
-SelectedKind selectedKindOf(ComponentKind kind)
-{
-    switch (kind) {
-    case ComponentKind::TextBox:
-        return SelectedKind::TextBox;
-    case ComponentKind::PictureBox:
-        return SelectedKind::PictureBox;
-    case ComponentKind::VideoBox:
-        return SelectedKind::VideoBox;
-    case ComponentKind::MusicBox:
-        return SelectedKind::MusicBox;
-    case ComponentKind::AnimationBox:
-        return SelectedKind::AnimationBox;
-    }
-    return SelectedKind::None;
-}
-
 template <typename T> QWidget *findByTag(const QList<T *> &list, int tag)
 {
     for (T *control : list) {
@@ -135,6 +124,7 @@ PageWindow::PageWindow(EditorState &state, QWidget *parent, MediaPlayerFactory f
 
     buildControls();
     layOut();
+    buildEditing();
 
     // The page directory: its items are page numbers.
     m_directory = new QMenu(this);
@@ -150,7 +140,39 @@ PageWindow::PageWindow(EditorState &state, QWidget *parent, MediaPlayerFactory f
 PageWindow::~PageWindow()
 {
     m_routing = false;
+    m_textEditing->savePending();
+    // The editing handlers go before the controls they watch.
+    delete m_editing;
+    m_editing = nullptr;
+    delete m_textEditing;
+    m_textEditing = nullptr;
     releaseMediaPlayers();
+}
+
+void PageWindow::buildEditing()
+{
+    // The focus sink lies outside the visible surface: it must be shown to take the focus.
+    m_focusSink = new QLineEdit(m_board);
+    m_focusSink->setObjectName(QStringLiteral("隐藏编辑框"));
+    m_focusSink->setGeometry(-20, -20, 1, 1);
+    m_focusSink->setFocusPolicy(Qt::ClickFocus);
+    m_textEditing = new TextEditing(*this);
+    m_editing = new ComponentEditing(*this, *m_textEditing);
+}
+
+void PageWindow::done(int result)
+{
+    m_textEditing->savePending();
+    QDialog::done(result);
+}
+
+void PageWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void PageWindow::releaseMediaPlayers()
@@ -209,10 +231,7 @@ void PageWindow::buildControls()
     connect(m_firstRow[2], &QAbstractButton::clicked, this, [this] { m_pages.deletePage(); });
     connect(m_firstRow[3], &QAbstractButton::clicked, this, [this] { showPageDirectory(); });
     connect(m_firstRow[4], &QAbstractButton::clicked, this, [this] { chooseBackground(); });
-    connect(m_firstRow[5], &QAbstractButton::clicked, this, [this] {
-        if (m_attachedResources)
-            m_attachedResources();
-    });
+    connect(m_firstRow[5], &QAbstractButton::clicked, this, [this] { openAttachedResources(); });
 
     // Second row.
     QAbstractButton *preview =
@@ -246,21 +265,11 @@ void PageWindow::buildControls()
     connect(exit, &QAbstractButton::clicked, this, [this] { accept(); });
     m_secondRow = {preview, m_previousButton, m_nextButton, m_pageLabel, exit};
 
-    // The property panel; its rows and tools are filled by the selection.
-    m_panel = new QFrame(this);
-    m_panel->setObjectName(QStringLiteral("属性画板"));
-    static_cast<QFrame *>(m_panel)->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    m_panel->setAutoFillBackground(true);
-    m_panel->resize(panelWidth, panelHeight);
-    m_chooser = new QComboBox(m_panel);
-    m_chooser->setObjectName(QStringLiteral("组件组合框"));
-    m_chooser->setGeometry(0, 82, 134, 20);
-    m_table = new QTableWidget(0, 2, m_panel);
-    m_table->setObjectName(QStringLiteral("高级表格1"));
-    m_table->setGeometry(0, 104, 136, 187);
-    m_table->horizontalHeader()->hide();
-    m_table->verticalHeader()->hide();
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The property panel: the chooser and the property table of the selection.
+    m_propertyPanel = new PropertyPanel(*this, this);
+    m_panel = m_propertyPanel;
+    m_chooser = m_propertyPanel->chooser();
+    m_table = m_propertyPanel->table();
 }
 
 QAbstractButton *PageWindow::addCaptionButton(const QString &name, const QString &caption, int left)
@@ -311,8 +320,7 @@ void PageWindow::layOut()
 
     m_panel->move(m_board->width() - m_panel->width() - panelMargin,
                   boardHeight - m_panel->height() - panelMargin);
-    m_table->setColumnWidth(1, 72);
-    m_table->setColumnWidth(0, m_table->width() - 72 - 2);
+    m_propertyPanel->setValueColumnWidth(72);
 }
 
 void PageWindow::renderPage(int n)
@@ -358,6 +366,7 @@ void PageWindow::renderPage(int n)
 
 void PageWindow::clearPage()
 {
+    m_textEditing->savePending();
     // Music first: each button's player is stopped before the button goes.
     for (widgets::PictureButton *button : std::as_const(m_page.components.musicButtons)) {
         const int k = widgets::tagOf(button) - widgets::musicButtonTagOffset;
@@ -444,6 +453,17 @@ media::MediaPlayer *PageWindow::musicPlayer(int n) const
     return m_page.mediaPlayers[std::size_t(n - 1)].get();
 }
 
+void PageWindow::ensureMediaPlayers(int n)
+{
+    while (int(m_page.mediaPlayers.size()) < n)
+        m_page.mediaPlayers.push_back(m_playerFactory());
+}
+
+QWidget *PageWindow::focusSink() const
+{
+    return m_focusSink;
+}
+
 void PageWindow::markDirty()
 {
     m_state.dirty = true;
@@ -451,33 +471,50 @@ void PageWindow::markDirty()
 
 void PageWindow::selectionWriteBack()
 {
-    // Filled in with the placement work.
+    const std::optional<ComponentKind> kind = componentKindOf(m_page.selectedKind);
+    const QWidget *control = selectedControl();
+    if (!kind || !control)
+        return;
+    // The play settings of music and video boxes come from the property table as shown.
+    QStringList cells;
+    if (const auto *table = findChild<QTableWidget *>(QStringLiteral("高级表格1"))) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QTableWidgetItem *item = table->item(row, 1);
+            cells.append(item ? item->text() : QString());
+        }
+    }
+    writeAttributes(
+        m_state.document,
+        componentPath(m_state.currentPage, *kind, m_page.selectedTag - selectedTagOffset(*kind)),
+        componentAttributes(*kind, *control, playSettingsFromCells(*kind, cells)));
 }
 
 void PageWindow::initialWrite()
 {
-    // Filled in with the placement work.
+    const std::optional<ComponentKind> kind = componentKindOf(m_page.selectedKind);
+    const QWidget *control = selectedControl();
+    if (!kind || !control)
+        return;
+    writeAttributes(
+        m_state.document,
+        componentPath(m_state.currentPage, *kind, m_page.selectedTag - selectedTagOffset(*kind)),
+        componentAttributes(*kind, *control, initialPlaySettings(*kind)));
 }
 
 void PageWindow::finishTextEditing()
 {
-    // Filled in with the text editing work.
+    m_textEditing->finish();
 }
 
 void PageWindow::refreshSelection()
 {
-    const auto name = widgets::parseComponentName(m_chooser->currentText());
-    if (m_chooser->currentIndex() < 0 || !name)
-        return;
-    m_page.selectedKind = selectedKindOf(name->kind);
-    // A text box's chooser data is its editor's tag; the selection holds its label's.
-    const int data = m_chooser->currentData().toInt();
-    m_page.selectedTag = name->kind == ComponentKind::TextBox
-                             ? data - widgets::textEditorTagOffset + widgets::textLabelTagOffset
-                             : data;
-    if (QWidget *control = selectedControl())
-        control->raise();
-    placeFocusHandles();
+    m_propertyPanel->refresh();
+}
+
+void PageWindow::openAttachedResources()
+{
+    if (m_attachedResources)
+        m_attachedResources();
 }
 
 void PageWindow::placeFocusHandles()
@@ -503,6 +540,9 @@ void PageWindow::placeFocusHandles()
     }};
     for (std::size_t i = 0; i < m_handles.size(); ++i)
         m_handles[i]->move(positions[i]);
+    // A value editor of the property panel that still has the focus applies its value now.
+    if (m_focusSink)
+        m_focusSink->setFocus(Qt::OtherFocusReason);
 }
 
 void PageWindow::setFocusHandlesVisible(bool visible)

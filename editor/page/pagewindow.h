@@ -11,7 +11,9 @@
 
 class QAbstractButton;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QTableWidget;
 
@@ -29,6 +31,9 @@ class TransparentLabel;
 namespace velunar::editor {
 
 struct EditorState;
+class ComponentEditing;
+class TextEditing;
+class PropertyPanel;
 
 // The page window: full screen and modal, it shows one page of the open project as live
 // controls on the page surface `背景画板`, with the page buttons along the bottom and the
@@ -64,6 +69,7 @@ public:
     widgets::PageRenderer &renderer() const { return *m_renderer; }
     QMenu *pageDirectory() const { return m_directory; }
     QComboBox *chooser() const { return m_chooser; }
+    PropertyPanel *propertyPanel() const { return m_propertyPanel; }
 
     // Buttons whose windows come with later parts of the editor; until set they do nothing.
     void setPreviewHandler(std::function<void()> handler) { m_preview = std::move(handler); }
@@ -71,6 +77,8 @@ public:
     {
         m_attachedResources = std::move(handler);
     }
+    // Opens the attached-resources window (the handler set above), as the button does.
+    void openAttachedResources();
 
     // Refresh of the property table: makes the chooser's current item the selection, brings
     // it to the top, loads its rows and frames it with the focus handles.
@@ -92,12 +100,27 @@ public:
     QWidget *selectedTextEditor() const;
     // Media player of music box n (1-based); nullptr when the list is shorter.
     media::MediaPlayer *musicPlayer(int n) const;
+    // Appends new media players until the list holds n (a music box n was added).
+    void ensureMediaPlayers(int n);
+    // The focus sink `隐藏编辑框`: takes the keyboard focus away from editors; it does nothing.
+    QWidget *focusSink() const;
+    ComponentEditing &editing() const { return *m_editing; }
+    TextEditing &textEditing() const { return *m_textEditing; }
     EditorState &editorState() { return m_state; }
     void markDirty();
+
+    // Leaving the window saves a text edit still in progress first.
+    void done(int result) override;
+
+protected:
+    // The window is left only by its exit button: Esc (pressed while editing a text, say) does
+    // not close it.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildControls();
     void layOut();
+    void buildEditing();
     QAbstractButton *addCaptionButton(const QString &name, const QString &caption, int left);
     void chooseBackground();
     void updatePageLabelContrast();
@@ -117,10 +140,14 @@ private:
     QList<QAbstractButton *> m_firstRow;
     QList<QWidget *> m_secondRow;
     QWidget *m_panel = nullptr;
+    PropertyPanel *m_propertyPanel = nullptr;
     QComboBox *m_chooser = nullptr;
     QTableWidget *m_table = nullptr;
     QMenu *m_directory = nullptr;
     bool m_routing = false;
+    QLineEdit *m_focusSink = nullptr;
+    TextEditing *m_textEditing = nullptr;
+    ComponentEditing *m_editing = nullptr;
     std::function<void()> m_preview;
     std::function<void()> m_attachedResources;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "widgets/componentkind.h"
 #include "widgets/pagecomponents.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velunar::media {
@@ -39,5 +41,12 @@ struct PageWindowState {
     // The armed creation tool (0 none, 1 text box … 5 animation box).
     int currentTool = 0;
 };
+
+PageWindowState::SelectedKind selectedKindOf(widgets::ComponentKind kind);
+// The kind of a selection; nullopt for none and while text is being edited.
+std::optional<widgets::ComponentKind> componentKindOf(PageWindowState::SelectedKind kind);
+// What is subtracted from the selected tag to give the component number: a text box is selected
+// by its label (600), the other kinds by their one control.
+int selectedTagOffset(widgets::ComponentKind kind);
 
 } // namespace velunar::editor

@@ -9,8 +9,11 @@ namespace pagetest {
 int RecordingSender::send(const QString &command, QString *reply)
 {
     m_log.append(QString::number(m_id) + QLatin1Char(' ') + command.trimmed());
-    if (reply)
+    if (reply) {
         reply->clear();
+        if (command.startsWith(QStringLiteral("status ")))
+            *reply = status;
+    }
     return 0;
 }
 

@@ -20,11 +20,14 @@ namespace pagetest {
 
 using velunar::document::ProjectDocument;
 
-// Records the command strings each media player sends, as "<player> <command>".
+// Records the command strings each media player sends, as "<player> <command>". A "status"
+// command is answered with status.
 class RecordingSender : public velunar::media::MciSender {
 public:
     RecordingSender(int id, QStringList &log) : m_id(id), m_log(log) {}
     int send(const QString &command, QString *reply) override;
+
+    QString status;
 
 private:
     int m_id;

@@ -1,0 +1,723 @@
+#include "page/componentediting.h"
+
+#include "media/mediaplayer.h"
+#include "page/componentchooser.h"
+#include "page/pagewindow.h"
+#include "page/rubberbandoverlay.h"
+#include "page/textediting.h"
+#include "page/toolstrip.h"
+#include "shell/editorstate.h"
+#include "text/textvalues.h"
+#include "ui/prompter.h"
+#include "widgets/componenttemplates.h"
+#include "widgets/flashframe.h"
+#include "widgets/pageboard.h"
+#include "widgets/pagerenderer.h"
+#include "widgets/picturebox.h"
+#include "widgets/picturebutton.h"
+#include "widgets/texteditor.h"
+#include "widgets/transparentlabel.h"
+#include "widgets/videoboard.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+namespace velunar::editor {
+
+using widgets::ComponentKind;
+using SelectedKind = PageWindowState::SelectedKind;
+using Template = widgets::ComponentTemplates::Template;
+
+namespace {
+
+const std::array<const char16_t *, 8> handleNames{
+    u"左上标签", u"上标签", u"右上标签", u"左标签", u"右标签", u"左下标签", u"下标签", u"右下标签"};
+// Which edges each handle drags.
+constexpr std::array<bool, 8> movesLeft{true, false, false, true, false, true, false, false};
+constexpr std::array<bool, 8> movesRight{false, false, true, false, true, false, false, true};
+constexpr std::array<bool, 8> movesTop{true, true, true, false, false, false, false, false};
+constexpr std::array<bool, 8> movesBottom{false, false, false, false, false, true, true, true};
+const std::array<Qt::CursorShape, 8> handleCursors{
+    Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor, Qt::SizeHorCursor,
+    Qt::SizeHorCursor,   Qt::SizeBDiagCursor, Qt::SizeVerCursor,   Qt::SizeFDiagCursor};
+
+constexpr int menuOffset = 3;
+
+const QString playCaption = QStringLiteral("播放");
+const QString stopCaption = QStringLiteral("停止");
+
+int kindIndex(ComponentKind kind)
+{
+    return int(kind);
+}
+
+ComponentKind kindOfTool(int tool)
+{
+    return ComponentKind(tool - 1);
+}
+
+template <typename T> T *findByTag(const QList<T *> &list, int tag)
+{
+    for (T *control : list) {
+        if (widgets::tagOf(control) == tag)
+            return control;
+    }
+    return nullptr;
+}
+
+template <typename T> QList<int> numbersInUse(const QList<T *> &list, int offset)
+{
+    QList<int> numbers;
+    for (const T *control : list)
+        numbers.append(widgets::tagOf(control) - offset);
+    return numbers;
+}
+
+// The kind a live control belongs to; nullopt for anything else.
+std::optional<ComponentKind> kindOfControl(QObject *object)
+{
+    if (qobject_cast<widgets::TransparentLabel *>(object))
+        return ComponentKind::TextBox;
+    if (qobject_cast<widgets::PictureBox *>(object))
+        return ComponentKind::PictureBox;
+    if (qobject_cast<widgets::VideoBoard *>(object))
+        return ComponentKind::VideoBox;
+    if (qobject_cast<widgets::PictureButton *>(object))
+        return ComponentKind::MusicBox;
+    if (qobject_cast<widgets::FlashFrame *>(object))
+        return ComponentKind::AnimationBox;
+    return std::nullopt;
+}
+
+template <typename T> bool removeByTag(QList<T *> &list, int tag, T **removed)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (widgets::tagOf(list[i]) == tag) {
+            *removed = list.takeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+ComponentEditing::ComponentEditing(PageWindow &window, TextEditing &textEditing)
+    : QObject(&window), m_window(window), m_text(textEditing)
+{
+    auto *panel = window.findChild<QWidget *>(QStringLiteral("属性画板"));
+    m_toolStrip = new ToolStrip(panel ? panel : &window);
+    m_toolStrip->setGeometry(5, 15, 124, 68);
+    m_toolStrip->show();
+    connect(m_toolStrip, &ToolStrip::toolChosen, this, &ComponentEditing::chooseTool);
+
+    m_band = new RubberBandOverlay(window.board());
+    window.board()->installEventFilter(this);
+    bindControls();
+    buildMenus();
+}
+
+void ComponentEditing::bindControls()
+{
+    widgets::ComponentTemplates &templates = *m_window.templates();
+    const auto bind = [this](QWidget *clone) { clone->installEventFilter(this); };
+    for (const Template which : {Template::TextLabel, Template::PictureBox, Template::VideoBoard,
+                                 Template::MusicButton, Template::AnimationFrame})
+        templates.addBinding(which, bind);
+
+    for (std::size_t i = 0; i < m_handles.size(); ++i) {
+        QWidget *handle =
+            m_window.board()->findChild<QWidget *>(QString::fromUtf16(handleNames[i]));
+        m_handles[i] = handle;
+        if (!handle)
+            continue;
+        handle->setCursor(handleCursors[i]);
+        handle->installEventFilter(this);
+    }
+}
+
+void ComponentEditing::buildMenus()
+{
+    const auto makeMenu = [this](ComponentKind kind, const QString &title) {
+        auto *menu = new QMenu(title, &m_window);
+        menu->setObjectName(title);
+        m_menus[std::size_t(kindIndex(kind))] = menu;
+        return menu;
+    };
+    const auto addDelete = [this](QMenu *menu) {
+        connect(menu->addAction(QStringLiteral("删除")), &QAction::triggered, this,
+                &ComponentEditing::deleteSelected);
+    };
+
+    QMenu *text = makeMenu(ComponentKind::TextBox, QStringLiteral("文本"));
+    connect(text->addAction(QStringLiteral("编辑")), &QAction::triggered, this, [this] {
+        m_text.startEditing(qobject_cast<widgets::TransparentLabel *>(m_window.selectedControl()));
+    });
+    text->addSeparator();
+    addDelete(text);
+
+    addDelete(makeMenu(ComponentKind::PictureBox, QStringLiteral("图片")));
+
+    QMenu *video = makeMenu(ComponentKind::VideoBox, QStringLiteral("视频"));
+    // Videos are tried out in the preview; the item stays for the familiar menu.
+    video->addAction(playCaption);
+    video->addSeparator();
+    addDelete(video);
+
+    QMenu *music = makeMenu(ComponentKind::MusicBox, QStringLiteral("音乐"));
+    m_musicItem = music->addAction(playCaption);
+    connect(m_musicItem, &QAction::triggered, this, [this] { toggleMusic(m_musicItem); });
+    music->addSeparator();
+    addDelete(music);
+
+    QMenu *animation = makeMenu(ComponentKind::AnimationBox, QStringLiteral("动画"));
+    m_animationItem = animation->addAction(playCaption);
+    connect(m_animationItem, &QAction::triggered, this,
+            [this] { toggleAnimation(m_animationItem); });
+    animation->addSeparator();
+    addDelete(animation);
+}
+
+QMenu *ComponentEditing::contextMenu(ComponentKind kind) const
+{
+    return m_menus[std::size_t(kindIndex(kind))];
+}
+
+bool ComponentEditing::isArmed() const
+{
+    return m_window.board()->cursor().shape() == Qt::CrossCursor;
+}
+
+void ComponentEditing::chooseTool(int index)
+{
+    m_window.finishTextEditing();
+    if (index == 0) {
+        m_window.board()->setCursor(Qt::ArrowCursor);
+        return;
+    }
+    if (index < 1 || index > 5)
+        return;
+    m_window.board()->setCursor(Qt::CrossCursor);
+    m_window.pageState().currentTool = index;
+}
+
+int ComponentEditing::nextNumber(ComponentKind kind) const
+{
+    const widgets::PageComponents &c = m_window.pageState().components;
+    const int offset = widgets::chooserTagOffset(kind);
+    QList<int> used;
+    switch (kind) {
+    case ComponentKind::TextBox:
+        used = numbersInUse(c.textEditors, offset);
+        break;
+    case ComponentKind::PictureBox:
+        used = numbersInUse(c.pictureBoxes, offset);
+        break;
+    case ComponentKind::VideoBox:
+        used = numbersInUse(c.videoBoards, offset);
+        break;
+    case ComponentKind::MusicBox:
+        used = numbersInUse(c.musicButtons, offset);
+        break;
+    case ComponentKind::AnimationBox:
+        used = numbersInUse(c.animationFrames, offset);
+        break;
+    }
+    int n = 1;
+    while (used.contains(n))
+        ++n;
+    return n;
+}
+
+void ComponentEditing::createComponent(ComponentKind kind, const QRect &rect)
+{
+    PageWindowState &page = m_window.pageState();
+    widgets::PageComponents &c = page.components;
+    widgets::ComponentTemplates &templates = *m_window.templates();
+    EditorState &state = m_window.editorState();
+    const int n = nextNumber(kind);
+
+    if (kind == ComponentKind::MusicBox)
+        m_window.ensureMediaPlayers(n);
+
+    QWidget *selected = nullptr;
+    QString elementText = QStringLiteral("无");
+    switch (kind) {
+    case ComponentKind::TextBox: {
+        widgets::TextEditor *editor = templates.cloneTextEditor();
+        widgets::TransparentLabel *label = templates.cloneTextLabel();
+        c.textEditors.append(editor);
+        c.textLabels.append(label);
+        widgets::setTag(editor, n + widgets::textEditorTagOffset);
+        widgets::setTag(label, n + widgets::textLabelTagOffset);
+        editor->setGeometry(rect);
+        label->setGeometry(rect);
+        QFont font = label->font();
+        font.setPointSize(18);
+        editor->setFont(font);
+        label->setFont(font);
+        editor->setMultiLine(true);
+        label->setWordWrap(true);
+        editor->setTextAlignment(Qt::AlignLeft);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const QString initial = QStringLiteral("双击修改文本内容");
+        editor->setContent(initial);
+        label->setText(initial);
+        label->show();
+        elementText = text::lineEndsToTokens(editor->toPlainText());
+        selected = label;
+        break;
+    }
+    case ComponentKind::PictureBox: {
+        widgets::PictureBox *picture = templates.clonePictureBox();
+        c.pictureBoxes.append(picture);
+        selected = picture;
+        break;
+    }
+    case ComponentKind::VideoBox: {
+        widgets::VideoBoard *video = templates.cloneVideoBoard();
+        c.videoBoards.append(video);
+        selected = video;
+        break;
+    }
+    case ComponentKind::MusicBox: {
+        widgets::PictureButton *button = templates.cloneMusicButton();
+        c.musicButtons.append(button);
+        selected = button;
+        break;
+    }
+    case ComponentKind::AnimationBox: {
+        widgets::FlashFrame *frame = templates.cloneAnimationFrame();
+        c.animationFrames.append(frame);
+        selected = frame;
+        break;
+    }
+    }
+    if (kind != ComponentKind::TextBox) {
+        widgets::setTag(selected, n + widgets::chooserTagOffset(kind));
+        selected->setGeometry(rect);
+        selected->show();
+    }
+
+    const QString name = widgets::componentName(kind, n);
+    {
+        // The chooser follows the selection; loading the table is done once, below.
+        const QSignalBlocker blocker(m_window.chooser());
+        addChooserItem(*m_window.chooser(), name, n + widgets::chooserTagOffset(kind));
+        selectChooserItem(*m_window.chooser(), name);
+    }
+    state.document.insertChild(QStringLiteral("@1/页面") + QString::number(state.currentPage), name,
+                               elementText);
+
+    page.selectedKind = selectedKindOf(kind);
+    page.selectedTag = widgets::tagOf(selected);
+    m_window.markDirty();
+    m_toolStrip->check(0);
+    m_window.initialWrite();
+    m_window.setFocusHandlesVisible(true);
+    m_window.refreshSelection();
+}
+
+void ComponentEditing::deleteSelected()
+{
+    PageWindowState &page = m_window.pageState();
+    const std::optional<ComponentKind> kind = componentKindOf(page.selectedKind);
+    QWidget *control = m_window.selectedControl();
+    // A selection whose control is gone (the page's last component was deleted) is no selection.
+    if (!kind || !control)
+        return;
+    EditorState &state = m_window.editorState();
+    QComboBox &chooser = *m_window.chooser();
+    widgets::PageComponents &c = page.components;
+    const int tag = page.selectedTag;
+
+    m_window.markDirty();
+    state.document.deleteElement(QStringLiteral("@1/页面") + QString::number(state.currentPage) +
+                                 u'/' + chooser.currentText());
+    switch (*kind) {
+    case ComponentKind::TextBox: {
+        widgets::TextEditor *editor = nullptr;
+        widgets::TransparentLabel *label = nullptr;
+        removeByTag(c.textEditors, tag - widgets::textLabelTagOffset + widgets::textEditorTagOffset,
+                    &editor);
+        removeByTag(c.textLabels, tag, &label);
+        if (editor)
+            m_text.forget(editor);
+        delete label;
+        delete editor;
+        break;
+    }
+    case ComponentKind::PictureBox: {
+        widgets::PictureBox *picture = nullptr;
+        removeByTag(c.pictureBoxes, tag, &picture);
+        delete picture;
+        break;
+    }
+    case ComponentKind::VideoBox: {
+        widgets::VideoBoard *video = nullptr;
+        removeByTag(c.videoBoards, tag, &video);
+        delete video;
+        break;
+    }
+    case ComponentKind::MusicBox: {
+        widgets::PictureButton *button = nullptr;
+        removeByTag(c.musicButtons, tag, &button);
+        delete button;
+        const int n = tag - widgets::musicButtonTagOffset;
+        if (media::MediaPlayer *player = m_window.musicPlayer(n)) {
+            player->Stop();
+            player->Close();
+            // Only the last entry goes; a gap keeps its closed player for the next box n.
+            if (n == int(page.mediaPlayers.size()))
+                page.mediaPlayers.pop_back();
+        }
+        break;
+    }
+    case ComponentKind::AnimationBox: {
+        widgets::FlashFrame *frame = nullptr;
+        removeByTag(c.animationFrames, tag, &frame);
+        delete frame;
+        break;
+    }
+    }
+
+    {
+        const QSignalBlocker blocker(chooser);
+        chooser.removeItem(chooser.currentIndex());
+        chooser.setCurrentIndex(chooser.count() > 0 ? 0 : -1);
+    }
+    m_window.refreshSelection();
+    if (chooser.count() == 0)
+        m_window.setFocusHandlesVisible(false);
+}
+
+bool ComponentEditing::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window.board())
+        return surfaceEvent(event);
+    for (std::size_t i = 0; i < m_handles.size(); ++i) {
+        if (watched == m_handles[i])
+            return handleEvent(int(i), event);
+    }
+    if (const auto kind = kindOfControl(watched))
+        return componentEvent(static_cast<QWidget *>(watched), *kind, event);
+    return QObject::eventFilter(watched, event);
+}
+
+bool ComponentEditing::surfaceEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        m_window.finishTextEditing();
+        // Unarmed, a press on the empty surface keeps the selection as it is.
+        if (isArmed()) {
+            m_drag = Drag::Band;
+            m_bandStart = mouse->position().toPoint();
+            m_band->showBand(m_bandStart, m_bandStart);
+        }
+        return false;
+    }
+    case QEvent::MouseMove:
+        if (m_drag == Drag::Band)
+            m_band->showBand(m_bandStart, static_cast<QMouseEvent *>(event)->position().toPoint());
+        return false;
+    case QEvent::MouseButtonRelease:
+        if (m_drag == Drag::Band && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            endBand(static_cast<QMouseEvent *>(event)->position().toPoint());
+        return false;
+    default:
+        return false;
+    }
+}
+
+void ComponentEditing::endBand(const QPoint &point)
+{
+    const QRect rect(QPoint(qMin(m_bandStart.x(), point.x()), qMin(m_bandStart.y(), point.y())),
+                     QSize(qAbs(point.x() - m_bandStart.x()), qAbs(point.y() - m_bandStart.y())));
+    m_band->hideBand();
+    m_window.board()->setCursor(Qt::ArrowCursor);
+    m_drag = Drag::None;
+    const int tool = m_window.pageState().currentTool;
+    if (tool >= 1 && tool <= 5)
+        createComponent(kindOfTool(tool), rect);
+}
+
+bool ComponentEditing::componentEvent(QWidget *control, ComponentKind kind, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint global = mouse->globalPosition().toPoint();
+        if (mouse->button() == Qt::LeftButton && m_drag == Drag::None)
+            pressComponent(control, kind, global);
+        else if (mouse->button() == Qt::RightButton && m_drag == Drag::None)
+            showContextMenu(control, kind, global);
+        return true;
+    }
+    case QEvent::MouseButtonDblClick: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return true;
+        if (kind == ComponentKind::TextBox) {
+            // The press before it has selected the label; editing takes over from the move.
+            if (m_drag == Drag::Move)
+                releaseComponent();
+            m_text.startEditing(qobject_cast<widgets::TransparentLabel *>(control));
+        } else if (m_drag == Drag::None) {
+            pressComponent(control, kind, mouse->globalPosition().toPoint());
+        }
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (m_drag == Drag::Move && control == m_dragged) {
+            const QPoint delta =
+                static_cast<QMouseEvent *>(event)->globalPosition().toPoint() - m_pressGlobal;
+            control->move(m_startGeometry.topLeft() + delta);
+            m_window.placeFocusHandles();
+            return true;
+        }
+        return false;
+    case QEvent::MouseButtonRelease:
+        if (m_drag == Drag::Move && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            releaseComponent();
+            return true;
+        }
+        return m_drag == Drag::None;
+    default:
+        return false;
+    }
+}
+
+void ComponentEditing::select(QWidget *control, ComponentKind kind)
+{
+    PageWindowState &page = m_window.pageState();
+    page.selectedKind = selectedKindOf(kind);
+    page.selectedTag = widgets::tagOf(control);
+    const QSignalBlocker blocker(m_window.chooser());
+    selectChooserItem(*m_window.chooser(),
+                      widgets::componentName(kind, page.selectedTag - selectedTagOffset(kind)));
+}
+
+void ComponentEditing::pressComponent(QWidget *control, ComponentKind kind, const QPoint &global)
+{
+    m_window.finishTextEditing();
+    select(control, kind);
+    if (kind != ComponentKind::TextBox)
+        m_window.refreshSelection();
+    m_drag = Drag::Move;
+    m_dragged = control;
+    m_draggedKind = kind;
+    m_pressGlobal = global;
+    m_startGeometry = control->geometry();
+}
+
+void ComponentEditing::releaseComponent()
+{
+    QWidget *control = m_dragged;
+    const ComponentKind kind = m_draggedKind;
+    m_drag = Drag::None;
+    m_dragged = nullptr;
+    if (!control)
+        return;
+    if (kind == ComponentKind::TextBox) {
+        keepEditorWithLabel(control);
+        m_window.focusSink()->setFocus(Qt::OtherFocusReason);
+        m_window.placeFocusHandles();
+        m_window.refreshSelection();
+        m_window.selectionWriteBack();
+        m_window.markDirty();
+    } else {
+        m_window.refreshSelection();
+        m_window.selectionWriteBack();
+        m_window.markDirty();
+        m_window.placeFocusHandles();
+    }
+}
+
+void ComponentEditing::keepEditorWithLabel(QWidget *label)
+{
+    if (widgets::TextEditor *editor = findByTag(
+            m_window.pageState().components.textEditors,
+            widgets::tagOf(label) - widgets::textLabelTagOffset + widgets::textEditorTagOffset))
+        editor->setGeometry(label->geometry());
+}
+
+void ComponentEditing::showContextMenu(QWidget *control, ComponentKind kind, const QPoint &global)
+{
+    m_window.finishTextEditing();
+    select(control, kind);
+    if (kind == ComponentKind::TextBox) {
+        m_window.focusSink()->setFocus(Qt::OtherFocusReason);
+        m_window.placeFocusHandles();
+        m_window.refreshSelection();
+        m_window.selectionWriteBack();
+    } else {
+        m_window.refreshSelection();
+        m_window.selectionWriteBack();
+        m_window.placeFocusHandles();
+    }
+    if (kind == ComponentKind::MusicBox) {
+        media::MediaPlayer *player =
+            m_window.musicPlayer(widgets::tagOf(control) - widgets::musicButtonTagOffset);
+        const bool playing = player && player->GetStatus() == QStringLiteral("playing");
+        m_musicItem->setText(playing ? stopCaption : playCaption);
+    } else if (kind == ComponentKind::AnimationBox) {
+        // Each animation box has its own state: the item offers to stop the one that plays.
+        const auto *frame = qobject_cast<widgets::FlashFrame *>(control);
+        m_animationItem->setText(frame && !frame->isEmpty() ? stopCaption : playCaption);
+    }
+    contextMenu(kind)->popup(global + QPoint(menuOffset, menuOffset));
+}
+
+bool ComponentEditing::handleEvent(int handle, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && m_drag == Drag::None)
+            pressHandle(handle, mouse->globalPosition().toPoint());
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (m_drag == Drag::Resize)
+            trackResize(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (m_drag == Drag::Resize && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            afterResize();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ComponentEditing::pressHandle(int handle, const QPoint &global)
+{
+    QWidget *control = m_window.selectedControl();
+    if (!control) {
+        // Nothing to resize (text being edited, or a selection that is gone); the selection is
+        // taken from the chooser again.
+        m_window.markDirty();
+        m_window.refreshSelection();
+        m_window.selectionWriteBack();
+        m_window.placeFocusHandles();
+        return;
+    }
+    m_drag = Drag::Resize;
+    m_dragged = control;
+    m_draggedKind =
+        componentKindOf(m_window.pageState().selectedKind).value_or(ComponentKind::TextBox);
+    m_handle = handle;
+    m_pressGlobal = global;
+    m_startGeometry = control->geometry();
+}
+
+void ComponentEditing::trackResize(const QPoint &global)
+{
+    QWidget *control = m_dragged;
+    if (!control)
+        return;
+    const QPoint delta = global - m_pressGlobal;
+    const std::size_t h = std::size_t(m_handle);
+    int left = m_startGeometry.x();
+    int top = m_startGeometry.y();
+    int right = left + m_startGeometry.width();
+    int bottom = top + m_startGeometry.height();
+    // An edge dragged over the opposite one stops there: sizes never go below 0.
+    if (movesLeft[h])
+        left = qMin(left + delta.x(), right);
+    if (movesRight[h])
+        right = qMax(right + delta.x(), left);
+    if (movesTop[h])
+        top = qMin(top + delta.y(), bottom);
+    if (movesBottom[h])
+        bottom = qMax(bottom + delta.y(), top);
+    control->setGeometry(left, top, right - left, bottom - top);
+    if (m_draggedKind == ComponentKind::TextBox)
+        keepEditorWithLabel(control);
+    m_window.placeFocusHandles();
+}
+
+void ComponentEditing::afterResize()
+{
+    QWidget *control = m_dragged;
+    m_drag = Drag::None;
+    m_dragged = nullptr;
+    if (control && m_draggedKind == ComponentKind::TextBox)
+        keepEditorWithLabel(control);
+    m_window.markDirty();
+    m_window.refreshSelection();
+    m_window.selectionWriteBack();
+    m_window.placeFocusHandles();
+}
+
+QString ComponentEditing::valueCell(int row) const
+{
+    const auto *table = m_window.findChild<QTableWidget *>(QStringLiteral("高级表格1"));
+    if (!table || row >= table->rowCount())
+        return QString();
+    const QTableWidgetItem *item = table->item(row, 1);
+    return item ? item->text() : QString();
+}
+
+void ComponentEditing::toggleMusic(QAction *item)
+{
+    auto *button = qobject_cast<widgets::PictureButton *>(m_window.selectedControl());
+    if (!button)
+        return;
+    media::MediaPlayer *player =
+        m_window.musicPlayer(widgets::tagOf(button) - widgets::musicButtonTagOffset);
+    if (!player)
+        return;
+    if (item->text() == playCaption) {
+        const QString file = valueCell(4);
+        if (file.isEmpty())
+            return;
+        player->Open(
+            m_window.renderer().resourcePath(widgets::PageRenderer::ResourceCategory::Music, file),
+            button);
+        player->Play();
+    } else {
+        player->Stop();
+        player->Close();
+    }
+}
+
+void ComponentEditing::toggleAnimation(QAction *item)
+{
+    auto *frame = qobject_cast<widgets::FlashFrame *>(m_window.selectedControl());
+    if (!frame)
+        return;
+    if (item->text() == playCaption) {
+        item->setText(stopCaption);
+        QByteArray bytes;
+        const QString file = valueCell(4);
+        if (!file.isEmpty()) {
+            QFile swf(m_window.renderer().resourcePath(
+                widgets::PageRenderer::ResourceCategory::Animation, file));
+            if (swf.open(QIODevice::ReadOnly))
+                bytes = swf.readAll();
+        }
+        const widgets::FlashFrame::Conversion converted = widgets::FlashFrame::convert(bytes);
+        if (!converted.error.isEmpty()) {
+            if (ui::Prompter *prompter = m_window.editorState().prompter)
+                prompter->inform(QStringLiteral("不支持的动画格式！"), QStringLiteral("错误"));
+            return;
+        }
+        frame->loadMovie(converted.data);
+    } else {
+        item->setText(playCaption);
+        frame->loadEmpty();
+        frame->update();
+    }
+}
+
+} // namespace velunar::editor

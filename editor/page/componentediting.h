@@ -1,0 +1,94 @@
+#pragma once
+
+#include "widgets/componentkind.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+
+#include <array>
+
+class QAction;
+class QMenu;
+class QMouseEvent;
+class QWidget;
+
+namespace velunar::editor {
+
+class PageWindow;
+class RubberBandOverlay;
+class TextEditing;
+class ToolStrip;
+
+// Direct manipulation on the page surface: the tool strip arms the surface, a rubber band drags
+// out a new component, a press on a component selects it and moves it with the pointer, the
+// eight focus handles resize the selection, and a right press opens the kind's context menu
+// (delete, edit text, play and stop).
+class ComponentEditing : public QObject {
+    Q_OBJECT
+public:
+    // Binds the window's templates, focus handles and page surface; the tool strip goes on the
+    // property panel.
+    ComponentEditing(PageWindow &window, TextEditing &textEditing);
+
+    ToolStrip *toolStrip() const { return m_toolStrip; }
+    RubberBandOverlay *rubberBand() const { return m_band; }
+    // "文本", "图片", "视频", "音乐", "动画".
+    QMenu *contextMenu(widgets::ComponentKind kind) const;
+
+    // Tool strip button index: 0 disarms the surface, 1…5 arm it for a kind.
+    void chooseTool(int index);
+    // Creates a component of the kind in rect on the current page and selects it.
+    void createComponent(widgets::ComponentKind kind, const QRect &rect);
+    // Deletes the selected component; the chooser's first item becomes the selection.
+    void deleteSelected();
+    // The smallest component number no control of the kind has.
+    int nextNumber(widgets::ComponentKind kind) const;
+    bool isArmed() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class Drag { None, Band, Move, Resize };
+
+    void bindControls();
+    void buildMenus();
+    bool surfaceEvent(QEvent *event);
+    bool componentEvent(QWidget *control, widgets::ComponentKind kind, QEvent *event);
+    bool handleEvent(int handle, QEvent *event);
+
+    void select(QWidget *control, widgets::ComponentKind kind);
+    void pressComponent(QWidget *control, widgets::ComponentKind kind, const QPoint &global);
+    void releaseComponent();
+    void showContextMenu(QWidget *control, widgets::ComponentKind kind, const QPoint &global);
+    void pressHandle(int handle, const QPoint &global);
+    void trackResize(const QPoint &global);
+    void afterResize();
+    void endBand(const QPoint &point);
+    void keepEditorWithLabel(QWidget *label);
+
+    void toggleMusic(QAction *item);
+    void toggleAnimation(QAction *item);
+    QString valueCell(int row) const;
+
+    PageWindow &m_window;
+    TextEditing &m_text;
+    ToolStrip *m_toolStrip = nullptr;
+    RubberBandOverlay *m_band = nullptr;
+    std::array<QWidget *, 8> m_handles{};
+    std::array<QMenu *, 5> m_menus{};
+    QAction *m_musicItem = nullptr;
+    QAction *m_animationItem = nullptr;
+
+    Drag m_drag = Drag::None;
+    QPointer<QWidget> m_dragged;
+    widgets::ComponentKind m_draggedKind = widgets::ComponentKind::TextBox;
+    int m_handle = 0;
+    QPoint m_pressGlobal;
+    QPoint m_bandStart;
+    QRect m_startGeometry;
+};
+
+} // namespace velunar::editor

@@ -1,0 +1,871 @@
+#include "page/propertypanel.h"
+
+#include "page/pagewindow.h"
+#include "page/propertycolorpicker.h"
+#include "page/propertyrows.h"
+#include "shell/editorstate.h"
+#include "text/textvalues.h"
+#include "ui/prompter.h"
+#include "widgets/flashframe.h"
+#include "widgets/pagerenderer.h"
+#include "widgets/picturebox.h"
+#include "widgets/picturebutton.h"
+#include "widgets/texteditor.h"
+#include "widgets/videoboard.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFile>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velunar::editor {
+
+namespace {
+
+using widgets::ComponentKind;
+using SelectedKind = PageWindowState::SelectedKind;
+
+// The caption column's background, colour value 0xE3DED0.
+constexpr qint64 captionColorValue = 14933712;
+// Numbers typed into the table are kept within what a widget geometry can hold.
+constexpr double largestCoordinate = 16777215;
+
+// A cell opens the numeric editor when its text is a number other than (nearly) zero, or "0".
+bool opensNumericEditor(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return (ok && std::abs(value) > 0.0000001) || text == QLatin1String("0");
+}
+
+// A cell's text as a coordinate: anything that is not a number reads as 0.
+int coordinateOf(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return 0;
+    return int(std::clamp(value, -largestCoordinate, largestCoordinate));
+}
+
+int alignmentIndex(Qt::Alignment alignment)
+{
+    if (alignment & Qt::AlignHCenter)
+        return 1;
+    if (alignment & Qt::AlignRight)
+        return 2;
+    return 0;
+}
+
+Qt::Alignment alignmentOfIndex(int index)
+{
+    switch (index) {
+    case 1:
+        return Qt::AlignHCenter;
+    case 2:
+        return Qt::AlignRight;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
+int pointSizeOf(const QFont &font)
+{
+    if (font.pointSize() > 0)
+        return font.pointSize();
+    return QFontInfo(font).pointSize();
+}
+
+text::FontText fontTextOf(const QFont &font)
+{
+    return {font.family(), pointSizeOf(font), font.bold(),
+            font.italic(), font.underline(),  font.strikeOut()};
+}
+
+// The six properties the font text stores, and nothing else of the dialog's font.
+QFont storedFont(const QFont &font)
+{
+    QFont result(font.family());
+    result.setPointSize(std::max(1, pointSizeOf(font)));
+    result.setBold(font.bold());
+    result.setItalic(font.italic());
+    result.setUnderline(font.underline());
+    result.setStrikeOut(font.strikeOut());
+    return result;
+}
+
+QString nameAt(const QStringList &names, int index)
+{
+    return index >= 0 && index < names.size() ? names[index] : QString();
+}
+
+struct FileDialogText {
+    const char16_t *title;
+    const char16_t *filter;
+};
+
+FileDialogText fileDialogText(ComponentKind kind)
+{
+    switch (kind) {
+    case ComponentKind::PictureBox:
+        return {u"请选择图片:",
+                u"图片文件(*.bmp;*.jpg;*.gif;*.ico;*.cur)|*.bmp;*.jpg;*.gif;*.ico;*.cur|"
+                u"BMP图片(*.bmp)|*.bmp|JPEG图片(*.jpg)|*.jpg|GIF图片(*.gif)|*.gif|"
+                u"图标文件(*.ico)|*.ico|鼠标指针(*.cur)|*.cur"};
+    case ComponentKind::VideoBox:
+        return {u"请选择视频文件:",
+                u"常见视频类型(*.asf;*.wmv;*.avi;*.mpeg;*.mpg;*.mov;*.rm;*.rmvb)|"
+                u"*.asf;*.wmv;*.avi;*.mpeg;*.mpg;*.mov;*.rm;*.rmvb"};
+    case ComponentKind::MusicBox:
+        return {u"请选择音频文件:",
+                u"常见音频类型(*.wav;*.mp3;*.wma;*.mid;*.rmi)|*.wav;*.mp3;*.wma;*.mid;*.rmi"};
+    case ComponentKind::AnimationBox:
+        return {u"请选择矢量动画文件:", u"矢量动画文件(*.swf)|*.swf"};
+    case ComponentKind::TextBox:
+        break;
+    }
+    return {u"", u""};
+}
+
+QPixmap closePicture(const QColor &plate)
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(plate);
+    QPainter painter(&pixmap);
+    painter.setPen(QPen(QColor(60, 60, 60), 1.5));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawLine(QPointF(3, 3), QPointF(9, 9));
+    painter.drawLine(QPointF(9, 3), QPointF(3, 9));
+    return pixmap;
+}
+
+} // namespace
+
+PropertyPanel::PropertyPanel(PageWindow &window, QWidget *parent) : QFrame(parent), m_window(window)
+{
+    setObjectName(QStringLiteral("属性画板"));
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setAutoFillBackground(true);
+    resize(panelWidth, panelHeight);
+    QFont small = font();
+    small.setPointSize(9);
+    setFont(small);
+    buildControls();
+}
+
+void PropertyPanel::buildControls()
+{
+    m_grip = new QLabel(QStringLiteral("━━━━━━━━━━"), this);
+    m_grip->setObjectName(QStringLiteral("移动标签"));
+    m_grip->setGeometry(0, -1, 118, 12);
+    m_grip->setAlignment(Qt::AlignCenter);
+    m_grip->setCursor(Qt::SizeAllCursor);
+    m_grip->setToolTip(QStringLiteral("按住拖动属性面板"));
+    m_grip->installEventFilter(this);
+
+    auto *close = new widgets::PictureButton(this);
+    close->setObjectName(QStringLiteral("关闭按钮"));
+    close->setPictures(closePicture(palette().color(QPalette::Window)),
+                       closePicture(QColor(0xE3, 0xDE, 0xD0)),
+                       closePicture(QColor(0xC0, 0xC0, 0xC0)));
+    close->setGeometry(120, 0, 12, 12);
+    close->setFocusPolicy(Qt::NoFocus);
+    connect(close, &QAbstractButton::clicked, this, [this] { m_table->setFocus(); });
+    m_closeButton = close;
+
+    m_chooser = new QComboBox(this);
+    m_chooser->setObjectName(QStringLiteral("组件组合框"));
+    m_chooser->setGeometry(0, 82, 134, 20);
+    // Only a choice by the user reloads the table; the program refreshes after its own changes.
+    connect(m_chooser, &QComboBox::activated, this, [this] { m_window.refreshSelection(); });
+
+    buildTable();
+
+    m_numericEditor = new QLineEdit(this);
+    m_numericEditor->setObjectName(QStringLiteral("属性编辑框"));
+    m_numericEditor->setGeometry(62, 125, 70, 19);
+    m_numericEditor->hide();
+    m_numericEditor->installEventFilter(this);
+
+    m_colorPicker = new PropertyColorPicker(this);
+    m_colorPicker->setObjectName(QStringLiteral("颜色选择器1"));
+    m_colorPicker->setGeometry(62, 146, 71, 20);
+    m_colorPicker->hide();
+    m_colorPicker->setColorDialog([this](const QColor &initial) -> std::optional<QColor> {
+        if (!m_window.editorState().prompter)
+            return std::nullopt;
+        return m_window.editorState().prompter->chooseColor(initial, &m_window);
+    });
+    connect(m_colorPicker, &PropertyColorPicker::colorChosen, this, &PropertyPanel::applyColor);
+
+    auto *ellipsis = new QPushButton(QStringLiteral("…"), this);
+    ellipsis->setObjectName(QStringLiteral("属性按钮"));
+    ellipsis->setGeometry(114, 166, 17, 17);
+    ellipsis->hide();
+    connect(ellipsis, &QAbstractButton::clicked, this, &PropertyPanel::openDialog);
+    m_ellipsis = ellipsis;
+
+    m_swatch = new QWidget(this);
+    m_swatch->setObjectName(QStringLiteral("颜色画板"));
+    m_swatch->setGeometry(64, 188, 40, 15);
+    m_swatch->setAutoFillBackground(true);
+    m_swatch->installEventFilter(this);
+
+    m_listEditor = new QComboBox(this);
+    m_listEditor->setObjectName(QStringLiteral("属性组合框"));
+    m_listEditor->setGeometry(61, 206, 71, 20);
+    m_listEditor->hide();
+    connect(m_listEditor, &QComboBox::activated, this, &PropertyPanel::applyListValue);
+}
+
+void PropertyPanel::buildTable()
+{
+    m_table = new QTableWidget(0, 2, this);
+    m_table->setObjectName(QStringLiteral("高级表格1"));
+    m_table->setGeometry(0, 104, 136, 187);
+    m_table->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    m_table->horizontalHeader()->hide();
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setMinimumSectionSize(1);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(rowHeight);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_table->setTabKeyNavigation(false);
+    m_table->setWordWrap(false);
+    m_table->installEventFilter(this);
+    m_table->viewport()->installEventFilter(this);
+    connect(m_table, &QTableWidget::currentCellChanged, this,
+            [this](int row) { showEditorForRow(row); });
+    setValueColumnWidth(72);
+}
+
+void PropertyPanel::setValueColumnWidth(int width)
+{
+    m_table->setColumnWidth(1, width);
+    m_table->setColumnWidth(0, m_table->width() - 2 * m_table->frameWidth() - width);
+}
+
+std::optional<ComponentKind> PropertyPanel::chooserKind() const
+{
+    if (m_chooser->currentIndex() < 0)
+        return std::nullopt;
+    const auto name = widgets::parseComponentName(m_chooser->currentText());
+    if (!name)
+        return std::nullopt;
+    return name->kind;
+}
+
+QString PropertyPanel::elementPath() const
+{
+    return widgets::PageRenderer::pagePath(m_window.editorState().currentPage) + u'/' +
+           m_chooser->currentText();
+}
+
+QString PropertyPanel::cellText(int row, int column) const
+{
+    const QTableWidgetItem *item = m_table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void PropertyPanel::setCellText(int row, int column, const QString &text)
+{
+    QTableWidgetItem *item = m_table->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        m_table->setItem(row, column, item);
+    }
+    item->setText(text);
+}
+
+int PropertyPanel::rowTop(int row) const
+{
+    return m_table->y() + m_table->verticalHeader()->defaultSectionSize() * row;
+}
+
+QWidget *PropertyPanel::targetControl()
+{
+    // Editing a text box ends when the panel is used; the edits then belong to that text box
+    // (the selection stays on it), so they are written like any other.
+    PageWindowState &page = m_window.pageState();
+    if (page.selectedKind == SelectedKind::TextEditing) {
+        m_window.finishTextEditing();
+        page.selectedKind = SelectedKind::TextBox;
+    }
+    return m_window.selectedControl();
+}
+
+// --- Refresh ---------------------------------------------------------------------------------
+
+void PropertyPanel::refresh()
+{
+    applyNumericValue();
+    m_window.finishTextEditing();
+
+    clearCells();
+    m_table->setCurrentCell(0, 1);
+    m_colorPicker->hide();
+    m_listEditor->hide();
+    m_ellipsis->hide();
+
+    if (const std::optional<ComponentKind> kind = chooserKind()) {
+        loadRows(*kind);
+        const PropertyRows &rows = PropertyRows::of(*kind);
+        if (rows.colourRow >= 0) {
+            placeSwatch(rows.colourRow);
+            m_swatch->show();
+            m_swatch->raise();
+        } else {
+            m_swatch->hide();
+        }
+
+        PageWindowState &page = m_window.pageState();
+        page.selectedKind = selectedKindOf(*kind);
+        // A text box's chooser data is its editor's tag; the selection holds its label's.
+        const int data = m_chooser->currentData().toInt();
+        page.selectedTag = *kind == ComponentKind::TextBox
+                               ? data - widgets::textEditorTagOffset + widgets::textLabelTagOffset
+                               : data;
+        if (QWidget *control = m_window.selectedControl())
+            control->raise();
+        if (!fillValues(*kind))
+            return;
+    }
+    m_window.placeFocusHandles();
+}
+
+void PropertyPanel::clearCells()
+{
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        for (int column = 0; column < 2; ++column) {
+            if (QTableWidgetItem *item = m_table->item(row, column))
+                item->setText(QString());
+        }
+    }
+}
+
+void PropertyPanel::loadRows(ComponentKind kind)
+{
+    const PropertyRows &rows = PropertyRows::of(kind);
+    m_table->setRowCount(rows.count());
+    const QColor captionColor = text::colorFromValue(captionColorValue);
+    for (int row = 0; row < rows.count(); ++row) {
+        setCellText(row, 0, rows.captions[row]);
+        setCellText(row, 1, QString());
+        for (int column = 0; column < 2; ++column)
+            m_table->item(row, column)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        m_table->item(row, 0)->setBackground(captionColor);
+    }
+    // A table that had no rows at the start of the refresh has no current cell yet.
+    if (m_table->currentRow() < 0)
+        m_table->setCurrentCell(0, 1);
+}
+
+void PropertyPanel::placeSwatch(int row)
+{
+    m_swatch->move(m_table->columnWidth(0) + 4, rowTop(row) + 4);
+}
+
+bool PropertyPanel::fillValues(ComponentKind kind)
+{
+    QWidget *control = m_window.selectedControl();
+    if (!control)
+        return true;
+    setCellText(0, 1, QString::number(control->x()));
+    setCellText(1, 1, QString::number(control->y()));
+    setCellText(2, 1, QString::number(control->width()));
+    setCellText(3, 1, QString::number(control->height()));
+
+    const document::ProjectDocument &document = m_window.editorState().document;
+    const QString path = elementPath();
+    // Reads in row order; the first failure ends the loading with a message.
+    auto readFailed = [this] {
+        if (ui::Prompter *prompter = m_window.editorState().prompter)
+            prompter->inform(widgets::projectReadFailedMessage());
+        return false;
+    };
+    auto fileRow = [&](int row) {
+        const std::optional<QString> file = document.text(path);
+        if (!file)
+            return false;
+        if (*file != QStringLiteral("无"))
+            setCellText(row, 1, *file);
+        return true;
+    };
+    auto attributeRow = [&](int row, const QString &name) {
+        const std::optional<QString> value = document.attribute(path, name);
+        if (!value)
+            return false;
+        setCellText(row, 1, *value);
+        return true;
+    };
+    auto showColor = [this](const QColor &color) {
+        QPalette palette = m_swatch->palette();
+        palette.setColor(QPalette::Window, color);
+        m_swatch->setPalette(palette);
+        m_colorPicker->setColor(color);
+    };
+
+    switch (kind) {
+    case ComponentKind::TextBox:
+        if (auto *label = qobject_cast<QLabel *>(control)) {
+            showColor(label->palette().color(QPalette::WindowText));
+            setCellText(5, 1, text::formatFontText(fontTextOf(label->font())));
+            setCellText(6, 1, text::boolText(label->wordWrap()));
+            setCellText(7, 1, nameAt(alignmentNames(), alignmentIndex(label->alignment())));
+        }
+        return true;
+    case ComponentKind::PictureBox:
+        if (auto *picture = qobject_cast<widgets::PictureBox *>(control)) {
+            setCellText(4, 1, nameAt(borderStyleNames(), picture->borderStyle()));
+            showColor(picture->backgroundColor());
+            if (!fileRow(6))
+                return readFailed();
+            setCellText(7, 1, nameAt(displayModeNames(), picture->displayMode()));
+            setCellText(8, 1, text::boolText(picture->animated()));
+        }
+        return true;
+    case ComponentKind::VideoBox:
+        if (auto *video = qobject_cast<widgets::VideoBoard *>(control)) {
+            setCellText(4, 1, nameAt(borderStyleNames(), video->borderStyle()));
+            showColor(video->backgroundColor());
+        }
+        if (!fileRow(6) || !attributeRow(7, QStringLiteral("播放方式")) ||
+            !attributeRow(8, QStringLiteral("播放次数")))
+            return readFailed();
+        return true;
+    case ComponentKind::MusicBox:
+        if (!fileRow(4) || !attributeRow(5, QStringLiteral("播放方式")) ||
+            !attributeRow(6, QStringLiteral("播放次数")) ||
+            !attributeRow(7, QStringLiteral("全局播放")))
+            return readFailed();
+        return true;
+    case ComponentKind::AnimationBox:
+        if (!fileRow(4))
+            return readFailed();
+        return true;
+    }
+    return true;
+}
+
+// --- Value editors ---------------------------------------------------------------------------
+
+void PropertyPanel::showEditorForRow(int row)
+{
+    const std::optional<ComponentKind> kind = chooserKind();
+    if (!kind || row < 0)
+        return;
+    const PropertyRows &rows = PropertyRows::of(*kind);
+    const int top = rowTop(row);
+    const int w0 = m_table->columnWidth(0);
+    const int w1 = m_table->columnWidth(1);
+
+    if (*kind == ComponentKind::TextBox || *kind == ComponentKind::PictureBox ||
+        *kind == ComponentKind::VideoBox)
+        m_numericEditor->hide();
+
+    if (row == rows.ellipsisRow) {
+        m_ellipsis->move(w0 + w1 - 18, top + 3);
+        m_ellipsis->show();
+        m_ellipsis->raise();
+    } else {
+        m_ellipsis->hide();
+    }
+
+    if (row == rows.colourRow) {
+        m_colorPicker->move(w0 + 1, top + 2);
+        m_colorPicker->show();
+        m_colorPicker->raise();
+    } else {
+        m_colorPicker->hide();
+        if (rows.colourRow >= 0)
+            placeSwatch(rows.colourRow);
+    }
+
+    if (rows.isListRow(row)) {
+        m_listEditor->clear();
+        const QStringList items = rows.listItems(*kind, row);
+        for (int i = 0; i < items.size(); ++i)
+            m_listEditor->addItem(items[i], i);
+        // The first item that begins with the cell's text; an empty cell picks the first item.
+        const QString value = cellText(row, 1);
+        int selected = -1;
+        for (int i = 0; i < items.size() && selected < 0; ++i) {
+            if (items[i].startsWith(value))
+                selected = i;
+        }
+        m_listEditor->setCurrentIndex(selected);
+        // The drop-down shows its items in full although the closed box is narrow.
+        m_listEditor->view()->setMinimumWidth(m_listEditor->view()->sizeHintForColumn(0) + 8);
+        m_listEditor->move(61, top + 2);
+        m_listEditor->raise();
+        m_listEditor->show();
+    } else if (*kind != ComponentKind::AnimationBox) {
+        m_listEditor->hide();
+    }
+}
+
+void PropertyPanel::releaseTable(const QPoint &position)
+{
+    if (position.x() > m_table->columnWidth(0) + 4 && m_table->currentRow() >= 0)
+        m_table->setCurrentCell(m_table->currentRow(), 1);
+}
+
+void PropertyPanel::openNumericEditor()
+{
+    const int row = m_table->currentRow();
+    const int column = m_table->currentColumn();
+    if (row < 0 || column < 0 || !opensNumericEditor(cellText(row, column)))
+        return;
+    applyNumericValue();
+    QWidget *control = targetControl();
+    if (!control)
+        return;
+    const PageWindowState &page = m_window.pageState();
+    m_numericEdit = NumericEdit{page.selectedKind, page.selectedTag, row, control};
+    m_numericEditor->move(62, rowTop(row) + 2);
+    m_numericEditor->setText(cellText(row, 1));
+    m_numericEditor->show();
+    m_numericEditor->raise();
+    m_numericEditor->setFocus();
+}
+
+void PropertyPanel::closeNumericEditor(bool keepValue)
+{
+    if (keepValue && m_numericEdit)
+        m_numericEditor->setText(cellText(m_numericEdit->row, 1));
+    // Hiding the editor takes its focus away, which applies the value; without a focus change
+    // (the window not active) it is applied here.
+    m_numericEditor->hide();
+    applyNumericValue();
+}
+
+void PropertyPanel::applyNumericValue()
+{
+    if (!m_numericEdit)
+        return;
+    const NumericEdit edit = *m_numericEdit;
+    m_numericEdit.reset();
+
+    setCellText(edit.row, 1, m_numericEditor->text());
+    const QRect geometry(coordinateOf(cellText(0, 1)), coordinateOf(cellText(1, 1)),
+                         std::max(0, coordinateOf(cellText(2, 1))),
+                         std::max(0, coordinateOf(cellText(3, 1))));
+
+    // The value belongs to the component the editor was opened for, even when a click on the
+    // page has selected another one meanwhile.
+    PageWindowState &page = m_window.pageState();
+    const SelectedKind currentKind = page.selectedKind;
+    const int currentTag = page.selectedTag;
+    const bool stillSelected = currentKind == edit.kind && currentTag == edit.tag;
+    page.selectedKind = edit.kind;
+    page.selectedTag = edit.tag;
+
+    // A control that went with its page (or was deleted) takes nothing.
+    QWidget *control = m_window.selectedControl();
+    if (!control || control != edit.control)
+        control = nullptr;
+    if (control) {
+        m_window.markDirty();
+        control->setGeometry(geometry);
+        if (QWidget *editor = m_window.selectedTextEditor())
+            editor->setGeometry(geometry);
+    }
+    m_numericEditor->hide();
+    if (control)
+        m_window.selectionWriteBack();
+
+    if (!stillSelected) {
+        page.selectedKind = currentKind;
+        page.selectedTag = currentTag;
+        return;
+    }
+    m_window.placeFocusHandles();
+    focusTable(edit.row);
+}
+
+void PropertyPanel::applyListValue(int index)
+{
+    const int row = m_table->currentRow();
+    const std::optional<ComponentKind> kind = chooserKind();
+    QWidget *control = targetControl();
+    if (row < 0 || !kind || !control || index < 0) {
+        m_listEditor->hide();
+        return;
+    }
+    const QString value = m_listEditor->itemText(index);
+    const int data = m_listEditor->itemData(index).toInt();
+    setCellText(row, 1, value);
+    focusTable(row);
+
+    switch (*kind) {
+    case ComponentKind::TextBox: {
+        auto *label = qobject_cast<QLabel *>(control);
+        auto *editor = qobject_cast<widgets::TextEditor *>(m_window.selectedTextEditor());
+        if (!label || !editor)
+            break;
+        if (row == 6) {
+            editor->setMultiLine(index == 0);
+            label->setWordWrap(editor->isMultiLine());
+        } else if (row == 7) {
+            editor->setTextAlignment(alignmentOfIndex(data));
+            label->setAlignment(editor->textAlignment() | Qt::AlignTop);
+        }
+        break;
+    }
+    case ComponentKind::PictureBox:
+        if (auto *picture = qobject_cast<widgets::PictureBox *>(control)) {
+            if (row == 4)
+                picture->setBorderStyle(data);
+            else if (row == 7)
+                picture->setDisplayMode(data);
+            else if (row == 8)
+                picture->setAnimated(index == 0);
+        }
+        break;
+    case ComponentKind::VideoBox:
+        if (auto *video = qobject_cast<widgets::VideoBoard *>(control); video && row == 4)
+            video->setBorderStyle(data);
+        break;
+    case ComponentKind::MusicBox:
+    case ComponentKind::AnimationBox:
+        // The play settings reach the document through the cells.
+        break;
+    }
+    m_window.selectionWriteBack();
+    m_window.markDirty();
+}
+
+void PropertyPanel::applyColor(const QColor &color)
+{
+    const std::optional<ComponentKind> kind = chooserKind();
+    QWidget *control = targetControl();
+    if (!kind || !control) {
+        m_colorPicker->hide();
+        return;
+    }
+    m_window.markDirty();
+    QPalette swatchPalette = m_swatch->palette();
+    swatchPalette.setColor(QPalette::Window, color);
+    m_swatch->setPalette(swatchPalette);
+    focusTable(m_table->currentRow());
+
+    if (*kind == ComponentKind::TextBox) {
+        if (auto *editor = qobject_cast<widgets::TextEditor *>(m_window.selectedTextEditor()))
+            editor->setTextColour(color);
+        QPalette labelPalette = control->palette();
+        labelPalette.setColor(QPalette::WindowText, color);
+        control->setPalette(labelPalette);
+    } else if (auto *picture = qobject_cast<widgets::PictureBox *>(control)) {
+        picture->setBackgroundColor(color);
+    } else if (auto *video = qobject_cast<widgets::VideoBoard *>(control)) {
+        video->setBackgroundColor(color);
+    }
+    m_window.selectionWriteBack();
+}
+
+void PropertyPanel::openDialog()
+{
+    const std::optional<ComponentKind> kind = chooserKind();
+    if (!kind || !targetControl())
+        return;
+    if (*kind == ComponentKind::TextBox)
+        chooseFont();
+    else
+        chooseFile(*kind);
+    // Set even when the dialog was cancelled.
+    m_window.markDirty();
+}
+
+void PropertyPanel::chooseFont()
+{
+    const QStringList fields = cellText(5, 1).split(u',');
+    QFont initial(fields.value(0));
+    const double size = fields.value(1).toDouble();
+    if (size > 0)
+        initial.setPointSizeF(size);
+    const QString yes = text::boolText(true);
+    initial.setBold(fields.value(2) == yes);
+    initial.setItalic(fields.value(3) == yes);
+    initial.setUnderline(fields.value(4) == yes);
+    initial.setStrikeOut(fields.value(5) == yes);
+
+    ui::Prompter *prompter = m_window.editorState().prompter;
+    const std::optional<QFont> chosen =
+        prompter ? prompter->chooseFont(initial, &m_window) : std::nullopt;
+    if (chosen) {
+        QFont font = storedFont(*chosen);
+        // The dialog lists the installed faces: a project's face name (宋体) shows there as the
+        // face it maps to. Keeping that face keeps the project's name for it.
+        const QString face = fields.value(0);
+        if (!face.isEmpty() && chosen->family() != face &&
+            chosen->family() == QFontInfo(initial).family())
+            font.setFamily(face);
+        if (QWidget *editor = m_window.selectedTextEditor())
+            editor->setFont(font);
+        if (QWidget *label = m_window.selectedControl())
+            label->setFont(font);
+        setCellText(5, 1, text::formatFontText(fontTextOf(font)));
+    }
+    m_window.selectionWriteBack();
+}
+
+void PropertyPanel::chooseFile(ComponentKind kind)
+{
+    ui::Prompter *prompter = m_window.editorState().prompter;
+    if (!prompter)
+        return;
+    const int row = PropertyRows::of(kind).ellipsisRow;
+    const FileDialogText texts = fileDialogText(kind);
+    ui::Prompter::FileDialog dialog;
+    dialog.title = QString::fromUtf16(texts.title);
+    dialog.filter = QString::fromUtf16(texts.filter);
+    dialog.fileName = cellText(row, 1);
+    dialog.owner = &m_window;
+    const QString path = prompter->openFile(dialog);
+    if (path.isEmpty())
+        return;
+
+    document::ProjectDocument &document = m_window.editorState().document;
+    QWidget *control = m_window.selectedControl();
+    switch (kind) {
+    case ComponentKind::PictureBox:
+        if (auto *picture = qobject_cast<widgets::PictureBox *>(control))
+            picture->loadPictureFile(path);
+        break;
+    case ComponentKind::VideoBox:
+        if (auto *video = qobject_cast<widgets::VideoBoard *>(control))
+            video->setPlaceholderShown(true);
+        break;
+    case ComponentKind::AnimationBox: {
+        QFile file(path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        // Only a file the animation frame can play is taken; the converted data is not kept.
+        if (!widgets::FlashFrame::convert(bytes).data) {
+            ui::Prompter::Message question;
+            question.text =
+                QStringLiteral("不支持的动画格式！\n\n是否现在将该文件添加为附加资源？");
+            question.title = QStringLiteral("注意:");
+            question.icon = ui::Prompter::Icon::Error;
+            question.buttons = ui::Prompter::Buttons::YesNo;
+            question.owner = &m_window;
+            if (prompter->message(question) == ui::Prompter::Answer::Yes)
+                m_window.openAttachedResources();
+            return;
+        }
+        break;
+    }
+    case ComponentKind::MusicBox:
+    case ComponentKind::TextBox:
+        break;
+    }
+    setCellText(row, 1, path);
+    document.setText(elementPath(), path);
+}
+
+void PropertyPanel::swatchPressed()
+{
+    // The swatch lies over the colour row's value cell: a press there opens the colour picker.
+    const std::optional<ComponentKind> kind = chooserKind();
+    if (!kind)
+        return;
+    const int row = PropertyRows::of(*kind).colourRow;
+    if (row >= 0)
+        m_table->setCurrentCell(row, 0);
+}
+
+void PropertyPanel::focusTable(int row)
+{
+    if (row >= 0)
+        m_table->setCurrentCell(row, 1);
+    m_table->setFocus();
+}
+
+// --- Events ----------------------------------------------------------------------------------
+
+bool PropertyPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == m_numericEditor) {
+        if (type == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+                closeNumericEditor(key == Qt::Key_Escape);
+                return true;
+            }
+        } else if (type == QEvent::FocusOut) {
+            // A pop-up or another window taking over leaves the edit open: the editor gets the
+            // focus back with its window (which also keeps a closing window from applying).
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                applyNumericValue();
+        }
+    } else if (watched == m_table) {
+        if (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space) {
+            openNumericEditor();
+            return true;
+        }
+        if (type == QEvent::FocusIn &&
+            m_window.pageState().selectedKind == SelectedKind::TextEditing)
+            m_window.finishTextEditing();
+    } else if (watched == m_table->viewport()) {
+        if (type == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton)
+                releaseTable(mouse->position().toPoint());
+        } else if (type == QEvent::MouseButtonDblClick) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const int rowsHeight =
+                m_table->verticalHeader()->defaultSectionSize() * m_table->rowCount();
+            if (mouse->button() == Qt::LeftButton && mouse->position().y() < rowsHeight)
+                openNumericEditor();
+            return true;
+        }
+    } else if (watched == m_swatch) {
+        if (type == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            swatchPressed();
+            return true;
+        }
+    } else if (watched == m_grip) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            m_dragStart = mouse->globalPosition().toPoint();
+            m_panelStart = pos();
+            return true;
+        }
+        if (type == QEvent::MouseMove && m_dragStart) {
+            QPoint target = m_panelStart + mouse->globalPosition().toPoint() - *m_dragStart;
+            // The panel stays inside the page window, so it can always be caught again.
+            if (const QWidget *area = parentWidget()) {
+                target.setX(std::clamp(target.x(), 0, std::max(0, area->width() - width())));
+                target.setY(std::clamp(target.y(), 0, std::max(0, area->height() - height())));
+            }
+            move(target);
+            return true;
+        }
+        if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+            m_dragStart.reset();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+} // namespace velunar::editor
