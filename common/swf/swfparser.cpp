@@ -38,11 +38,6 @@ bool inflateBounded(const char *data, qsizetype size, qsizetype maxOut, QByteArr
     return allowTruncated && rc == Z_BUF_ERROR && produced > 0;
 }
 
-QString readStyleString(SwfReader &r, int version)
-{
-    return r.string(version);
-}
-
 FillStyle readFillStyle(SwfReader &r, int shapeVersion)
 {
     FillStyle f;
@@ -115,6 +110,46 @@ LineStyle readLineStyle(SwfReader &r, int shapeVersion)
         l.color = shapeVersion >= 3 ? readRgba(r) : readRgb(r);
     }
     return l;
+}
+
+// Filters are not drawn, but the fields after a filter list can only be read once its
+// entries have been walked: each kind has its own size, some depend on counts inside.
+void skipFilterList(SwfReader &r)
+{
+    const int n = r.u8();
+    for (int i = 0; i < n && !r.failed(); ++i) {
+        switch (r.u8()) {
+        case 0: // drop shadow
+            r.skip(23);
+            break;
+        case 1: // blur
+            r.skip(9);
+            break;
+        case 2: // glow
+            r.skip(15);
+            break;
+        case 3: // bevel
+            r.skip(27);
+            break;
+        case 4:   // gradient glow
+        case 7: { // gradient bevel
+            const int colors = r.u8();
+            r.skip(colors * 5 + 19);
+            break;
+        }
+        case 5: { // convolution
+            const int mx = r.u8(), my = r.u8();
+            r.skip(8 + 4 * mx * my + 4 + 1);
+            break;
+        }
+        case 6: // colour matrix
+            r.skip(80);
+            break;
+        default:
+            r.fail();
+            break;
+        }
+    }
 }
 
 int readCount(SwfReader &r, int shapeVersion)
@@ -485,26 +520,8 @@ bool SwfParser::parseControl(int code, SwfReader &r, Timeline &timeline,
         if (flags & 0x40)
             c.clipDepth = r.u16();
         if (code == 70) {
-            if (flags2 & 0x01) { // filters: skipped, but their sizes must be walked
-                const int n = r.u8();
-                for (int i = 0; i < n && !r.failed(); ++i) {
-                    const int type = r.u8();
-                    static const int sizes[] = {23, 9, 27, 27, -1, -1, 80, -1};
-                    if (type == 5 || type == 7) { // convolution / gradient: variable sizes
-                        if (type == 5) {
-                            const int mx = r.u8(), my = r.u8();
-                            r.skip(8 + 4 * mx * my + 4 + 1);
-                        } else {
-                            const int nc = r.u8();
-                            r.skip(nc * 5 + 19);
-                        }
-                    } else if (type >= 0 && type < 8 && sizes[type] > 0) {
-                        r.skip(sizes[type]);
-                    } else {
-                        r.fail();
-                    }
-                }
-            }
+            if (flags2 & 0x01)
+                skipFilterList(r);
             if (flags2 & 0x02)
                 r.u8(); // blend mode
             if (flags2 & 0x04)
@@ -1239,12 +1256,10 @@ void SwfParser::defineButton(int code, SwfReader &r)
         rec.matrix = readMatrix(r);
         if (code == 34) {
             rec.cxform = readCxform(r, true);
-            if (flags & 0x10) { // filter list: skip the record's remainder conservatively
-                r.fail();
-                break;
-            }
+            if (flags & 0x10)
+                skipFilterList(r);
             if (flags & 0x20)
-                r.u8();
+                r.u8(); // blend mode
         }
         if (!r.failed() && button->records.size() < 1000)
             button->records.push_back(rec);
