@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLinearGradient>
+#include <QPainterPathStroker>
 #include <QRadialGradient>
 #include <QRegularExpression>
 
@@ -57,6 +58,7 @@ void SwfRenderer::render(QPainter &p, const SwfPlayer &player, const QRectF &are
         m_morphs.clear();
         m_texts.clear();
         m_bitmaps.clear();
+        m_strokes.clear();
         m_movie = &player.movie();
     }
     p.save();
@@ -131,20 +133,24 @@ inline void blendRun(uint *d, const uint *mask, int first, int last, ColorAt col
 constexpr int rampSize = 1024;
 
 // The ramp entry for gradient position g (0..1 across the ramp) after the gradient's spread.
+// Spreading works on whole ramp steps, so no floating-point rounding calls are needed.
 inline int rampIndex(double g, int spread)
 {
-    if (spread == 2) { // repeat
-        g -= std::floor(g);
-    } else if (spread == 1) { // reflect
-        g -= 2 * std::floor(g * 0.5);
-        if (g > 1)
-            g = 2 - g;
+    if (spread != 1 && spread != 2) { // pad
+        if (!(g > 0))                 // before the start, or not a number
+            return 0;
+        return g >= 1 ? rampSize - 1 : int(g * (rampSize - 1) + 0.5);
     }
-    if (!(g > 0)) // before the start, or not a number
+    const double p = g * rampSize;
+    if (!(p > -1e15 && p < 1e15))
         return 0;
-    if (g >= 1)
-        return rampSize - 1;
-    return int(g * (rampSize - 1) + 0.5);
+    qint64 i = qint64(p);
+    if (double(i) > p) // truncation went up for negative positions
+        --i;
+    if (spread == 2) // repeat
+        return int(i & (rampSize - 1));
+    i &= 2 * rampSize - 1; // reflect
+    return int(i < rampSize ? i : 2 * rampSize - 1 - i);
 }
 
 } // namespace
@@ -580,15 +586,6 @@ void SwfRenderer::drawBuilt(QPainter &p, const Movie &movie, const BuiltShape &s
         p.setBrush(Qt::NoBrush);
         for (const BuiltShape::Stroke &s : layer.strokes) {
             const LineStyle &l = s.style;
-            QPen pen(l.hasFill ? brushFor(movie, l.fill, cx) : QBrush(cx.apply(l.color)), l.width);
-            pen.setCapStyle(l.startCap == 1   ? Qt::FlatCap
-                            : l.startCap == 2 ? Qt::SquareCap
-                                              : Qt::RoundCap);
-            pen.setJoinStyle(l.join == 1   ? Qt::BevelJoin
-                             : l.join == 2 ? Qt::MiterJoin
-                                           : Qt::RoundJoin);
-            if (l.join == 2)
-                pen.setMiterLimit(l.miterLimit);
             // Strokes keep one width along their whole length, whatever the matrix: the width
             // is scaled by the matrix's mean scale, or by one axis, or not at all.
             const double sx = std::hypot(t.m11(), t.m12()), sy = std::hypot(t.m21(), t.m22());
@@ -599,12 +596,61 @@ void SwfRenderer::drawBuilt(QPainter &p, const Movie &movie, const BuiltShape &s
                 factor = sy;
             else if (l.noVScale)
                 factor = sx;
+            const double width = std::max(1.0, l.width * factor);
+            // Under a matrix that keeps angles, the stroke's outline in the shape's own units
+            // is what the pen would draw; it is made once per width and filled like any fill.
+            const bool conformal =
+                scale > 0 && std::fabs(sx - sy) <= 0.02 * std::max(sx, sy) &&
+                std::fabs(t.m11() * t.m21() + t.m12() * t.m22()) <= 0.02 * sx * sy;
+            if (conformal && !l.hasFill) {
+                const QPainterPath &outline = strokeOutline(s, width / scale);
+                FillStyle solid;
+                solid.color = l.color;
+                if (m_target && compositeFill(outline, solid, cx, t))
+                    continue;
+                p.setPen(Qt::NoPen);
+                p.setBrush(cx.apply(l.color));
+                p.drawPath(outline);
+                p.setBrush(Qt::NoBrush);
+                continue;
+            }
+            QPen pen(l.hasFill ? brushFor(movie, l.fill, cx) : QBrush(cx.apply(l.color)), l.width);
+            pen.setCapStyle(l.startCap == 1   ? Qt::FlatCap
+                            : l.startCap == 2 ? Qt::SquareCap
+                                              : Qt::RoundCap);
+            pen.setJoinStyle(l.join == 1   ? Qt::BevelJoin
+                             : l.join == 2 ? Qt::MiterJoin
+                                           : Qt::RoundJoin);
+            if (l.join == 2)
+                pen.setMiterLimit(l.miterLimit);
             pen.setCosmetic(true);
-            pen.setWidthF(std::max(1.0, l.width * factor));
+            pen.setWidthF(width);
             p.setPen(pen);
             p.drawPath(s.path);
         }
     }
+}
+
+const QPainterPath &SwfRenderer::strokeOutline(const BuiltShape::Stroke &stroke, double width)
+{
+    // Widths are kept in steps of about 2%, too small to see.
+    const int step = int(std::lround(std::log2(std::clamp(width, 1e-3, 1e9)) * 32));
+    const auto key = qMakePair(static_cast<const void *>(&stroke), step);
+    auto it = m_strokes.constFind(key);
+    if (it != m_strokes.constEnd())
+        return *it;
+    if (m_strokes.size() > 8192)
+        m_strokes.clear();
+    const LineStyle &l = stroke.style;
+    QPainterPathStroker stroker;
+    stroker.setWidth(std::exp2(step / 32.0));
+    stroker.setCapStyle(l.startCap == 1   ? Qt::FlatCap
+                        : l.startCap == 2 ? Qt::SquareCap
+                                          : Qt::RoundCap);
+    stroker.setJoinStyle(l.join == 1 ? Qt::BevelJoin : l.join == 2 ? Qt::MiterJoin : Qt::RoundJoin);
+    if (l.join == 2)
+        stroker.setMiterLimit(l.miterLimit);
+    return *m_strokes.insert(key, stroker.createStroke(stroke.path));
 }
 
 std::shared_ptr<const BuiltShape> SwfRenderer::morphShape(const MorphShapeCharacter &m, int ratio)
@@ -614,8 +660,10 @@ std::shared_ptr<const BuiltShape> SwfRenderer::morphShape(const MorphShapeCharac
     if (it != m_morphs.constEnd())
         return *it;
     // Tweens repeat their ratios on every loop: a few thousand built steps stay.
-    if (m_morphs.size() > 4096)
+    if (m_morphs.size() > 4096) {
         m_morphs.clear();
+        m_strokes.clear(); // outlines are kept by the address of their stroke
+    }
     const Movie *movie = m_movie;
     auto bitmapSize = [movie](quint16 id) {
         const Character *c = movie ? movie->character(id) : nullptr;
