@@ -7,7 +7,6 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLinearGradient>
-#include <QPainterPathStroker>
 #include <QRadialGradient>
 #include <QRegularExpression>
 
@@ -58,7 +57,6 @@ void SwfRenderer::render(QPainter &p, const SwfPlayer &player, const QRectF &are
         m_morphs.clear();
         m_texts.clear();
         m_bitmaps.clear();
-        m_strokes.clear();
         m_movie = &player.movie();
     }
     p.save();
@@ -597,23 +595,6 @@ void SwfRenderer::drawBuilt(QPainter &p, const Movie &movie, const BuiltShape &s
             else if (l.noVScale)
                 factor = sx;
             const double width = std::max(1.0, l.width * factor);
-            // Under a matrix that keeps angles, the stroke's outline in the shape's own units
-            // is what the pen would draw; it is made once per width and filled like any fill.
-            const bool conformal =
-                scale > 0 && std::fabs(sx - sy) <= 0.02 * std::max(sx, sy) &&
-                std::fabs(t.m11() * t.m21() + t.m12() * t.m22()) <= 0.02 * sx * sy;
-            if (conformal && !l.hasFill) {
-                const QPainterPath &outline = strokeOutline(s, width / scale);
-                FillStyle solid;
-                solid.color = l.color;
-                if (m_target && compositeFill(outline, solid, cx, t))
-                    continue;
-                p.setPen(Qt::NoPen);
-                p.setBrush(cx.apply(l.color));
-                p.drawPath(outline);
-                p.setBrush(Qt::NoBrush);
-                continue;
-            }
             QPen pen(l.hasFill ? brushFor(movie, l.fill, cx) : QBrush(cx.apply(l.color)), l.width);
             pen.setCapStyle(l.startCap == 1   ? Qt::FlatCap
                             : l.startCap == 2 ? Qt::SquareCap
@@ -631,28 +612,6 @@ void SwfRenderer::drawBuilt(QPainter &p, const Movie &movie, const BuiltShape &s
     }
 }
 
-const QPainterPath &SwfRenderer::strokeOutline(const BuiltShape::Stroke &stroke, double width)
-{
-    // Widths are kept in steps of about 2%, too small to see.
-    const int step = int(std::lround(std::log2(std::clamp(width, 1e-3, 1e9)) * 32));
-    const auto key = qMakePair(static_cast<const void *>(&stroke), step);
-    auto it = m_strokes.constFind(key);
-    if (it != m_strokes.constEnd())
-        return *it;
-    if (m_strokes.size() > 8192)
-        m_strokes.clear();
-    const LineStyle &l = stroke.style;
-    QPainterPathStroker stroker;
-    stroker.setWidth(std::exp2(step / 32.0));
-    stroker.setCapStyle(l.startCap == 1   ? Qt::FlatCap
-                        : l.startCap == 2 ? Qt::SquareCap
-                                          : Qt::RoundCap);
-    stroker.setJoinStyle(l.join == 1 ? Qt::BevelJoin : l.join == 2 ? Qt::MiterJoin : Qt::RoundJoin);
-    if (l.join == 2)
-        stroker.setMiterLimit(l.miterLimit);
-    return *m_strokes.insert(key, stroker.createStroke(stroke.path));
-}
-
 std::shared_ptr<const BuiltShape> SwfRenderer::morphShape(const MorphShapeCharacter &m, int ratio)
 {
     const quint64 key = (quint64(m.id) << 32) | quint32(ratio);
@@ -660,10 +619,8 @@ std::shared_ptr<const BuiltShape> SwfRenderer::morphShape(const MorphShapeCharac
     if (it != m_morphs.constEnd())
         return *it;
     // Tweens repeat their ratios on every loop: a few thousand built steps stay.
-    if (m_morphs.size() > 4096) {
+    if (m_morphs.size() > 4096)
         m_morphs.clear();
-        m_strokes.clear(); // outlines are kept by the address of their stroke
-    }
     const Movie *movie = m_movie;
     auto bitmapSize = [movie](quint16 id) {
         const Character *c = movie ? movie->character(id) : nullptr;

@@ -42,8 +42,6 @@ private:
     QPainterPath outlineOf(const SwfPlayer &player, const DisplayObject &o, const QTransform &t,
                            int nesting);
     std::shared_ptr<const BuiltShape> morphShape(const MorphShapeCharacter &m, int ratio);
-    // The area a stroke covers at a width in the shape's units.
-    const QPainterPath &strokeOutline(const BuiltShape::Stroke &stroke, double width);
     std::shared_ptr<const BuiltShape> textShape(const Movie &movie, const TextCharacter &t);
     QImage bitmapImage(const BitmapCharacter &b, const ColorTransform &cx);
     bool compositeFill(const QPainterPath &path, const FillStyle &style, const ColorTransform &cx,
@@ -57,7 +55,6 @@ private:
     QHash<quint64, std::shared_ptr<const BuiltShape>> m_morphs;
     QHash<const Character *, std::shared_ptr<const BuiltShape>> m_texts;
     QHash<QString, QImage> m_bitmaps;
-    QHash<QPair<const void *, int>, QPainterPath> m_strokes;
     // Solid and gradient fills on an image are coloured and blended here rather than by
     // QPainter, whose raster engine hands every large translucent or gradient fill to its
     // thread pool and waits for it: that hand-off cost more than the painting itself.
