@@ -78,9 +78,10 @@ void SwfRenderer::render(QPainter &p, const SwfPlayer &player, const QRectF &are
         }
     }
     if (m_target) {
-        if (m_mask.size() != m_target->size())
+        if (m_mask.size() != m_target->size()) {
             m_mask = QImage(m_target->size(), QImage::Format_ARGB32_Premultiplied);
-        m_mask.fill(0);
+            m_mask.fill(0);
+        }
         m_maskPainter = std::make_unique<QPainter>(&m_mask);
         m_maskPainter->setCompositionMode(QPainter::CompositionMode_Source);
         m_maskPainter->setRenderHint(QPainter::Antialiasing, true);
@@ -109,14 +110,16 @@ inline uint byteMul(uint x, uint a)
     return x | t;
 }
 
-// Colours a run of covered pixels and blends them over the target.
+// Colours a run of covered pixels and blends them over the target; the mask is left cleared
+// for the next fill.
 template <typename ColorAt>
-inline void blendRun(uint *d, const uint *mask, int first, int last, ColorAt colorAt)
+inline void blendRun(uint *d, uint *mask, int first, int last, ColorAt colorAt)
 {
     for (int x = first; x <= last; ++x) {
         const uint coverage = mask[x] & 0xff;
         if (!coverage)
             continue;
+        mask[x] = 0;
         uint s = colorAt(x);
         if (coverage != 255)
             s = byteMul(s, coverage);
@@ -244,11 +247,9 @@ bool SwfRenderer::compositeFill(const QPainterPath &path, const FillStyle &style
     if (box.isEmpty())
         return true;
     // Coverage: an opaque white fill on cleared pixels leaves the coverage in every channel.
+    // Blending clears the pixels it reads, so the mask is clear again after every fill.
     uchar *maskBits = m_mask.bits();
     const qsizetype maskStride = m_mask.bytesPerLine();
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        std::fill_n(reinterpret_cast<uint *>(maskBits + y * maskStride) + box.left(), box.width(),
-                    0u);
     QPainter &mp = *m_maskPainter;
     if (m_maskClipped || !m_clipStack.empty()) {
         mp.setTransform(QTransform());
@@ -280,7 +281,7 @@ bool SwfRenderer::compositeFill(const QPainterPath &path, const FillStyle &style
     const int spread = style.gradient.spread;
     for (const Row &row : m_rows) {
         uint *d = reinterpret_cast<uint *>(target + row.y * targetStride);
-        const uint *m = reinterpret_cast<const uint *>(maskBits + row.y * maskStride);
+        uint *m = reinterpret_cast<uint *>(maskBits + row.y * maskStride);
         const double cy = row.y + 0.5;
         // Gradient space at pixel x of this row: (gx0 + x * m11, gy0 + x * m12).
         const double gx0 = m11 * 0.5 + m21 * cy + dx, gy0 = m12 * 0.5 + m22 * cy + dy;
