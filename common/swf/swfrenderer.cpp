@@ -55,8 +55,10 @@ void SwfRenderer::render(QPainter &p, const SwfPlayer &player, const QRectF &are
 {
     if (m_movie != &player.movie()) {
         m_morphs.clear();
+        m_morphEdges = 0;
         m_texts.clear();
         m_bitmaps.clear();
+        m_bitmapPixels = 0;
         m_movie = &player.movie();
     }
     p.save();
@@ -210,8 +212,8 @@ const QRgb *SwfRenderer::gradientRamp(const Gradient &g, const ColorTransform &c
         int channel[4];
         for (int k = 0; k < 4; ++k) {
             const double v = a.c[k] + (b.c[k] - a.c[k]) * f;
-            channel[k] = g.interpolation == 1 && k < 3 ? fromLinear(v)
-                                                       : std::clamp(int(std::lround(v)), 0, 255);
+            channel[k] =
+                g.interpolation == 1 && k < 3 ? fromLinear(v) : std::clamp(int(v + 0.5), 0, 255);
         }
         ramp[size_t(i)] = qPremultiply(qRgba(channel[0], channel[1], channel[2], channel[3]));
     }
@@ -493,8 +495,13 @@ QImage SwfRenderer::bitmapImage(const BitmapCharacter &b, const ColorTransform &
         for (int x = 0; x < img.width(); ++x)
             line[x] = cx.applyRgb(line[x]);
     }
-    if (m_bitmaps.size() > 64)
+    // A fading picture makes a new image every frame: the kept ones are bounded in pixels too.
+    const qint64 pixels = qint64(img.width()) * img.height();
+    if (m_bitmaps.size() > 64 || m_bitmapPixels + pixels > 32LL * 1024 * 1024) {
         m_bitmaps.clear();
+        m_bitmapPixels = 0;
+    }
+    m_bitmapPixels += pixels;
     m_bitmaps.insert(key, img);
     return img;
 }
@@ -619,9 +626,17 @@ std::shared_ptr<const BuiltShape> SwfRenderer::morphShape(const MorphShapeCharac
     auto it = m_morphs.constFind(key);
     if (it != m_morphs.constEnd())
         return *it;
-    // Tweens repeat their ratios on every loop: a few thousand built steps stay.
-    if (m_morphs.size() > 4096)
+    // Tweens repeat their ratios on every loop: built steps stay, up to a few thousand of
+    // them and a bounded number of edges in all.
+    qsizetype edges = 1;
+    for (const ShapeLayer &layer : m.startShape.layers)
+        for (const ShapePath &path : layer.paths)
+            edges += qsizetype(path.edges.size());
+    if (m_morphs.size() > 4096 || m_morphEdges + edges > 1000000) {
         m_morphs.clear();
+        m_morphEdges = 0;
+    }
+    m_morphEdges += edges;
     const Movie *movie = m_movie;
     auto bitmapSize = [movie](quint16 id) {
         const Character *c = movie ? movie->character(id) : nullptr;

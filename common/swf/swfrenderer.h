@@ -53,8 +53,10 @@ private:
     const Movie *m_movie = nullptr;
     double m_stageScale = 1; // device pixels per twip
     QHash<quint64, std::shared_ptr<const BuiltShape>> m_morphs;
+    qsizetype m_morphEdges = 0; // edges of the morph steps kept
     QHash<const Character *, std::shared_ptr<const BuiltShape>> m_texts;
     QHash<QString, QImage> m_bitmaps;
+    qint64 m_bitmapPixels = 0; // pixels of the colour-transformed bitmaps kept
     // Solid and gradient fills on an image are coloured and blended here rather than by
     // QPainter, whose raster engine hands every large translucent or gradient fill to its
     // thread pool and waits for it: that hand-off cost more than the painting itself.
