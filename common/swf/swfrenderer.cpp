@@ -79,18 +79,6 @@ void SwfRenderer::render(QPainter &p, const SwfPlayer &player, const QRectF &are
             m_target = image;
         }
     }
-    if (m_target) {
-        if (m_mask.size() != m_target->size()) {
-            m_mask = QImage(m_target->size(), QImage::Format_ARGB32_Premultiplied);
-            m_mask.fill(0);
-        }
-        m_maskPainter = std::make_unique<QPainter>(&m_mask);
-        m_maskPainter->setCompositionMode(QPainter::CompositionMode_Source);
-        m_maskPainter->setRenderHint(QPainter::Antialiasing, true);
-        m_maskPainter->setPen(Qt::NoPen);
-        m_maskPainter->setBrush(Qt::white);
-        m_maskClipped = false;
-    }
     drawChildren(p, player, player.root(), player.root().matrix.toTransform() * stage,
                  player.root().cxform, 0);
     m_maskPainter.reset();
@@ -249,30 +237,47 @@ bool SwfRenderer::compositeFill(const QPainterPath &path, const FillStyle &style
     if (box.isEmpty())
         return true;
     // Coverage: an opaque white fill on cleared pixels leaves the coverage in every channel.
-    // Blending clears the pixels it reads, so the mask is clear again after every fill.
+    // The mask holds the box only, so that it stays in the cache; blending clears the pixels
+    // it reads, so the mask is clear again after every fill.
+    if (m_mask.width() < box.width() || m_mask.height() < box.height()) {
+        m_maskPainter.reset();
+        m_mask =
+            QImage(std::max(m_mask.width(), box.width()), std::max(m_mask.height(), box.height()),
+                   QImage::Format_ARGB32_Premultiplied);
+        m_mask.fill(0);
+    }
+    if (!m_maskPainter) {
+        m_maskPainter = std::make_unique<QPainter>(&m_mask);
+        m_maskPainter->setCompositionMode(QPainter::CompositionMode_Source);
+        m_maskPainter->setRenderHint(QPainter::Antialiasing, true);
+        m_maskPainter->setPen(Qt::NoPen);
+        m_maskPainter->setBrush(Qt::white);
+        m_maskClipped = false;
+    }
     uchar *maskBits = m_mask.bits();
     const qsizetype maskStride = m_mask.bytesPerLine();
+    const QTransform toBox = QTransform::fromTranslate(-box.left(), -box.top());
     QPainter &mp = *m_maskPainter;
     if (m_maskClipped || !m_clipStack.empty()) {
-        mp.setTransform(QTransform());
+        mp.setTransform(toBox);
         mp.setClipping(false);
         for (const QPainterPath *clip : m_clipStack)
             mp.setClipPath(*clip, Qt::IntersectClip);
         m_maskClipped = !m_clipStack.empty();
     }
-    mp.setTransform(t);
+    mp.setTransform(t * toBox);
     mp.drawPath(path);
     // The covered run of each row: only these pixels get colours and are blended.
     m_rows.clear();
-    for (int y = box.top(); y <= box.bottom(); ++y) {
+    for (int y = 0; y < box.height(); ++y) {
         const uint *m = reinterpret_cast<const uint *>(maskBits + y * maskStride);
-        int first = box.left(), last = box.right();
+        int first = 0, last = box.width() - 1;
         while (first <= last && !(m[first] & 0xff))
             ++first;
         while (last > first && !(m[last] & 0xff))
             --last;
         if (first <= last)
-            m_rows.push_back({y, first, last});
+            m_rows.push_back({box.top() + y, box.left() + first, box.left() + last});
     }
     uchar *target = m_target->bits();
     const qsizetype targetStride = m_target->bytesPerLine();
@@ -283,7 +288,9 @@ bool SwfRenderer::compositeFill(const QPainterPath &path, const FillStyle &style
     const int spread = style.gradient.spread;
     for (const Row &row : m_rows) {
         uint *d = reinterpret_cast<uint *>(target + row.y * targetStride);
-        uint *m = reinterpret_cast<uint *>(maskBits + row.y * maskStride);
+        // The mask row, indexed by the target's x like the target row.
+        uint *m =
+            reinterpret_cast<uint *>(maskBits + (row.y - box.top()) * maskStride) - box.left();
         const double cy = row.y + 0.5;
         // Gradient space at pixel x of this row: (gx0 + x * m11, gy0 + x * m12).
         const double gx0 = m11 * 0.5 + m21 * cy + dx, gy0 = m12 * 0.5 + m22 * cy + dy;
