@@ -2,6 +2,7 @@
 
 #include "shapebuilder.h"
 #include "swfreader.h"
+#include "text/gbk.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -110,6 +111,22 @@ LineStyle readLineStyle(SwfReader &r, int shapeVersion)
         l.color = shapeVersion >= 3 ? readRgba(r) : readRgb(r);
     }
     return l;
+}
+
+// Files before version 6 give the character codes of their fonts in the author's locale, for
+// the Chinese lessons played here GBK (a double-byte code as one 16-bit value); texts are
+// decoded to Unicode, so the codes are too.
+quint16 localCode(quint16 code, int version)
+{
+    if (version >= 6 || code < 0x80)
+        return code;
+    QByteArray bytes;
+    if (code > 0xff)
+        bytes.append(char(code >> 8));
+    bytes.append(char(code & 0xff));
+    const QString decoded = text::fromGbk(bytes);
+    return decoded.size() == 1 && decoded[0] != QChar::ReplacementCharacter ? decoded[0].unicode()
+                                                                            : code;
 }
 
 // Filters are not drawn, but the fields after a filter list can only be read once its
@@ -1090,7 +1107,7 @@ void SwfParser::defineFont(int code, SwfReader &r)
     }
     r.seek(base + codeOffset);
     for (int i = 0; i < count && !r.failed(); ++i)
-        font->codes.push_back(wideCodes ? r.u16() : r.u8());
+        font->codes.push_back(localCode(wideCodes ? r.u16() : r.u8(), m_movie.version));
     if (hasLayout && !r.failed()) {
         font->ascent = r.u16();
         font->descent = r.u16();
@@ -1127,7 +1144,7 @@ void SwfParser::defineFontInfo(int code, SwfReader &r)
     const bool wide = flags & 0x01;
     font->codes.clear();
     for (size_t i = 0; i < font->glyphs.size() && !r.failed(); ++i)
-        font->codes.push_back(wide ? r.u16() : r.u8());
+        font->codes.push_back(localCode(wide ? r.u16() : r.u8(), m_movie.version));
     font->codes.resize(font->glyphs.size(), 0);
 }
 

@@ -4,6 +4,7 @@
 #include "swf/swfplayer.h"
 #include "swf/swfrenderer.h"
 #include "swf/swfsound.h"
+#include "text/gbk.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -84,6 +85,31 @@ TEST(SwfText, StaticTextDrawsWithFontsOfEveryVersion)
         EXPECT_NEAR_COLOR(img, 37, 33, ink, 8);
         EXPECT_NEAR_COLOR(img, 27, 33, Qt::white, 8); // between the glyphs
         EXPECT_NEAR_COLOR(img, 17, 20, Qt::white, 8);
+    }
+}
+
+TEST(SwfText, EmbeddedFontTextFieldsShowChineseAndOlderFilesReadGbk)
+{
+    // The same two characters from a version 8 file (UTF-8) and a version 5 file (GBK).
+    const QString text = QString::fromUtf8("中文");
+    for (const int version : {8, 5}) {
+        SCOPED_TRACE(version);
+        const QByteArray bytes = version >= 6 ? text.toUtf8() : velunar::text::toGbk(text);
+        // Older files keep the font's codes in GBK too, a double-byte code as one value.
+        QString codes = text;
+        if (version < 6) {
+            codes.clear();
+            for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+                codes += QChar((quint8(bytes[i]) << 8) | quint8(bytes[i + 1]));
+        }
+        const QImage img =
+            renderMovie(movie({backgroundColor(Qt::white), squareFont(1, "Squares", codes),
+                               editText(2, px(0, 60, 100, 30), 1, 400, Qt::red, bytes, true, false),
+                               placeObject2({1, 2}), showFrame()},
+                              QSize(100, 100), version));
+        EXPECT_NEAR_COLOR(img, 10, 72, Qt::red, 8);
+        EXPECT_NEAR_COLOR(img, 20, 72, Qt::white, 8);
+        EXPECT_NEAR_COLOR(img, 30, 72, Qt::red, 8);
     }
 }
 
