@@ -103,13 +103,14 @@ inline uint byteMul(uint x, uint a)
 // Colours a run of covered pixels and blends them over the target; the mask is left cleared
 // for the next fill.
 template <typename ColorAt>
-inline void blendRun(uint *d, uint *mask, int first, int last, ColorAt colorAt)
+inline void blendRun(uint *d, uint *mask, int maskLeft, int first, int last, ColorAt colorAt)
 {
     for (int x = first; x <= last; ++x) {
-        const uint coverage = mask[x] & 0xff;
+        uint &m = mask[x - maskLeft];
+        const uint coverage = m & 0xff;
         if (!coverage)
             continue;
-        mask[x] = 0;
+        m = 0;
         uint s = colorAt(x);
         if (coverage != 255)
             s = byteMul(s, coverage);
@@ -288,23 +289,22 @@ bool SwfRenderer::compositeFill(const QPainterPath &path, const FillStyle &style
     const int spread = style.gradient.spread;
     for (const Row &row : m_rows) {
         uint *d = reinterpret_cast<uint *>(target + row.y * targetStride);
-        // The mask row, indexed by the target's x like the target row.
-        uint *m =
-            reinterpret_cast<uint *>(maskBits + (row.y - box.top()) * maskStride) - box.left();
+        // The mask row; its first pixel is the box's left column.
+        uint *m = reinterpret_cast<uint *>(maskBits + (row.y - box.top()) * maskStride);
         const double cy = row.y + 0.5;
         // Gradient space at pixel x of this row: (gx0 + x * m11, gy0 + x * m12).
         const double gx0 = m11 * 0.5 + m21 * cy + dx, gy0 = m12 * 0.5 + m22 * cy + dy;
         switch (style.type) {
         case FillStyle::Solid:
-            blendRun(d, m, row.first, row.last, [solid](int) { return solid; });
+            blendRun(d, m, box.left(), row.first, row.last, [solid](int) { return solid; });
             break;
         case FillStyle::Linear:
-            blendRun(d, m, row.first, row.last, [=](int x) {
+            blendRun(d, m, box.left(), row.first, row.last, [=](int x) {
                 return ramp[rampIndex(((gx0 + x * m11) * (1 / 16384.0) + 1) / 2, spread)];
             });
             break;
         case FillStyle::Radial:
-            blendRun(d, m, row.first, row.last, [=](int x) {
+            blendRun(d, m, box.left(), row.first, row.last, [=](int x) {
                 const double ux = (gx0 + x * m11) * (1 / 16384.0);
                 const double uy = (gy0 + x * m12) * (1 / 16384.0);
                 return ramp[rampIndex(std::sqrt(ux * ux + uy * uy), spread)];
@@ -313,7 +313,7 @@ bool SwfRenderer::compositeFill(const QPainterPath &path, const FillStyle &style
         case FillStyle::Focal: {
             const double f = std::clamp(style.gradient.focal, -0.998, 0.998);
             const double c = 1 - f * f;
-            blendRun(d, m, row.first, row.last, [=](int x) {
+            blendRun(d, m, box.left(), row.first, row.last, [=](int x) {
                 // The ray from the focal point through the pixel meets the circle at g = 1.
                 const double ux = (gx0 + x * m11) * (1 / 16384.0) - f;
                 const double uy = (gy0 + x * m12) * (1 / 16384.0);
