@@ -24,8 +24,7 @@ std::vector<Edge> starEdges(int points, int outer, int inner)
         const double a = M_PI * i / points;
         const int r = (i % 2) ? inner : outer;
         const QPoint next(int(std::lround(r * std::cos(a))), int(std::lround(r * std::sin(a))));
-        if (i == points * 2)
-            ; // closes on the start point
+        // The last edge closes on the start point.
         const QPoint to = i == points * 2 ? QPoint(outer, 0) : next;
         Edge e;
         e.from = prev;

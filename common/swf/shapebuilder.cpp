@@ -105,6 +105,51 @@ QPoint lerpPoint(const QPoint &a, const QPoint &b, double t)
                   int(std::lround(a.y() + (b.y() - a.y()) * t)));
 }
 
+// A clipped bitmap fill does not repeat: beyond the image its border pixels go on outwards.
+// The fill is cut into the image itself, its four border strips (one row or column stretched)
+// and its four corners (one pixel).
+void splitClippedBitmap(BuiltShape::Fill &fill, const QSize &size,
+                        std::vector<BuiltShape::Fill> &out)
+{
+    const QTransform m = fill.style.matrix.toTransform();
+    bool invertible = false;
+    const QTransform toBitmap = m.inverted(&invertible);
+    if (!invertible) {
+        out.push_back(std::move(fill));
+        return;
+    }
+    const QRectF image(QPointF(0, 0), size);
+    const QRectF reach = toBitmap.mapRect(fill.path.boundingRect());
+    if (image.contains(reach)) {
+        out.push_back(std::move(fill)); // all inside: the usual imported picture
+        return;
+    }
+    const double xs[] = {std::min(reach.left(), 0.0), 0.0, image.right(),
+                         std::max(reach.right(), image.right())};
+    const double ys[] = {std::min(reach.top(), 0.0), 0.0, image.bottom(),
+                         std::max(reach.bottom(), image.bottom())};
+    const int w = size.width(), h = size.height();
+    const int partX[] = {0, 0, w - 1}, partW[] = {1, w, 1};
+    const int partY[] = {0, 0, h - 1}, partH[] = {1, h, 1};
+    for (int iy = 0; iy < 3; ++iy)
+        for (int ix = 0; ix < 3; ++ix) {
+            const QRectF cell(QPointF(xs[ix], ys[iy]), QPointF(xs[ix + 1], ys[iy + 1]));
+            if (cell.width() < 1e-3 || cell.height() < 1e-3)
+                continue;
+            QPainterPath quad;
+            quad.addPolygon(m.map(cell));
+            quad.closeSubpath();
+            BuiltShape::Fill piece;
+            piece.style = fill.style;
+            piece.path = fill.path.intersected(quad);
+            if (piece.path.isEmpty())
+                continue;
+            if (ix != 1 || iy != 1)
+                piece.bitmapPart = QRect(partX[ix], partY[iy], partW[ix], partH[iy]);
+            out.push_back(std::move(piece));
+        }
+}
+
 } // namespace
 
 std::shared_ptr<const BuiltShape> ShapeBuilder::build(const ShapeData &shape,
@@ -142,17 +187,14 @@ std::shared_ptr<const BuiltShape> ShapeBuilder::build(const ShapeData &shape,
             BuiltShape::Fill f;
             f.style = layer.fills[i - 1];
             f.path = chainContours(fillEdges[i], shape.nonZeroWinding);
-            if (f.style.type == FillStyle::Bitmap && !f.style.repeat && bitmapSize) {
-                const QSize size = bitmapSize(f.style.bitmapId);
-                if (size.isValid()) {
-                    QPainterPath quad;
-                    quad.addPolygon(f.style.matrix.toTransform().map(QRectF(QPointF(), size)));
-                    quad.closeSubpath();
-                    f.path = f.path.intersected(quad);
-                }
-            }
             outline.addPath(f.path);
-            out.fills.push_back(std::move(f));
+            const QSize size = f.style.type == FillStyle::Bitmap && !f.style.repeat && bitmapSize
+                                   ? bitmapSize(f.style.bitmapId)
+                                   : QSize();
+            if (size.isValid())
+                splitClippedBitmap(f, size, out.fills);
+            else
+                out.fills.push_back(std::move(f));
         }
         for (size_t i = 1; i < strokes.size(); ++i) {
             if (strokes[i].isEmpty())

@@ -2,6 +2,7 @@
 
 #include "shapebuilder.h"
 #include "swfreader.h"
+#include "text/gbk.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -36,11 +37,6 @@ bool inflateBounded(const char *data, qsizetype size, qsizetype maxOut, QByteArr
     if (rc == Z_STREAM_END || (rc == Z_OK && zs.avail_out == 0))
         return true;
     return allowTruncated && rc == Z_BUF_ERROR && produced > 0;
-}
-
-QString readStyleString(SwfReader &r, int version)
-{
-    return r.string(version);
 }
 
 FillStyle readFillStyle(SwfReader &r, int shapeVersion)
@@ -115,6 +111,62 @@ LineStyle readLineStyle(SwfReader &r, int shapeVersion)
         l.color = shapeVersion >= 3 ? readRgba(r) : readRgb(r);
     }
     return l;
+}
+
+// Files before version 6 give the character codes of their fonts in the author's locale, for
+// the Chinese lessons played here GBK (a double-byte code as one 16-bit value); texts are
+// decoded to Unicode, so the codes are too.
+quint16 localCode(quint16 code, int version)
+{
+    if (version >= 6 || code < 0x80)
+        return code;
+    QByteArray bytes;
+    if (code > 0xff)
+        bytes.append(char(code >> 8));
+    bytes.append(char(code & 0xff));
+    const QString decoded = text::fromGbk(bytes);
+    return decoded.size() == 1 && decoded[0] != QChar::ReplacementCharacter ? decoded[0].unicode()
+                                                                            : code;
+}
+
+// Filters are not drawn, but the fields after a filter list can only be read once its
+// entries have been walked: each kind has its own size, some depend on counts inside.
+void skipFilterList(SwfReader &r)
+{
+    const int n = r.u8();
+    for (int i = 0; i < n && !r.failed(); ++i) {
+        switch (r.u8()) {
+        case 0: // drop shadow
+            r.skip(23);
+            break;
+        case 1: // blur
+            r.skip(9);
+            break;
+        case 2: // glow
+            r.skip(15);
+            break;
+        case 3: // bevel
+            r.skip(27);
+            break;
+        case 4:   // gradient glow
+        case 7: { // gradient bevel
+            const int colors = r.u8();
+            r.skip(colors * 5 + 19);
+            break;
+        }
+        case 5: { // convolution
+            const int mx = r.u8(), my = r.u8();
+            r.skip(8 + 4 * mx * my + 4 + 1);
+            break;
+        }
+        case 6: // colour matrix
+            r.skip(80);
+            break;
+        default:
+            r.fail();
+            break;
+        }
+    }
 }
 
 int readCount(SwfReader &r, int shapeVersion)
@@ -485,26 +537,8 @@ bool SwfParser::parseControl(int code, SwfReader &r, Timeline &timeline,
         if (flags & 0x40)
             c.clipDepth = r.u16();
         if (code == 70) {
-            if (flags2 & 0x01) { // filters: skipped, but their sizes must be walked
-                const int n = r.u8();
-                for (int i = 0; i < n && !r.failed(); ++i) {
-                    const int type = r.u8();
-                    static const int sizes[] = {23, 9, 27, 27, -1, -1, 80, -1};
-                    if (type == 5 || type == 7) { // convolution / gradient: variable sizes
-                        if (type == 5) {
-                            const int mx = r.u8(), my = r.u8();
-                            r.skip(8 + 4 * mx * my + 4 + 1);
-                        } else {
-                            const int nc = r.u8();
-                            r.skip(nc * 5 + 19);
-                        }
-                    } else if (type >= 0 && type < 8 && sizes[type] > 0) {
-                        r.skip(sizes[type]);
-                    } else {
-                        r.fail();
-                    }
-                }
-            }
+            if (flags2 & 0x01)
+                skipFilterList(r);
             if (flags2 & 0x02)
                 r.u8(); // blend mode
             if (flags2 & 0x04)
@@ -1073,7 +1107,7 @@ void SwfParser::defineFont(int code, SwfReader &r)
     }
     r.seek(base + codeOffset);
     for (int i = 0; i < count && !r.failed(); ++i)
-        font->codes.push_back(wideCodes ? r.u16() : r.u8());
+        font->codes.push_back(localCode(wideCodes ? r.u16() : r.u8(), m_movie.version));
     if (hasLayout && !r.failed()) {
         font->ascent = r.u16();
         font->descent = r.u16();
@@ -1110,7 +1144,7 @@ void SwfParser::defineFontInfo(int code, SwfReader &r)
     const bool wide = flags & 0x01;
     font->codes.clear();
     for (size_t i = 0; i < font->glyphs.size() && !r.failed(); ++i)
-        font->codes.push_back(wide ? r.u16() : r.u8());
+        font->codes.push_back(localCode(wide ? r.u16() : r.u8(), m_movie.version));
     font->codes.resize(font->glyphs.size(), 0);
 }
 
@@ -1239,12 +1273,10 @@ void SwfParser::defineButton(int code, SwfReader &r)
         rec.matrix = readMatrix(r);
         if (code == 34) {
             rec.cxform = readCxform(r, true);
-            if (flags & 0x10) { // filter list: skip the record's remainder conservatively
-                r.fail();
-                break;
-            }
+            if (flags & 0x10)
+                skipFilterList(r);
             if (flags & 0x20)
-                r.u8();
+                r.u8(); // blend mode
         }
         if (!r.failed() && button->records.size() < 1000)
             button->records.push_back(rec);

@@ -166,8 +166,6 @@ void SwfPlayer::removeDepth(DisplayObject &clip, int depth)
     auto it = clip.children.find(depth);
     if (it == clip.children.end())
         return;
-    if (onStopSound && false)
-        onStopSound(0);
     releaseInstance(*it->second);
     it->second->parent = nullptr;
     clip.children.erase(it);
@@ -188,25 +186,39 @@ void SwfPlayer::executeFrame(DisplayObject &clip, int frame, bool withActions, i
             removeDepth(clip, c.depth);
             break;
         case CommandType::Action:
-            if (withActions)
-                queueActions(clip, c.data);
-            break;
         case CommandType::StartSound:
-            if (const Character *s = m_movie->character(c.characterId);
-                s && s->kind == CharacterKind::Sound) {
-                if (c.sound.stop) {
-                    if (onStopSound)
-                        onStopSound(c.characterId);
-                } else if (onStartSound) {
-                    onStartSound(*static_cast<const SoundCharacter *>(s), c.sound);
-                }
-            }
-            break;
         case CommandType::StreamBlock:
-            if (&clip == m_root.get() && onStreamBlock)
-                onStreamBlock(c.data);
+            // Frames a goto walks over are not heard and run no actions.
+            if (withActions)
+                runFrameCommand(clip, c);
             break;
         }
+    }
+}
+
+void SwfPlayer::runFrameCommand(DisplayObject &clip, const FrameCommand &c)
+{
+    switch (c.type) {
+    case CommandType::Action:
+        queueActions(clip, c.data);
+        break;
+    case CommandType::StartSound:
+        if (const Character *s = m_movie->character(c.characterId);
+            s && s->kind == CharacterKind::Sound) {
+            if (c.sound.stop) {
+                if (onStopSound)
+                    onStopSound(c.characterId);
+            } else if (onStartSound) {
+                onStartSound(*static_cast<const SoundCharacter *>(s), c.sound);
+            }
+        }
+        break;
+    case CommandType::StreamBlock:
+        if (&clip == m_root.get() && onStreamBlock)
+            onStreamBlock(c.data);
+        break;
+    default:
+        break;
     }
 }
 
@@ -302,11 +314,10 @@ void SwfPlayer::rebuildTo(DisplayObject &clip, int frame, int nesting)
         applyPlace(clip, c, nesting);
     }
     clip.currentFrame = frame;
-    // Sounds and actions of the target frame only.
-    for (const FrameCommand &c : clip.timeline->frames[size_t(frame)]) {
-        if (c.type == CommandType::Action)
-            queueActions(clip, c.data);
-    }
+    // Sounds and actions of the target frame only: a looping timeline hears its first
+    // frame's sounds again on every loop.
+    for (const FrameCommand &c : clip.timeline->frames[size_t(frame)])
+        runFrameCommand(clip, c);
 }
 
 void SwfPlayer::gotoFrame(DisplayObject &clip, int frame, bool play)

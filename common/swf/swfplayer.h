@@ -77,6 +77,7 @@ private:
     void initInstance(DisplayObject &object, int nesting);
     void executeFrame(DisplayObject &clip, int frame, bool withActions, int nesting);
     void applyPlace(DisplayObject &clip, const FrameCommand &c, int nesting);
+    void runFrameCommand(DisplayObject &clip, const FrameCommand &c);
     void removeDepth(DisplayObject &clip, int depth);
     void rebuildTo(DisplayObject &clip, int frame, int nesting);
     void advanceClip(DisplayObject &clip, int nesting);

@@ -28,15 +28,6 @@ int fromLinear(double v)
     return std::clamp(int(std::lround(s * 255)), 0, 255);
 }
 
-QColor linearMix(const QColor &a, const QColor &b, double t)
-{
-    auto mix = [t](int x, int y) {
-        return fromLinear(toLinear(x) + (toLinear(y) - toLinear(x)) * t);
-    };
-    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
-                  int(std::lround(a.alpha() + (b.alpha() - a.alpha()) * t)));
-}
-
 } // namespace
 
 QTransform SwfRenderer::stageTransform(const Movie &movie, const QRectF &area)
@@ -64,8 +55,10 @@ void SwfRenderer::render(QPainter &p, const SwfPlayer &player, const QRectF &are
 {
     if (m_movie != &player.movie()) {
         m_morphs.clear();
+        m_morphEdges = 0;
         m_texts.clear();
         m_bitmaps.clear();
+        m_bitmapPixels = 0;
         m_movie = &player.movie();
     }
     p.save();
@@ -88,6 +81,7 @@ void SwfRenderer::render(QPainter &p, const SwfPlayer &player, const QRectF &are
     }
     drawChildren(p, player, player.root(), player.root().matrix.toTransform() * stage,
                  player.root().cxform, 0);
+    m_maskPainter.reset();
     m_target = nullptr;
     p.restore();
 }
@@ -106,96 +100,230 @@ inline uint byteMul(uint x, uint a)
     return x | t;
 }
 
+// Colours a run of covered pixels and blends them over the target; the mask is left cleared
+// for the next fill.
+template <typename ColorAt>
+inline void blendRun(uint *d, uint *mask, int maskLeft, int first, int last, ColorAt colorAt)
+{
+    for (int x = first; x <= last; ++x) {
+        uint &m = mask[x - maskLeft];
+        const uint coverage = m & 0xff;
+        if (!coverage)
+            continue;
+        m = 0;
+        uint s = colorAt(x);
+        if (coverage != 255)
+            s = byteMul(s, coverage);
+        const uint alpha = s >> 24;
+        if (alpha == 255)
+            d[x] = s;
+        else if (s)
+            d[x] = s + byteMul(d[x], 255 - alpha);
+    }
+}
+
+constexpr int rampSize = 1024;
+
+// The ramp entry for gradient position g (0..1 across the ramp) after the gradient's spread.
+// Spreading works on whole ramp steps, so no floating-point rounding calls are needed.
+inline int rampIndex(double g, int spread)
+{
+    if (spread != 1 && spread != 2) { // pad
+        if (!(g > 0))                 // before the start, or not a number
+            return 0;
+        return g >= 1 ? rampSize - 1 : int(g * (rampSize - 1) + 0.5);
+    }
+    const double p = g * rampSize;
+    if (!(p > -1e15 && p < 1e15))
+        return 0;
+    qint64 i = qint64(p);
+    if (double(i) > p) // truncation went up for negative positions
+        --i;
+    if (spread == 2) // repeat
+        return int(i & (rampSize - 1));
+    i &= 2 * rampSize - 1; // reflect
+    return int(i < rampSize ? i : 2 * rampSize - 1 - i);
+}
+
 } // namespace
 
-bool SwfRenderer::compositeFill(const QPainterPath &path, const QBrush &brush, const QTransform &t)
+const QRgb *SwfRenderer::gradientRamp(const Gradient &g, const ColorTransform &cx)
 {
-    const Qt::BrushStyle style = brush.style();
-    if (style != Qt::SolidPattern && style != Qt::LinearGradientPattern &&
-        style != Qt::RadialGradientPattern)
+    if (g.records.empty())
+        return nullptr;
+    QByteArray &key = m_rampKey;
+    key.resize(0);
+    auto put = [&key](const auto &v) { key.append(reinterpret_cast<const char *>(&v), sizeof v); };
+    put(g.interpolation);
+    for (const GradientRecord &r : g.records) {
+        put(r.ratio);
+        put(r.color.rgba());
+    }
+    if (!cx.isIdentity()) {
+        const double values[] = {cx.rm, cx.gm, cx.bm, cx.am, cx.ra, cx.ga, cx.ba, cx.aa};
+        put(values);
+    }
+    auto it = m_ramps.constFind(key);
+    if (it != m_ramps.constEnd())
+        return it->data();
+    if (m_ramps.size() > 2048)
+        m_ramps.clear();
+    std::vector<QRgb> ramp(rampSize);
+    // The colours between two records are mixed per channel, in linear light for gradients
+    // that ask for it; before the first and after the last record the end colours go on. Two
+    // records at one ratio make a hard step just after it.
+    const auto &records = g.records;
+    struct Stop {
+        double ratio;
+        double c[4]; // red, green, blue (linear light when asked), alpha
+    };
+    std::vector<Stop> stops;
+    stops.reserve(records.size());
+    for (const GradientRecord &r : records) {
+        const QColor c = cx.apply(r.color);
+        Stop st{double(r.ratio),
+                {double(c.red()), double(c.green()), double(c.blue()), double(c.alpha())}};
+        if (g.interpolation == 1)
+            for (int k = 0; k < 3; ++k)
+                st.c[k] = toLinear(int(st.c[k]));
+        stops.push_back(st);
+    }
+    size_t next = 0;
+    for (int i = 0; i < rampSize; ++i) {
+        const double pos = i * 255.0 / (rampSize - 1);
+        while (next < stops.size() && stops[next].ratio < pos)
+            ++next;
+        const Stop &a = stops[next == 0 ? 0 : next - 1];
+        const Stop &b = stops[std::min(next, stops.size() - 1)];
+        const double f = next == 0 || next == stops.size() || b.ratio <= a.ratio
+                             ? (next == stops.size() ? 0.0 : 1.0)
+                             : (pos - a.ratio) / (b.ratio - a.ratio);
+        int channel[4];
+        for (int k = 0; k < 4; ++k) {
+            const double v = a.c[k] + (b.c[k] - a.c[k]) * f;
+            channel[k] =
+                g.interpolation == 1 && k < 3 ? fromLinear(v) : std::clamp(int(v + 0.5), 0, 255);
+        }
+        ramp[size_t(i)] = qPremultiply(qRgba(channel[0], channel[1], channel[2], channel[3]));
+    }
+    return m_ramps.insert(key, std::move(ramp))->data();
+}
+
+bool SwfRenderer::compositeFill(const QPainterPath &path, const FillStyle &style,
+                                const ColorTransform &cx, const QTransform &t)
+{
+    if (style.type == FillStyle::Bitmap)
         return false;
-    if (style != Qt::SolidPattern && brush.gradient()->coordinateMode() != QGradient::LogicalMode)
-        return false;
+    const bool gradient = style.type != FillStyle::Solid;
+    uint solid = 0;
+    const QRgb *ramp = nullptr;
+    QTransform toGradient;
+    if (gradient) {
+        ramp = gradientRamp(style.gradient, cx);
+        if (!ramp)
+            return true;
+        bool invertible = false;
+        toGradient = (style.matrix.toTransform() * t).inverted(&invertible);
+        if (!invertible)
+            return false; // the painter decides what a flat gradient shows
+    } else {
+        solid = qPremultiply(cx.apply(style.color).rgba());
+        if (!solid)
+            return true;
+    }
     QRect box = t.mapRect(path.controlPointRect()).toAlignedRect().adjusted(-1, -1, 1, 1) &
                 m_target->rect();
     for (const QPainterPath *clip : m_clipStack)
         box &= clip->controlPointRect().toAlignedRect().adjusted(-1, -1, 1, 1);
     if (box.isEmpty())
         return true;
-    // The scratch images hold the box only, so that they stay in the cache.
-    if (m_mask.width() < box.width() || m_mask.height() < box.height()) {
-        const QSize size(std::max(m_mask.width(), box.width()),
-                         std::max(m_mask.height(), box.height()));
-        m_mask = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        m_colors = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    }
-    const QTransform toBox = QTransform::fromTranslate(-box.left(), -box.top());
-    const QRect local(QPoint(0, 0), box.size());
     // Coverage: an opaque white fill on cleared pixels leaves the coverage in every channel.
-    {
-        QPainter mp(&m_mask);
-        mp.setCompositionMode(QPainter::CompositionMode_Source);
-        mp.fillRect(local, Qt::transparent);
+    // The mask holds the box only, so that it stays in the cache; blending clears the pixels
+    // it reads, so the mask is clear again after every fill.
+    if (m_mask.width() < box.width() || m_mask.height() < box.height()) {
+        m_maskPainter.reset();
+        m_mask =
+            QImage(std::max(m_mask.width(), box.width()), std::max(m_mask.height(), box.height()),
+                   QImage::Format_ARGB32_Premultiplied);
+        m_mask.fill(0);
+    }
+    if (!m_maskPainter) {
+        m_maskPainter = std::make_unique<QPainter>(&m_mask);
+        m_maskPainter->setCompositionMode(QPainter::CompositionMode_Source);
+        m_maskPainter->setRenderHint(QPainter::Antialiasing, true);
+        m_maskPainter->setPen(Qt::NoPen);
+        m_maskPainter->setBrush(Qt::white);
+        m_maskClipped = false;
+    }
+    uchar *maskBits = m_mask.bits();
+    const qsizetype maskStride = m_mask.bytesPerLine();
+    const QTransform toBox = QTransform::fromTranslate(-box.left(), -box.top());
+    QPainter &mp = *m_maskPainter;
+    if (m_maskClipped || !m_clipStack.empty()) {
         mp.setTransform(toBox);
+        mp.setClipping(false);
         for (const QPainterPath *clip : m_clipStack)
             mp.setClipPath(*clip, Qt::IntersectClip);
-        mp.setRenderHint(QPainter::Antialiasing, true);
-        mp.setTransform(t * toBox);
-        mp.setPen(Qt::NoPen);
-        mp.setBrush(Qt::white);
-        mp.drawPath(path);
+        m_maskClipped = !m_clipStack.empty();
     }
+    mp.setTransform(t * toBox);
+    mp.drawPath(path);
     // The covered run of each row: only these pixels get colours and are blended.
     m_rows.clear();
-    for (int y = 0; y < local.height(); ++y) {
-        const uint *m = reinterpret_cast<const uint *>(m_mask.constScanLine(y));
-        int first = 0, last = local.width() - 1;
+    for (int y = 0; y < box.height(); ++y) {
+        const uint *m = reinterpret_cast<const uint *>(maskBits + y * maskStride);
+        int first = 0, last = box.width() - 1;
         while (first <= last && !(m[first] & 0xff))
             ++first;
         while (last > first && !(m[last] & 0xff))
             --last;
         if (first <= last)
-            m_rows.push_back(QRect(first, y, last - first + 1, 1));
+            m_rows.push_back({box.top() + y, box.left() + first, box.left() + last});
     }
-    if (m_rows.empty())
-        return true;
-    uint solid = 0;
-    const bool gradient = style != Qt::SolidPattern;
-    if (gradient) {
-        QPainter cp(&m_colors);
-        cp.setCompositionMode(QPainter::CompositionMode_Source);
-        QBrush b = brush;
-        b.setTransform(brush.transform() * t * toBox);
-        cp.setPen(Qt::NoPen);
-        cp.setBrush(b);
-        // One rectangle a row: the raster engine fills each as its own span on this thread.
-        cp.drawRects(m_rows.data(), int(m_rows.size()));
-    } else {
-        solid = QRgba64::fromArgb32(brush.color().rgba()).premultiplied().toArgb32();
-        if (!solid)
-            return true;
-    }
-    const int x0 = box.left();
     uchar *target = m_target->bits();
     const qsizetype targetStride = m_target->bytesPerLine();
-    for (const QRect &row : m_rows) {
-        const int y = row.top();
-        uint *d = reinterpret_cast<uint *>(target + (box.top() + y) * targetStride) + x0;
-        const uint *m = reinterpret_cast<const uint *>(m_mask.constScanLine(y));
-        const uint *c =
-            gradient ? reinterpret_cast<const uint *>(m_colors.constScanLine(y)) : nullptr;
-        for (int x = row.left(); x <= row.right(); ++x) {
-            const uint coverage = m[x] & 0xff;
-            if (!coverage)
-                continue;
-            uint s = c ? c[x] : solid;
-            if (coverage != 255)
-                s = byteMul(s, coverage);
-            const uint alpha = s >> 24;
-            if (alpha == 255)
-                d[x] = s;
-            else if (s)
-                d[x] = s + byteMul(d[x], 255 - alpha);
+    // Gradient positions follow the pixel centres.
+    const double m11 = toGradient.m11(), m12 = toGradient.m12();
+    const double m21 = toGradient.m21(), m22 = toGradient.m22();
+    const double dx = toGradient.dx(), dy = toGradient.dy();
+    const int spread = style.gradient.spread;
+    for (const Row &row : m_rows) {
+        uint *d = reinterpret_cast<uint *>(target + row.y * targetStride);
+        // The mask row; its first pixel is the box's left column.
+        uint *m = reinterpret_cast<uint *>(maskBits + (row.y - box.top()) * maskStride);
+        const double cy = row.y + 0.5;
+        // Gradient space at pixel x of this row: (gx0 + x * m11, gy0 + x * m12).
+        const double gx0 = m11 * 0.5 + m21 * cy + dx, gy0 = m12 * 0.5 + m22 * cy + dy;
+        switch (style.type) {
+        case FillStyle::Solid:
+            blendRun(d, m, box.left(), row.first, row.last, [solid](int) { return solid; });
+            break;
+        case FillStyle::Linear:
+            blendRun(d, m, box.left(), row.first, row.last, [=](int x) {
+                return ramp[rampIndex(((gx0 + x * m11) * (1 / 16384.0) + 1) / 2, spread)];
+            });
+            break;
+        case FillStyle::Radial:
+            blendRun(d, m, box.left(), row.first, row.last, [=](int x) {
+                const double ux = (gx0 + x * m11) * (1 / 16384.0);
+                const double uy = (gy0 + x * m12) * (1 / 16384.0);
+                return ramp[rampIndex(std::sqrt(ux * ux + uy * uy), spread)];
+            });
+            break;
+        case FillStyle::Focal: {
+            const double f = std::clamp(style.gradient.focal, -0.998, 0.998);
+            const double c = 1 - f * f;
+            blendRun(d, m, box.left(), row.first, row.last, [=](int x) {
+                // The ray from the focal point through the pixel meets the circle at g = 1.
+                const double ux = (gx0 + x * m11) * (1 / 16384.0) - f;
+                const double uy = (gy0 + x * m12) * (1 / 16384.0);
+                const double a = ux * ux + uy * uy, b = f * ux;
+                return ramp[rampIndex(a > 0 ? a / (-b + std::sqrt(b * b + a * c)) : 0, spread)];
+            });
+            break;
+        }
+        case FillStyle::Bitmap:
+            break;
         }
     }
     return true;
@@ -374,13 +502,19 @@ QImage SwfRenderer::bitmapImage(const BitmapCharacter &b, const ColorTransform &
         for (int x = 0; x < img.width(); ++x)
             line[x] = cx.applyRgb(line[x]);
     }
-    if (m_bitmaps.size() > 64)
+    // A fading picture makes a new image every frame: the kept ones are bounded in pixels too.
+    const qint64 pixels = qint64(img.width()) * img.height();
+    if (m_bitmaps.size() > 64 || m_bitmapPixels + pixels > 32LL * 1024 * 1024) {
         m_bitmaps.clear();
+        m_bitmapPixels = 0;
+    }
+    m_bitmapPixels += pixels;
     m_bitmaps.insert(key, img);
     return img;
 }
 
-QBrush SwfRenderer::brushFor(const Movie &movie, const FillStyle &style, const ColorTransform &cx)
+QBrush SwfRenderer::brushFor(const Movie &movie, const FillStyle &style, const ColorTransform &cx,
+                             const QRect &bitmapPart)
 {
     switch (style.type) {
     case FillStyle::Solid:
@@ -397,17 +531,17 @@ QBrush SwfRenderer::brushFor(const Movie &movie, const FillStyle &style, const C
             last = pos;
             stops.append({pos, cx.apply(c)});
         };
-        const auto &records = style.gradient.records;
-        for (size_t i = 0; i < records.size(); ++i) {
-            const GradientRecord &g = records[i];
-            if (style.gradient.interpolation == 1 && i > 0 && records[i - 1].ratio < g.ratio) {
-                // Linear-light interpolation, approximated by stops between the records.
-                const GradientRecord &a = records[i - 1];
-                for (int k = 1; k < 8; ++k)
-                    addStop((a.ratio + (g.ratio - a.ratio) * k / 8.0) / 255.0,
-                            linearMix(a.color, g.color, k / 8.0));
+        if (style.gradient.interpolation == 1) {
+            // Linear light: the stops are the ramp the renderer's own gradients use.
+            if (const QRgb *ramp = gradientRamp(style.gradient, cx)) {
+                stops.reserve(rampSize);
+                for (int i = 0; i < rampSize; ++i)
+                    stops.append(
+                        {double(i) / (rampSize - 1), QColor::fromRgba(qUnpremultiply(ramp[i]))});
             }
-            addStop(g.ratio / 255.0, g.color);
+        } else {
+            for (const GradientRecord &g : style.gradient.records)
+                addStop(g.ratio / 255.0, g.color);
         }
         if (stops.isEmpty())
             return QBrush(Qt::NoBrush);
@@ -430,8 +564,16 @@ QBrush SwfRenderer::brushFor(const Movie &movie, const FillStyle &style, const C
         const Character *c = movie.character(style.bitmapId);
         if (!c || c->kind != CharacterKind::Bitmap)
             return QBrush(Qt::NoBrush);
-        QBrush brush(bitmapImage(*static_cast<const BitmapCharacter *>(c), cx));
-        brush.setTransform(style.matrix.toTransform());
+        const QImage image = bitmapImage(*static_cast<const BitmapCharacter *>(c), cx);
+        if (bitmapPart.isEmpty() || !image.rect().contains(bitmapPart)) {
+            QBrush brush(image);
+            brush.setTransform(style.matrix.toTransform());
+            return brush;
+        }
+        // A border strip repeats its one row or column outwards.
+        QBrush brush(image.copy(bitmapPart));
+        brush.setTransform(QTransform::fromTranslate(bitmapPart.x(), bitmapPart.y()) *
+                           style.matrix.toTransform());
         return brush;
     }
     }
@@ -448,24 +590,15 @@ void SwfRenderer::drawBuilt(QPainter &p, const Movie &movie, const BuiltShape &s
         for (const BuiltShape::Fill &f : layer.fills) {
             if (f.style.type == FillStyle::Bitmap)
                 p.setRenderHint(QPainter::SmoothPixmapTransform, f.style.smooth);
-            const QBrush brush = brushFor(movie, f.style, cx);
-            if (m_target && compositeFill(f.path, brush, t))
+            if (m_target && compositeFill(f.path, f.style, cx, t))
                 continue;
+            const QBrush brush = brushFor(movie, f.style, cx, f.bitmapPart);
             p.setBrush(brush);
             p.drawPath(f.path);
         }
         p.setBrush(Qt::NoBrush);
         for (const BuiltShape::Stroke &s : layer.strokes) {
             const LineStyle &l = s.style;
-            QPen pen(l.hasFill ? brushFor(movie, l.fill, cx) : QBrush(cx.apply(l.color)), l.width);
-            pen.setCapStyle(l.startCap == 1   ? Qt::FlatCap
-                            : l.startCap == 2 ? Qt::SquareCap
-                                              : Qt::RoundCap);
-            pen.setJoinStyle(l.join == 1   ? Qt::BevelJoin
-                             : l.join == 2 ? Qt::MiterJoin
-                                           : Qt::RoundJoin);
-            if (l.join == 2)
-                pen.setMiterLimit(l.miterLimit);
             // Strokes keep one width along their whole length, whatever the matrix: the width
             // is scaled by the matrix's mean scale, or by one axis, or not at all.
             const double sx = std::hypot(t.m11(), t.m12()), sy = std::hypot(t.m21(), t.m22());
@@ -476,8 +609,18 @@ void SwfRenderer::drawBuilt(QPainter &p, const Movie &movie, const BuiltShape &s
                 factor = sy;
             else if (l.noVScale)
                 factor = sx;
+            const double width = std::max(1.0, l.width * factor);
+            QPen pen(l.hasFill ? brushFor(movie, l.fill, cx) : QBrush(cx.apply(l.color)), l.width);
+            pen.setCapStyle(l.startCap == 1   ? Qt::FlatCap
+                            : l.startCap == 2 ? Qt::SquareCap
+                                              : Qt::RoundCap);
+            pen.setJoinStyle(l.join == 1   ? Qt::BevelJoin
+                             : l.join == 2 ? Qt::MiterJoin
+                                           : Qt::RoundJoin);
+            if (l.join == 2)
+                pen.setMiterLimit(l.miterLimit);
             pen.setCosmetic(true);
-            pen.setWidthF(std::max(1.0, l.width * factor));
+            pen.setWidthF(width);
             p.setPen(pen);
             p.drawPath(s.path);
         }
@@ -490,9 +633,25 @@ std::shared_ptr<const BuiltShape> SwfRenderer::morphShape(const MorphShapeCharac
     auto it = m_morphs.constFind(key);
     if (it != m_morphs.constEnd())
         return *it;
-    if (m_morphs.size() > 512)
+    // Tweens repeat their ratios on every loop: built steps stay, up to a few thousand of
+    // them and a bounded number of edges in all.
+    qsizetype edges = 1;
+    for (const ShapeLayer &layer : m.startShape.layers)
+        for (const ShapePath &path : layer.paths)
+            edges += qsizetype(path.edges.size());
+    if (m_morphs.size() > 4096 || m_morphEdges + edges > 1000000) {
         m_morphs.clear();
-    auto built = ShapeBuilder::build(ShapeBuilder::morphAt(m, ratio / 65535.0));
+        m_morphEdges = 0;
+    }
+    m_morphEdges += edges;
+    const Movie *movie = m_movie;
+    auto bitmapSize = [movie](quint16 id) {
+        const Character *c = movie ? movie->character(id) : nullptr;
+        return c && c->kind == CharacterKind::Bitmap
+                   ? static_cast<const BitmapCharacter *>(c)->image.size()
+                   : QSize();
+    };
+    auto built = ShapeBuilder::build(ShapeBuilder::morphAt(m, ratio / 65535.0), bitmapSize);
     m_morphs.insert(key, built);
     return built;
 }

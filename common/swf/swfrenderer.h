@@ -35,7 +35,8 @@ private:
                    const ColorTransform &cx);
     void drawTextField(QPainter &p, const Movie &movie, const TextFieldState &field,
                        const QTransform &t, const ColorTransform &cx);
-    QBrush brushFor(const Movie &movie, const FillStyle &style, const ColorTransform &cx);
+    QBrush brushFor(const Movie &movie, const FillStyle &style, const ColorTransform &cx,
+                    const QRect &bitmapPart = {});
     QRectF boundsOf(const SwfPlayer &player, const DisplayObject &o, const QTransform &t,
                     int nesting);
     QPainterPath outlineOf(const SwfPlayer &player, const DisplayObject &o, const QTransform &t,
@@ -43,22 +44,36 @@ private:
     std::shared_ptr<const BuiltShape> morphShape(const MorphShapeCharacter &m, int ratio);
     std::shared_ptr<const BuiltShape> textShape(const Movie &movie, const TextCharacter &t);
     QImage bitmapImage(const BitmapCharacter &b, const ColorTransform &cx);
-    bool compositeFill(const QPainterPath &path, const QBrush &brush, const QTransform &t);
+    bool compositeFill(const QPainterPath &path, const FillStyle &style, const ColorTransform &cx,
+                       const QTransform &t);
+    // The premultiplied colours (1024 steps) of a gradient under a colour transform; null when the
+    // gradient has no colours.
+    const QRgb *gradientRamp(const Gradient &g, const ColorTransform &cx);
 
     const Movie *m_movie = nullptr;
     double m_stageScale = 1; // device pixels per twip
     QHash<quint64, std::shared_ptr<const BuiltShape>> m_morphs;
+    qsizetype m_morphEdges = 0; // edges of the morph steps kept
     QHash<const Character *, std::shared_ptr<const BuiltShape>> m_texts;
     QHash<QString, QImage> m_bitmaps;
-    // Fills on an image are blended here rather than by QPainter, whose raster engine hands
-    // every large translucent or gradient fill to its thread pool and waits for it: that
-    // hand-off cost more than the painting itself. QPainter still makes the coverage (an
-    // opaque fill, which it does on the calling thread) and the gradient colours (as rows
-    // of rectangles, too few to be split).
+    qint64 m_bitmapPixels = 0; // pixels of the colour-transformed bitmaps kept
+    // Solid and gradient fills on an image are coloured and blended here rather than by
+    // QPainter, whose raster engine hands every large translucent or gradient fill to its
+    // thread pool and waits for it: that hand-off cost more than the painting itself.
+    // QPainter still makes the coverage: an opaque white fill on a cleared mask as large as
+    // the target, with one painter kept open on it for the whole frame.
     QImage *m_target = nullptr;
-    QImage m_mask, m_colors;
-    std::vector<QRect> m_rows;
+    QImage m_mask;
+    std::unique_ptr<QPainter> m_maskPainter;
+    bool m_maskClipped = false;
+    struct Row {
+        int y, first, last;
+    };
+    std::vector<Row> m_rows;
     std::vector<const QPainterPath *> m_clipStack;
+    // Gradient colours by gradient and colour transform; rebuilt only when these change.
+    QHash<QByteArray, std::vector<QRgb>> m_ramps;
+    QByteArray m_rampKey;
 };
 
 } // namespace velunar::swf

@@ -139,19 +139,26 @@ QByteArray SwfSound::playableData(int format, int rate, bool is16Bit, bool stere
     }
 }
 
-QByteArray SwfSound::streamData(const Movie &movie, bool *isMp3)
+QByteArray SwfSound::streamData(const Movie &movie, bool *isMp3, int fromFrame)
 {
     *isMp3 = false;
     if (!movie.hasStreamSound)
         return {};
     const StreamSound &s = movie.streamSound;
+    const auto &frames = movie.timeline.frames;
+    const size_t first = size_t(std::max(0, fromFrame));
     QByteArray joined;
-    for (const auto &frame : movie.timeline.frames)
-        for (const FrameCommand &c : frame) {
+    for (size_t f = first; f < frames.size(); ++f)
+        for (const FrameCommand &c : frames[f]) {
             if (c.type != CommandType::StreamBlock || joined.size() > limits::maxDecodedSoundBytes)
                 continue;
-            // MP3 blocks start with their sample count and seek samples.
-            joined.append(s.format == 2 ? c.data.mid(4) : c.data);
+            if (s.format == 1) {
+                // Each ADPCM block is a complete stream of its own.
+                joined.append(decodeAdpcm(c.data, s.stereo));
+            } else {
+                // MP3 blocks start with their sample count and seek samples.
+                joined.append(s.format == 2 ? c.data.mid(4) : c.data);
+            }
         }
     if (joined.isEmpty())
         return {};
@@ -159,15 +166,8 @@ QByteArray SwfSound::streamData(const Movie &movie, bool *isMp3)
         *isMp3 = true;
         return joined;
     }
-    if (s.format == 1) {
-        // Each ADPCM block is a complete stream of its own.
-        QByteArray pcm;
-        for (const auto &frame : movie.timeline.frames)
-            for (const FrameCommand &c : frame)
-                if (c.type == CommandType::StreamBlock && pcm.size() < limits::maxDecodedSoundBytes)
-                    pcm.append(decodeAdpcm(c.data, s.stereo));
-        return wav(pcm, s.rate, s.stereo);
-    }
+    if (s.format == 1)
+        return wav(joined, s.rate, s.stereo);
     bool mp3 = false;
     return playableData(s.format, s.rate, s.is16Bit, s.stereo, joined, &mp3);
 }
@@ -239,21 +239,38 @@ void SwfSound::stopAll()
     for (Playing &p : m_playing)
         release(p);
     m_playing.clear();
-    m_streamStarted = false;
+    m_streamFrame = -100;
 }
 
-void SwfSound::streamReached()
+void SwfSound::streamReached(int frame)
 {
-    if (m_streamStarted || !m_enabled || !m_movie || !m_movie->hasStreamSound)
+    if (!m_enabled || !m_movie || !m_movie->hasStreamSound)
         return;
-    m_streamStarted = true;
+    // The stream follows the timeline: it plays on (or stays finished) while frames follow
+    // each other, and starts again from the frame reached after a loop, a jump or a stop.
+    const bool follows = frame > m_streamFrame && frame <= m_streamFrame + 4;
+    if (follows) {
+        m_streamFrame = frame;
+        return;
+    }
+    stopStream();
+    m_streamFrame = frame;
     bool isMp3 = false;
-    const QByteArray data = streamData(*m_movie, &isMp3);
+    const QByteArray data = streamData(*m_movie, &isMp3, frame);
     play(0, data, isMp3, 1);
+}
+
+bool SwfSound::isStreamPlaying() const
+{
+    for (const Playing &p : m_playing)
+        if (p.id == 0)
+            return true;
+    return false;
 }
 
 void SwfSound::stopStream()
 {
+    m_streamFrame = -100;
     for (auto it = m_playing.begin(); it != m_playing.end();) {
         if (it->id == 0) {
             release(*it);

@@ -31,9 +31,10 @@ public:
     void start(const SoundCharacter &sound, const SoundInfo &info);
     void stop(quint16 soundId);
     void stopAll();
-    // The main timeline reached its stream: it starts once and plays on with the movie.
-    void streamReached();
+    // The main timeline reached a stream block on frame (0-based).
+    void streamReached(int frame);
     void stopStream();
+    bool isStreamPlaying() const;
     int playingCount() const { return int(m_playing.size()); }
 
     // Decoding, usable without playing: WAV bytes for PCM/ADPCM, the MP3 bytes for MP3
@@ -42,8 +43,9 @@ public:
                                    const QByteArray &data, bool *isMp3);
     static QByteArray decodeAdpcm(const QByteArray &data, bool stereo);
     static QByteArray wav(const QByteArray &pcm16, int rate, bool stereo);
-    // All stream blocks of the main timeline joined into one playable sound.
-    static QByteArray streamData(const Movie &movie, bool *isMp3);
+    // The stream blocks of the main timeline from fromFrame (0-based) on, joined into one
+    // playable sound.
+    static QByteArray streamData(const Movie &movie, bool *isMp3, int fromFrame = 0);
 
 private:
     struct Playing {
@@ -58,7 +60,7 @@ private:
     std::shared_ptr<const Movie> m_movie;
     std::vector<Playing> m_playing;
     bool m_enabled = true;
-    bool m_streamStarted = false;
+    int m_streamFrame = -100; // the frame of the last stream block reached
 };
 
 } // namespace velunar::swf

@@ -109,6 +109,9 @@ struct BuiltShape {
     struct Fill {
         QPainterPath path;
         FillStyle style;
+        // Clipped bitmaps: the part of the image this piece shows (a border row, column or
+        // corner pixel stretched outwards); empty for the whole image.
+        QRect bitmapPart;
     };
     struct Stroke {
         QPainterPath path;

@@ -54,6 +54,7 @@ void FlashFrame::loadMovie(ConvertedData data)
     if (m_sound)
         m_sound->stopAll();
     m_player.reset();
+    m_paused = false;
     m_movie = std::move(data);
     if (m_movie->isEmpty()) {
         update();
@@ -67,7 +68,9 @@ void FlashFrame::loadMovie(ConvertedData data)
     };
     m_player->onStopSound = [this](quint16 id) { m_sound->stop(id); };
     m_player->onStopAllSounds = [this] { m_sound->stopAll(); };
-    m_player->onStreamBlock = [this](const QByteArray &) { m_sound->streamReached(); };
+    m_player->onStreamBlock = [this](const QByteArray &) {
+        m_sound->streamReached(m_player->currentFrame() - 1);
+    };
     m_player->begin();
     m_player->onGetUrl = [this](const QString &url, const QString &target) {
         emit urlRequested(url, target);
@@ -83,14 +86,32 @@ void FlashFrame::loadEmpty()
         m_sound->stopAll();
     m_sound.reset();
     m_player.reset();
+    m_paused = false;
     m_movie = emptyAnimation();
     unsetCursor();
     update();
 }
 
+void FlashFrame::stop()
+{
+    m_paused = true;
+    m_timer.stop();
+    if (m_sound)
+        m_sound->stopAll();
+}
+
+void FlashFrame::play()
+{
+    if (!m_player)
+        return;
+    m_paused = false;
+    if (!m_timer.isActive())
+        m_timer.start(std::max(1, int(std::lround(1000.0 / m_movie->frameRate))));
+}
+
 bool FlashFrame::isPlaying() const
 {
-    return m_player && m_player->isPlaying();
+    return m_player && !m_paused && m_player->isPlaying();
 }
 
 bool FlashFrame::isEmpty() const
@@ -112,7 +133,7 @@ void FlashFrame::setSoundEnabled(bool enabled)
 
 void FlashFrame::advanceFrame()
 {
-    if (!m_player)
+    if (!m_player || m_paused)
         return;
     const bool wasPlaying = m_player->isPlaying();
     m_player->advance();

@@ -37,11 +37,18 @@ public:
     // The built-in empty animation: one frame that shows nothing.
     static ConvertedData emptyAnimation();
 
-    // Loads converted data and plays it from its first frame.
+    // Loads converted data and plays it from its first frame at the movie's frame rate, with
+    // its sounds; a null or empty movie loads the empty animation.
     void loadMovie(ConvertedData data);
     // Loads the empty animation: stops playing and sound, clears the picture.
     void loadEmpty();
+    // Pauses the loaded movie: time stops and so does every sound of the movie; the picture
+    // stays. play() lets time run again from the same frame (a movie that stopped itself by a
+    // script stays where it stopped; its clips move on).
+    void stop();
+    void play();
 
+    // Whether time runs and the main timeline moves (a movie may stop itself by a script).
     bool isPlaying() const;
     bool isEmpty() const;
     int currentFrame() const; // 1-based, main timeline; 0 when empty
@@ -73,6 +80,7 @@ private:
     std::unique_ptr<swf::SwfSound> m_sound;
     QTimer m_timer;
     bool m_soundEnabled = true;
+    bool m_paused = false;
 };
 
 } // namespace velunar::widgets

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ TEST(SwfConversion, HeaderAndCompressionsGiveTheSameMovie)
     const QList<QByteArray> tags = {backgroundColor(QColor(1, 2, 3)),
                                     solidRect(1, px(10, 10, 20, 20), Qt::red), showFrame(),
                                     showFrame(), showFrame()};
-    for (const QByteArray kind : {QByteArray("FWS"), QByteArray("CWS"), QByteArray("ZWS")}) {
+    for (const QByteArray &kind : {QByteArray("FWS"), QByteArray("CWS"), QByteArray("ZWS")}) {
         SCOPED_TRACE(kind.toStdString());
         const QByteArray bytes = movie(tags, QSize(320, 240), 10, kind, 24.5);
         ASSERT_TRUE(bytes.startsWith(kind));
@@ -214,6 +215,75 @@ TEST(SwfRendering, FillsGradientsColourTransformsAndMasks)
     EXPECT_COLOR(img, 50, 87, Qt::white);            // no fill inside
 }
 
+TEST(SwfRendering, GradientSpreadsFocalPointsAndLinearLight)
+{
+    // Black to white; the expected grey at a pixel follows from its place on the ramp.
+    struct Case {
+        const char *name;
+        GradientFill fill;
+        QList<QPair<QPoint, int>> greys;
+    };
+    const QList<QPair<int, QColor>> ramp = {{0, Qt::black}, {255, Qt::white}};
+    const QRect leftHalf = px(0, 0, 50, 100), circle = px(10, 10, 80, 80);
+    const QList<Case> cases = {
+        {"pad", {0x10, 0, 0, ramp, 0, leftHalf}, {{{25, 50}, 130}, {{75, 50}, 255}}},
+        {"reflect", {0x10, 1, 0, ramp, 0, leftHalf}, {{{75, 50}, 125}, {{90, 50}, 48}}},
+        {"repeat", {0x10, 2, 0, ramp, 0, leftHalf}, {{{75, 50}, 130}, {{90, 50}, 207}}},
+        {"linear light", {0x10, 0, 1, ramp, 0, px(0, 0, 100, 100)}, {{{50, 50}, 188}}},
+        {"radial", {0x12, 0, 0, ramp, 0, circle}, {{{50, 50}, 4}, {{80, 50}, 194}}},
+        {"focal",
+         {0x13, 0, 0, ramp, 0.5, circle},
+         {{{70, 50}, 6}, {{50, 50}, 84}, {{29, 50}, 173}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = parse(movie(
+            {gradientRect(1, px(0, 0, 100, 100), c.fill), placeObject2({1, 1}), showFrame()}));
+        ASSERT_TRUE(m);
+        SwfPlayer player(m);
+        // The renderer's own blending on a plain image, and the painter's through a clip.
+        SwfRenderer renderer;
+        const QImage own = renderer.renderImage(player, QSize(100, 100));
+        QImage painted(100, 100, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter p(&painted);
+            p.setClipRect(0, 0, 100, 100);
+            renderer.render(p, player, QRectF(0, 0, 100, 100));
+        }
+        for (const auto &[point, grey] : c.greys) {
+            EXPECT_COLOR(own, point.x(), point.y(), QColor(grey, grey, grey));
+            EXPECT_COLOR(painted, point.x(), point.y(), QColor(grey, grey, grey));
+        }
+    }
+}
+
+TEST(SwfRendering, LineCapsAndJoins)
+{
+    // A 20-pixel line from (20,30) right to the corner (70,30), then down to (70,80).
+    struct Case {
+        const char *name;
+        int cap, join;
+        QList<QPair<QPoint, bool>> inked;
+    };
+    const QList<Case> cases = {
+        {"round", 0, 0, {{{14, 30}, true}, {{11, 22}, false}, {{76, 24}, true}, {{78, 22}, false}}},
+        {"flat, bevel", 1, 1, {{{14, 30}, false}, {{11, 22}, false}, {{76, 24}, false}}},
+        {"square, miter", 2, 2, {{{14, 30}, true}, {{11, 22}, true}, {{78, 22}, true}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = parse(movie(
+            {backgroundColor(Qt::white),
+             polyline(1, {{400, 600}, {1400, 600}, {1400, 1600}}, 400, Qt::blue, c.cap, c.join),
+             placeObject2({1, 1}), showFrame()}));
+        SwfPlayer player(m);
+        const QImage img = render(player);
+        EXPECT_COLOR(img, 40, 30, Qt::blue);
+        for (const auto &[point, inked] : c.inked)
+            EXPECT_COLOR(img, point.x(), point.y(), inked ? Qt::blue : Qt::white);
+    }
+}
+
 TEST(SwfRendering, ScaledToTheFrameKeepingTheAspectRatio)
 {
     auto m = parse(movie({backgroundColor(Qt::white), solidRect(1, px(0, 0, 100, 50), Qt::red),
@@ -227,14 +297,25 @@ TEST(SwfRendering, ScaledToTheFrameKeepingTheAspectRatio)
     EXPECT_COLOR(img, 100, 160, Qt::white);
 }
 
+void checkMorph(bool version2);
+
 TEST(SwfRendering, MorphShapesFollowTheRatio)
 {
-    auto m =
-        parse(movie({backgroundColor(Qt::white),
-                     morphRect(1, px(0, 0, 20, 20), px(60, 60, 20, 20), Qt::red, Qt::blue),
-                     placeObject2({1, 1, false, 0, 0, 1, 1, true, {}, {}, 0}), showFrame(),
-                     placeObject2({1, 0, true, 0, 0, 1, 1, false, {}, {}, 65535}), showFrame(),
-                     placeObject2({1, 0, true, 0, 0, 1, 1, false, {}, {}, 32768}), showFrame()}));
+    for (const bool version2 : {false, true}) {
+        SCOPED_TRACE(version2 ? "DefineMorphShape2" : "DefineMorphShape");
+        checkMorph(version2);
+    }
+}
+
+void checkMorph(bool version2)
+{
+    auto m = parse(
+        movie({backgroundColor(Qt::white),
+               morphRect(1, px(0, 0, 20, 20), px(60, 60, 20, 20), Qt::red, Qt::blue, version2),
+               placeObject2({1, 1, false, 0, 0, 1, 1, true, {}, {}, 0}), showFrame(),
+               placeObject2({1, 0, true, 0, 0, 1, 1, false, {}, {}, 65535}), showFrame(),
+               placeObject2({1, 0, true, 0, 0, 1, 1, false, {}, {}, 32768}), showFrame()}));
+    ASSERT_TRUE(m);
     SwfPlayer player(m);
     QImage img = render(player);
     EXPECT_COLOR(img, 10, 10, Qt::red);
@@ -286,6 +367,34 @@ TEST(SwfTimeline, FramesStepAndLoop)
     EXPECT_COLOR(render(player), 5, 5, Qt::red);
 }
 
+TEST(SwfTimeline, PlaceAndRemoveTagsOfEveryVersion)
+{
+    // Frame 1: PlaceObject (red, depth 1); PlaceObject3 after a glow and a drop shadow filter
+    // (green, shown) and with visibility off (blue). Frame 2: RemoveObject takes the red away.
+    const QByteArray glow = QByteArray(1, 1) + char(2) + QByteArray(15, 0);
+    const QByteArray shadow = QByteArray(1, 1) + char(0) + QByteArray(23, 0);
+    Place shown(2, 2, false, 30 * 20, 0);
+    shown.filters = glow;
+    shown.visible = 1;
+    Place hidden(3, 3, false, 60 * 20, 0);
+    hidden.filters = shadow;
+    hidden.visible = 0;
+    auto m = parse(
+        movie({backgroundColor(Qt::white), solidRect(1, px(0, 0, 20, 20), Qt::red),
+               solidRect(2, px(0, 0, 20, 20), Qt::green), solidRect(3, px(0, 0, 20, 20), Qt::blue),
+               placeObject1(1, 1, 0, 0), placeObject3(shown), placeObject3(hidden), showFrame(),
+               removeObject1(1, 1), showFrame()}));
+    SwfPlayer player(m);
+    QImage img = render(player);
+    EXPECT_COLOR(img, 10, 10, Qt::red);
+    EXPECT_COLOR(img, 40, 10, Qt::green);
+    EXPECT_COLOR(img, 70, 10, Qt::white);
+    player.advance();
+    img = render(player);
+    EXPECT_COLOR(img, 10, 10, Qt::white);
+    EXPECT_COLOR(img, 40, 10, Qt::green);
+}
+
 TEST(SwfTimeline, StopGotoAndLabelActions)
 {
     struct Case {
@@ -310,10 +419,12 @@ TEST(SwfTimeline, StopGotoAndLabelActions)
         player.advance();
         player.advance();
         EXPECT_EQ(player.currentFrame(), c.frameAfter);
-        if (c.frameAfter == 2)
+        if (c.frameAfter == 2) {
             EXPECT_COLOR(render(player), 55, 5, Qt::red); // going back rebuilt the list
-        if (QByteArray(c.name).startsWith("getURL"))
+        }
+        if (QByteArray(c.name).startsWith("getURL")) {
             EXPECT_EQ(url, "http://x/");
+        }
     }
 }
 
@@ -381,6 +492,24 @@ TEST(SwfInteraction, ButtonStatesFollowTheMouseAndReleaseRunsItsActions)
     player.mouseRelease(inside);
     EXPECT_EQ(player.currentFrame(), 2);
     EXPECT_COLOR(render(player), 50, 50, Qt::green);
+}
+
+TEST(SwfInteraction, FirstVersionButtonsRunTheirActionsOnRelease)
+{
+    auto m = parse(movie({backgroundColor(Qt::white), solidRect(1, px(0, 0, 20, 20), Qt::red),
+                          solidRect(2, px(0, 0, 20, 20), Qt::blue),
+                          button1(4, 1, 1, 2, 1, actGotoFrame(1) + actStop()),
+                          placeObject2({1, 4, false, 40 * 20, 40 * 20}), doAction(actStop()),
+                          showFrame(), showFrame()}));
+    SwfPlayer player(m);
+    const QPointF inside(50 * 20, 50 * 20);
+    player.mouseMove(inside);
+    player.mousePress(inside);
+    EXPECT_COLOR(render(player), 50, 50, Qt::blue); // the down state
+    EXPECT_EQ(player.currentFrame(), 1);
+    player.mouseRelease(inside);
+    EXPECT_EQ(player.currentFrame(), 2);
+    EXPECT_FALSE(player.isPlaying());
 }
 
 TEST(SwfScript, VariablesAndBranchesDriveTheTimeline)

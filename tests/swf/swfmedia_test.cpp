@@ -4,13 +4,17 @@
 #include "swf/swfplayer.h"
 #include "swf/swfrenderer.h"
 #include "swf/swfsound.h"
+#include "text/gbk.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 using namespace swftest;
 using namespace velunar::swf;
@@ -65,6 +69,139 @@ TEST(SwfText, StaticTextAndEmbeddedFontTextFieldsDrawTheGlyphOutlines)
     EXPECT_NEAR_COLOR(img, 30, 72, Qt::red, 8);
     EXPECT_NEAR_COLOR(img, 0, 75, Qt::black, 8); // border
     EXPECT_NEAR_COLOR(img, 50, 60, Qt::black, 8);
+}
+
+TEST(SwfText, StaticTextDrawsWithFontsOfEveryVersion)
+{
+    const QColor ink(0, 0, 200);
+    for (const int version : {1, 2, 3}) {
+        SCOPED_TRACE(version);
+        const QImage img =
+            renderMovie(movie({backgroundColor(Qt::white), squareFont(1, "Squares", "AB", version),
+                               staticText(2, px(0, 0, 100, 50), 1, 400, ink, 10 * 20, 40 * 20,
+                                          {0, 1}, 20 * 20, version == 1 ? 1 : 2),
+                               placeObject2({1, 2}), showFrame()}));
+        EXPECT_NEAR_COLOR(img, 17, 33, ink, 8);
+        EXPECT_NEAR_COLOR(img, 37, 33, ink, 8);
+        EXPECT_NEAR_COLOR(img, 27, 33, Qt::white, 8); // between the glyphs
+        EXPECT_NEAR_COLOR(img, 17, 20, Qt::white, 8);
+    }
+}
+
+TEST(SwfText, EmbeddedFontTextFieldsShowChineseAndOlderFilesReadGbk)
+{
+    // The same two characters from a version 8 file (UTF-8) and a version 5 file (GBK).
+    const QString text = QString::fromUtf8("中文");
+    for (const int version : {8, 5}) {
+        SCOPED_TRACE(version);
+        const QByteArray bytes = version >= 6 ? text.toUtf8() : velunar::text::toGbk(text);
+        // Older files keep the font's codes in GBK too, a double-byte code as one value.
+        QString codes = text;
+        if (version < 6) {
+            codes.clear();
+            for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+                codes += QChar((quint8(bytes[i]) << 8) | quint8(bytes[i + 1]));
+        }
+        const QImage img =
+            renderMovie(movie({backgroundColor(Qt::white), squareFont(1, "Squares", codes),
+                               editText(2, px(0, 60, 100, 30), 1, 400, Qt::red, bytes, true, false),
+                               placeObject2({1, 2}), showFrame()},
+                              QSize(100, 100), version));
+        EXPECT_NEAR_COLOR(img, 10, 72, Qt::red, 8);
+        EXPECT_NEAR_COLOR(img, 20, 72, Qt::white, 8);
+        EXPECT_NEAR_COLOR(img, 30, 72, Qt::red, 8);
+    }
+}
+
+TEST(SwfBitmaps, ClippedFillsStretchTheirBordersAndRepeatingFillsTile)
+{
+    // A 2x2 bitmap (red green / blue yellow) at 10 pixels a bitmap pixel on a 60x60 shape.
+    QImage picture(2, 2, QImage::Format_ARGB32);
+    picture.setPixelColor(0, 0, Qt::red);
+    picture.setPixelColor(1, 0, Qt::green);
+    picture.setPixelColor(0, 1, Qt::blue);
+    picture.setPixelColor(1, 1, Qt::yellow);
+    for (const bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped ? "clipped" : "repeating");
+        const QImage img = renderMovie(movie(
+            {backgroundColor(Qt::white), losslessBitmap(1, picture),
+             bitmapRect(2, px(0, 0, 60, 60), 1, clipped, 200), placeObject2({1, 2}), showFrame()}));
+        EXPECT_NEAR_COLOR(img, 5, 5, Qt::red, 24);
+        EXPECT_NEAR_COLOR(img, 15, 15, Qt::yellow, 24);
+        EXPECT_NEAR_COLOR(img, 25, 5, clipped ? Qt::green : Qt::red, 24);
+        EXPECT_NEAR_COLOR(img, 35, 35, Qt::yellow, 24);
+        EXPECT_NEAR_COLOR(img, 45, 5, clipped ? Qt::green : Qt::red, 24);
+        EXPECT_NEAR_COLOR(img, 5, 45, clipped ? Qt::blue : Qt::red, 24);
+        EXPECT_NEAR_COLOR(img, 55, 55, Qt::yellow, 24);
+        EXPECT_NEAR_COLOR(img, 75, 75, Qt::white, 0); // outside the shape
+    }
+}
+
+TEST(SwfBitmaps, EveryLosslessAndJpegFormatDecodes)
+{
+    auto zipped = [](const QByteArray &raw) {
+        uLongf size = compressBound(uLong(raw.size()));
+        QByteArray z(qsizetype(size), '\0');
+        compress(reinterpret_cast<Bytef *>(z.data()), &size,
+                 reinterpret_cast<const Bytef *>(raw.constData()), uLong(raw.size()));
+        z.resize(qsizetype(size));
+        return z;
+    };
+    auto lossless = [&](int code, int format, int tableSize, const QByteArray &raw) {
+        BitWriter w;
+        w.u16(1);
+        w.u8(format);
+        w.u16(2);
+        w.u16(1);
+        if (format == 3)
+            w.u8(tableSize - 1);
+        w.bytes(zipped(raw));
+        return tag(code, w.data());
+    };
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(QColor(40, 160, 40));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG", 95);
+    }
+    BitWriter jpeg4;
+    jpeg4.u16(1);
+    jpeg4.u32(quint32(jpeg.size()));
+    jpeg4.u16(0); // deblocking
+    jpeg4.bytes(jpeg + zipped(QByteArray(16 * 16, char(128))));
+    struct Case {
+        const char *name;
+        QByteArray tag;
+        QRgb left, right; // premultiplied, at (0,0) and (1,0)
+        int tolerance;
+    };
+    const QList<Case> cases = {
+        {"colour-mapped", lossless(20, 3, 2, QByteArray("\xff\0\0\0\0\xff\0\1\0\0", 10)),
+         qRgb(255, 0, 0), qRgb(0, 0, 255), 0},
+        {"colour-mapped with alpha",
+         lossless(36, 3, 2, QByteArray("\0\xff\0\xff\0\0\0\0\0\1\0\0", 12)), qRgb(0, 255, 0), 0, 0},
+        {"15-bit", lossless(20, 4, 0, QByteArray("\x7c\0\0\x1f", 4)), qRgb(255, 0, 0),
+         qRgb(0, 0, 255), 0},
+        {"JPEG with alpha and deblocking", tag(90, jpeg4.data()), qRgba(20, 80, 20, 128),
+         qRgba(20, 80, 20, 128), 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ConversionResult r = SwfParser::parse(movie({c.tag, showFrame()}));
+        ASSERT_TRUE(r.movie);
+        const Character *ch = r.movie->character(1);
+        ASSERT_TRUE(ch && ch->kind == CharacterKind::Bitmap);
+        const QImage &img = static_cast<const BitmapCharacter *>(ch)->image;
+        for (const auto &[x, want] : {std::pair{0, c.left}, std::pair{1, c.right}}) {
+            const QRgb got = img.pixel(x, 0);
+            EXPECT_LE(std::abs(qRed(got) - qRed(want)), c.tolerance) << x;
+            EXPECT_LE(std::abs(qGreen(got) - qGreen(want)), c.tolerance) << x;
+            EXPECT_LE(std::abs(qBlue(got) - qBlue(want)), c.tolerance) << x;
+            EXPECT_LE(std::abs(qAlpha(got) - qAlpha(want)), c.tolerance) << x;
+        }
+    }
 }
 
 TEST(SwfBitmaps, JpegAndLosslessBitmapsWithAlphaFillShapes)
@@ -239,4 +376,53 @@ TEST(SwfSounds, EventSoundsReachThePlayersHookFromTheFirstFrameOn)
     player.advance();
     player.advance();
     EXPECT_EQ(stopped, QList<int>{7});
+}
+
+TEST(SwfSounds, LoopsReplayTheFirstFrameAndGotosSkipTheFramesBetween)
+{
+    // Sounds 5, 7 and 6 start on frames 1, 2 and 3; every frame carries a stream block.
+    auto build = [](const QByteArray &frame1Actions) {
+        QList<QByteArray> tags = {defineSound(5, 4), defineSound(6, 4), defineSound(7, 4),
+                                  streamHead(100),   startSound(5),     streamBlock(100)};
+        if (!frame1Actions.isEmpty())
+            tags << doAction(frame1Actions);
+        tags << showFrame() << startSound(7) << streamBlock(100) << showFrame() << startSound(6)
+             << streamBlock(100) << showFrame();
+        return movie(tags);
+    };
+    struct Case {
+        const char *name;
+        QByteArray actions;
+        QList<int> started;
+        int streamBlocks;
+    };
+    const QList<Case> cases = {
+        {"looping", {}, {5, 7, 6, 5}, 4},
+        {"goto frame 3", actGotoFrame(2) + actStop(), {5, 6}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ConversionResult r = SwfParser::parse(build(c.actions));
+        ASSERT_TRUE(r.movie);
+        EXPECT_TRUE(r.movie->hasStreamSound);
+        SwfPlayer player(r.movie, false);
+        QList<int> started;
+        int blocks = 0;
+        player.onStartSound = [&](const SoundCharacter &s, const SoundInfo &) { started << s.id; };
+        player.onStreamBlock = [&](const QByteArray &block) {
+            ++blocks;
+            EXPECT_EQ(block.size(), 200);
+        };
+        player.begin();
+        for (int i = 0; i < 3; ++i)
+            player.advance();
+        EXPECT_EQ(started, c.started);
+        EXPECT_EQ(blocks, c.streamBlocks);
+    }
+    // The stream joined from a frame on is the rest of the movie's sound.
+    const ConversionResult r = SwfParser::parse(build({}));
+    bool isMp3 = true;
+    EXPECT_EQ(SwfSound::streamData(*r.movie, &isMp3, 0).size(), 44 + 600);
+    EXPECT_EQ(SwfSound::streamData(*r.movie, &isMp3, 2).size(), 44 + 200);
+    EXPECT_FALSE(isMp3);
 }

@@ -195,7 +195,8 @@ QByteArray movie(const QList<QByteArray> &tags, const QSize &pixels, int version
     lzma_options_lzma options;
     lzma_lzma_preset(&options, 6);
     lzma_stream s = LZMA_STREAM_INIT;
-    lzma_alone_encoder(&s, &options);
+    if (lzma_alone_encoder(&s, &options) != LZMA_OK)
+        return {};
     QByteArray out(content.size() * 2 + 1024, '\0');
     s.next_in = reinterpret_cast<const uint8_t *>(content.constData());
     s.avail_in = size_t(content.size());
@@ -292,17 +293,92 @@ QByteArray linearGradientRect(int id, const QRect &r, const QColor &from, const 
     return tag(32, w.data());
 }
 
-QByteArray bitmapRect(int id, const QRect &r, int bitmapId, bool clipped)
+QByteArray bitmapRect(int id, const QRect &r, int bitmapId, bool clipped, int twipsPerPixel)
 {
     BitWriter w;
     shapeHeader(id, r, w);
     w.u8(1);
     w.u8(clipped ? 0x41 : 0x40);
     w.u16(bitmapId);
-    matrix(w, 20, 20, r.left(), r.top());
+    matrix(w, twipsPerPixel, twipsPerPixel, r.left(), r.top());
     w.u8(0);
     rectRecords(w, r, 1, 0, 1, 0);
     return tag(32, w.data());
+}
+
+QByteArray gradientRect(int id, const QRect &r, const GradientFill &g)
+{
+    const bool focal = g.type == 0x13;
+    BitWriter w;
+    shapeHeader(id, r, w);
+    if (focal) {
+        rect(w, r); // edge bounds
+        w.u8(0);
+    }
+    w.u8(1);
+    w.u8(g.type);
+    const QRect span = g.span.isNull() ? r : g.span;
+    matrix(w, span.width() / 32768.0, span.height() / 32768.0, span.left() + span.width() / 2,
+           span.top() + span.height() / 2);
+    w.ubits(quint32(g.spread), 2);
+    w.ubits(quint32(g.interpolation), 2);
+    w.ubits(quint32(g.records.size()), 4);
+    for (const auto &[ratio, color] : g.records) {
+        w.u8(ratio);
+        rgba(w, color);
+    }
+    if (focal)
+        w.u16(int(std::lround(g.focal * 256)));
+    w.u8(0);
+    rectRecords(w, r, 1, 0, 1, 0);
+    return tag(focal ? 83 : 32, w.data());
+}
+
+QByteArray polyline(int id, const QList<QPoint> &points, int width, const QColor &color, int cap,
+                    int join)
+{
+    QRect bounds(points.front(), points.front());
+    for (const QPoint &p : points)
+        bounds |= QRect(p, p);
+    bounds.adjust(-width, -width, width, width);
+    BitWriter w;
+    shapeHeader(id, bounds, w);
+    rect(w, bounds); // edge bounds
+    w.u8(0);
+    w.u8(0); // no fills
+    w.u8(1);
+    w.u16(width);
+    w.ubits(quint32(cap), 2);  // start cap
+    w.ubits(quint32(join), 2); // join
+    w.ubits(0, 1);             // no fill
+    w.ubits(0, 3);             // scaling, hinting
+    w.ubits(0, 5);
+    w.ubits(0, 1);            // close
+    w.ubits(quint32(cap), 2); // end cap
+    if (join == 2)
+        w.u16(3 * 256); // miter limit
+    rgba(w, color);
+    w.ubits(0, 4);
+    w.ubits(1, 4);
+    w.ubits(0, 1);
+    w.ubits(0x01 | 0x08, 5); // move, line style
+    const int n = std::max(bitsFor(points.front().x()), bitsFor(points.front().y()));
+    w.ubits(quint32(n), 5);
+    w.sbits(points.front().x(), n);
+    w.sbits(points.front().y(), n);
+    w.ubits(1, 1);
+    for (int i = 1; i < points.size(); ++i) {
+        const int dx = points[i].x() - points[i - 1].x(), dy = points[i].y() - points[i - 1].y();
+        w.ubits(1, 1); // edge
+        w.ubits(1, 1); // straight
+        const int nb = std::max({bitsFor(dx), bitsFor(dy), 2});
+        w.ubits(quint32(nb - 2), 4);
+        w.ubits(1, 1); // general line
+        w.sbits(dx, nb);
+        w.sbits(dy, nb);
+    }
+    w.ubits(0, 6);
+    return tag(83, w.data());
 }
 
 QByteArray outlinedRect(int id, const QRect &r, int lineWidth, const QColor &line)
@@ -318,12 +394,17 @@ QByteArray outlinedRect(int id, const QRect &r, int lineWidth, const QColor &lin
 }
 
 QByteArray morphRect(int id, const QRect &start, const QRect &end, const QColor &from,
-                     const QColor &to)
+                     const QColor &to, bool version2)
 {
     BitWriter w;
     w.u16(id);
     rect(w, start);
     rect(w, end);
+    if (version2) {
+        rect(w, start); // edge bounds
+        rect(w, end);
+        w.u8(0);
+    }
     BitWriter styles;
     styles.u8(1);
     styles.u8(0x00);
@@ -338,7 +419,7 @@ QByteArray morphRect(int id, const QRect &start, const QRect &end, const QColor 
     BitWriter endEdges;
     rectRecords(endEdges, end, 0, 0, 0, 0);
     w.bytes(endEdges.data());
-    return tag(46, w.data());
+    return tag(version2 ? 84 : 46, w.data());
 }
 
 QByteArray losslessBitmap(int id, const QImage &image)
@@ -368,13 +449,34 @@ QByteArray losslessBitmap(int id, const QImage &image)
     return tag(36, w.data());
 }
 
-QByteArray squareFont(int id, const QByteArray &name, const QString &codes)
+QByteArray squareFont(int id, const QByteArray &name, const QString &codes, int version)
 {
+    const int unit = version == 3 ? 20 : 1; // DefineFont3 works in twentieths
     QList<QByteArray> glyphs;
     for (int i = 0; i < codes.size(); ++i) {
         BitWriter g;
-        rectRecords(g, QRect(0, -800, 800, 800), 1, 0, 1, 0);
+        rectRecords(g, QRect(0, -800 * unit, 800 * unit, 800 * unit), 1, 0, 1, 0);
         glyphs << g.data();
+    }
+    const int n = int(codes.size());
+    if (version == 1) {
+        BitWriter w;
+        w.u16(id);
+        int offset = 2 * n;
+        for (const QByteArray &g : glyphs) {
+            w.u16(offset);
+            offset += int(g.size());
+        }
+        for (const QByteArray &g : glyphs)
+            w.bytes(g);
+        BitWriter info;
+        info.u16(id);
+        info.u8(int(name.size()));
+        info.bytes(name);
+        info.u8(0x01); // wide codes
+        for (QChar c : codes)
+            info.u16(c.unicode());
+        return tag(10, w.data()) + tag(13, info.data());
     }
     BitWriter w;
     w.u16(id);
@@ -382,7 +484,6 @@ QByteArray squareFont(int id, const QByteArray &name, const QString &codes)
     w.u8(0);
     w.u8(int(name.size()));
     w.bytes(name);
-    const int n = int(codes.size());
     w.u16(n);
     int offset = 2 * n + 2;
     for (const QByteArray &g : glyphs) {
@@ -394,19 +495,19 @@ QByteArray squareFont(int id, const QByteArray &name, const QString &codes)
         w.bytes(g);
     for (QChar c : codes)
         w.u16(c.unicode());
-    w.u16(900);
-    w.u16(200);
+    w.u16(900 * unit);
+    w.u16(200 * unit);
     w.u16(0);
     for (int i = 0; i < n; ++i)
-        w.u16(1024);
+        w.u16(1024 * unit);
     for (int i = 0; i < n; ++i)
-        rect(w, QRect(0, -800, 800, 800));
+        rect(w, QRect(0, -800 * unit, 800 * unit, 800 * unit));
     w.u16(0);
-    return tag(48, w.data());
+    return tag(version == 3 ? 75 : 48, w.data());
 }
 
 QByteArray staticText(int id, const QRect &bounds, int fontId, int height, const QColor &color,
-                      int x, int y, const QList<int> &glyphs, int advanceTwips)
+                      int x, int y, const QList<int> &glyphs, int advanceTwips, int version)
 {
     BitWriter w;
     w.u16(id);
@@ -417,7 +518,10 @@ QByteArray staticText(int id, const QRect &bounds, int fontId, int height, const
     w.u8(advanceBits);
     w.u8(0x80 | 0x08 | 0x04 | 0x02 | 0x01);
     w.u16(fontId);
-    rgba(w, color);
+    if (version == 1)
+        rgb(w, color);
+    else
+        rgba(w, color);
     w.u16(x);
     w.u16(y);
     w.u16(height);
@@ -428,7 +532,7 @@ QByteArray staticText(int id, const QRect &bounds, int fontId, int height, const
     }
     w.align();
     w.u8(0);
-    return tag(33, w.data());
+    return tag(version == 1 ? 11 : 33, w.data());
 }
 
 QByteArray editText(int id, const QRect &bounds, int fontId, int height, const QColor &color,
@@ -505,6 +609,42 @@ QByteArray placeObject2(const Place &p)
     return tag(26, w.data());
 }
 
+QByteArray placeObject3(const Place &p)
+{
+    // The same fields as PlaceObject2 with a second flag byte and the filters and visibility
+    // after them.
+    QByteArray two = placeObject2(p);
+    const int headerSize = (quint8(two[0]) & 0x3f) == 0x3f ? 6 : 2;
+    QByteArray body = two.mid(headerSize);
+    int flags2 = 0;
+    if (!p.filters.isEmpty())
+        flags2 |= 0x01;
+    if (p.visible >= 0)
+        flags2 |= 0x20;
+    body.insert(1, char(flags2));
+    body += p.filters;
+    if (p.visible >= 0)
+        body += char(p.visible);
+    return tag(70, body);
+}
+
+QByteArray placeObject1(int id, int depth, int tx, int ty)
+{
+    BitWriter w;
+    w.u16(id);
+    w.u16(depth);
+    matrix(w, 1, 1, tx, ty);
+    return tag(4, w.data());
+}
+
+QByteArray removeObject1(int id, int depth)
+{
+    BitWriter w;
+    w.u16(id);
+    w.u16(depth);
+    return tag(5, w.data());
+}
+
 QByteArray removeObject2(int depth)
 {
     BitWriter w;
@@ -578,6 +718,56 @@ QByteArray button2(int id, int up, int over, int down, int hit,
         w.bytes(code);
     }
     return tag(34, w.data());
+}
+
+QByteArray button1(int id, int up, int over, int down, int hit, const QByteArray &actions)
+{
+    BitWriter w;
+    w.u16(id);
+    const int chars[] = {up, over, down, hit};
+    for (int i = 0; i < 4; ++i) {
+        if (!chars[i])
+            continue;
+        w.u8(1 << i);
+        w.u16(chars[i]);
+        w.u16(i + 1);
+        matrix(w, 1, 1, 0, 0);
+    }
+    w.u8(0);
+    w.bytes(actions + '\0');
+    return tag(7, w.data());
+}
+
+QByteArray defineSound(int id, int samples)
+{
+    BitWriter w;
+    w.u16(id);
+    w.u8((3 << 4) | (2 << 2) | (1 << 1)); // raw little-endian, 22 kHz, 16-bit, mono
+    w.u32(quint32(samples));
+    w.bytes(QByteArray(samples * 2, '\0'));
+    return tag(14, w.data());
+}
+
+QByteArray startSound(int id)
+{
+    BitWriter w;
+    w.u16(id);
+    w.u8(0);
+    return tag(15, w.data());
+}
+
+QByteArray streamHead(int samplesPerBlock)
+{
+    BitWriter w;
+    w.u8((2 << 2) | (1 << 1)); // playback: 22 kHz, 16-bit, mono
+    w.u8((3 << 4) | (2 << 2) | (1 << 1));
+    w.u16(samplesPerBlock);
+    return tag(45, w.data());
+}
+
+QByteArray streamBlock(int samples)
+{
+    return tag(19, QByteArray(samples * 2, '\1'));
 }
 
 static QByteArray action(int op, const QByteArray &data = {})

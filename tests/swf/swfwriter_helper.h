@@ -42,36 +42,70 @@ QByteArray movie(const QList<QByteArray> &tags, const QSize &pixels = QSize(100,
 // Shapes: one closed rectangle (twips) with one fill style.
 QByteArray solidRect(int id, const QRect &r, const QColor &fill, int shapeVersion = 3);
 QByteArray linearGradientRect(int id, const QRect &r, const QColor &from, const QColor &to);
-QByteArray bitmapRect(int id, const QRect &r, int bitmapId, bool clipped);
+// twipsPerPixel: the size of one bitmap pixel in the shape.
+QByteArray bitmapRect(int id, const QRect &r, int bitmapId, bool clipped, int twipsPerPixel = 20);
 QByteArray outlinedRect(int id, const QRect &r, int lineWidth, const QColor &line);
+// A gradient fill (type 0x10 linear, 0x12 radial, 0x13 focal) on a rectangle; the gradient
+// square is mapped onto span (linear: left to right; radial: the circle inside span).
+struct GradientFill {
+    int type = 0x10;
+    int spread = 0;        // 0 pad, 1 reflect, 2 repeat
+    int interpolation = 0; // 0 RGB, 1 linear RGB
+    QList<QPair<int, QColor>> records;
+    double focal = 0;
+    QRect span;
+};
+QByteArray gradientRect(int id, const QRect &r, const GradientFill &g);
+// DefineShape4: an open polyline stroked with a width (twips), cap (0 round, 1 none, 2 square)
+// and join (0 round, 1 bevel, 2 miter).
+QByteArray polyline(int id, const QList<QPoint> &points, int width, const QColor &color, int cap,
+                    int join);
+// DefineMorphShape, or DefineMorphShape2 when version2.
 QByteArray morphRect(int id, const QRect &start, const QRect &end, const QColor &from,
-                     const QColor &to);
+                     const QColor &to, bool version2 = false);
 QByteArray losslessBitmap(int id, const QImage &image);
 
-// DefineFont2 whose glyphs are squares (0..800 wide, 800 high above the baseline, em 1024),
-// one per character code, each advancing 1024 units.
-QByteArray squareFont(int id, const QByteArray &name, const QString &codes);
-// DefineText2: one run of glyph indices, each advancing advanceTwips.
+// A font whose glyphs are squares (0..800 wide, 800 high above the baseline, em 1024), one per
+// character code, each advancing 1024 units. version 2: DefineFont2; 3: DefineFont3 (em 20480);
+// 1: DefineFont followed by its DefineFontInfo.
+QByteArray squareFont(int id, const QByteArray &name, const QString &codes, int version = 2);
+// DefineText2 (or DefineText when version is 1): one run of glyph indices, each advancing
+// advanceTwips.
 QByteArray staticText(int id, const QRect &bounds, int fontId, int height, const QColor &color,
-                      int x, int y, const QList<int> &glyphs, int advanceTwips);
+                      int x, int y, const QList<int> &glyphs, int advanceTwips, int version = 2);
 QByteArray editText(int id, const QRect &bounds, int fontId, int height, const QColor &color,
                     const QByteArray &text, bool outlines, bool border);
 // DefineBitsJPEG2, or DefineBitsJPEG3 when alpha (one byte a pixel) is given.
 QByteArray jpegBitmap(int id, const QImage &image, const QByteArray &alpha = {});
 
 struct Place {
-    int depth = 1;
-    int id = 0; // 0: move only
-    bool move = false;
-    int tx = 0, ty = 0;
-    double sx = 1, sy = 1;
-    bool hasMatrix = true;
+    Place(int depth = 1, int id = 0, bool move = false, int tx = 0, int ty = 0, double sx = 1,
+          double sy = 1, bool hasMatrix = true, const QList<int> &mult = {},
+          const QList<int> &add = {}, int ratio = -1, const QByteArray &name = {},
+          int clipDepth = 0)
+        : depth(depth), id(id), move(move), tx(tx), ty(ty), sx(sx), sy(sy), hasMatrix(hasMatrix),
+          mult(mult), add(add), ratio(ratio), name(name), clipDepth(clipDepth)
+    {
+    }
+    int depth;
+    int id; // 0: move only
+    bool move;
+    int tx, ty;
+    double sx, sy;
+    bool hasMatrix;
     QList<int> mult, add; // colour transform with alpha (empty: none)
-    int ratio = -1;
+    int ratio;
     QByteArray name;
-    int clipDepth = 0;
+    int clipDepth;
+    // PlaceObject3 only
+    QByteArray filters; // a whole filter list, count first
+    int visible = -1;   // -1: not given
 };
 QByteArray placeObject2(const Place &p);
+QByteArray placeObject3(const Place &p);
+// PlaceObject and RemoveObject of the first versions.
+QByteArray placeObject1(int id, int depth, int tx, int ty);
+QByteArray removeObject1(int id, int depth);
 QByteArray removeObject2(int depth);
 QByteArray showFrame();
 QByteArray frameLabel(const QByteArray &label);
@@ -81,6 +115,14 @@ QByteArray backgroundColor(const QColor &c);
 // DefineButton2 with one character per state (up, over, down, hit) and actions on conditions.
 QByteArray button2(int id, int up, int over, int down, int hit,
                    const QList<QPair<int, QByteArray>> &conditionActions);
+// DefineButton: the same states, one action block run on release.
+QByteArray button1(int id, int up, int over, int down, int hit, const QByteArray &actions);
+// DefineSound of 16-bit mono PCM at 22 kHz, and StartSound of it.
+QByteArray defineSound(int id, int samples);
+QByteArray startSound(int id);
+// SoundStreamHead2 (16-bit mono PCM at 22 kHz) and one SoundStreamBlock of samples.
+QByteArray streamHead(int samplesPerBlock);
+QByteArray streamBlock(int samples);
 
 // Actions
 QByteArray actStop();

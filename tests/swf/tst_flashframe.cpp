@@ -14,6 +14,7 @@ class TestFlashFrame : public QObject {
 private slots:
     void conversionGivesDataOrAnErrorText();
     void loadedMoviePlaysScaledAndEmptyShowsNothing();
+    void stopHoldsThePictureAndPlayGoesOn();
     void mouseClicksReachButtons();
     void deviceFontTextShowsChinese();
 };
@@ -84,6 +85,26 @@ void TestFlashFrame::loadedMoviePlaysScaledAndEmptyShowsNothing()
     QCOMPARE(pixel(frame, 100, 50), QColor(Qt::darkGray));
     frame.advanceFrame(); // nothing to play
     QCOMPARE(frame.currentFrame(), 0);
+}
+
+void TestFlashFrame::stopHoldsThePictureAndPlayGoesOn()
+{
+    FlashFrame frame;
+    frame.setSoundEnabled(false);
+    frame.resize(100, 100);
+    frame.loadMovie(FlashFrame::convert(testMovie()).data);
+    frame.advanceFrame();
+    QCOMPARE(frame.currentFrame(), 2);
+    frame.stop();
+    QVERIFY(!frame.isPlaying());
+    QVERIFY(!frame.isEmpty());
+    frame.advanceFrame(); // time stands still
+    QCOMPARE(frame.currentFrame(), 2);
+    QCOMPARE(pixel(frame, 10, 10), QColor(Qt::red));
+    frame.play();
+    QVERIFY(frame.isPlaying());
+    frame.advanceFrame();
+    QCOMPARE(frame.currentFrame(), 1);
 }
 
 void TestFlashFrame::mouseClicksReachButtons()
