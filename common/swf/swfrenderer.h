@@ -46,6 +46,11 @@ private:
     QImage bitmapImage(const BitmapCharacter &b, const ColorTransform &cx);
     bool compositeFill(const QPainterPath &path, const FillStyle &style, const ColorTransform &cx,
                        const QTransform &t);
+    // Accumulates the fill coverage of path under t into m_cover, in box coordinates; false
+    // when the outline cannot be flattened.
+    bool accumulate(const QPainterPath &path, const QTransform &t, const QRect &box);
+    void flattenCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3);
+    void line(QPointF p0, QPointF p1, int w, int h);
     // The premultiplied colours (1024 steps) of a gradient under a colour transform; null when the
     // gradient has no colours.
     const QRgb *gradientRamp(const Gradient &g, const ColorTransform &cx);
@@ -66,11 +71,13 @@ private:
     QImage m_mask;
     std::unique_ptr<QPainter> m_maskPainter;
     bool m_maskClipped = false;
-    struct Row {
-        int y, first, last;
-    };
-    std::vector<Row> m_rows;
     std::vector<const QPainterPath *> m_clipStack;
+    // Coverage accumulation: one cell per pixel of the fill's box and two more per row, all
+    // zero between fills; the cells each row's edges touched.
+    std::vector<float> m_cover;
+    std::vector<int> m_rowMin, m_rowMax;
+    std::vector<QPointF> m_points;
+    std::vector<size_t> m_subpaths;
     // Gradient colours by gradient and colour transform; rebuilt only when these change.
     QHash<QByteArray, std::vector<QRgb>> m_ramps;
     QByteArray m_rampKey;

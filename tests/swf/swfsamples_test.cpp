@@ -54,12 +54,13 @@ TEST(SwfSamples, EveryMovieMatchesTheFlashPlayersPicture)
     }
 }
 
-// On an image the renderer blends fills itself; through any other device (here: an image with a
-// clip, which takes the general path) QPainter blends them. Both must give the same picture but
-// for rounding.
+// On an image the renderer makes the coverage of fills and blends them itself; through any other
+// device (here: an image with a clip, which takes the general path) QPainter does both. Both must
+// give the same picture but for rounding: the raster engine puts outline points on a 1/64-pixel
+// grid, which moves the coverage of edge pixels by up to a few steps.
 TEST(SwfSamples, OwnBlendingOnImagesMatchesThePaintersBlending)
 {
-    constexpr int channelTolerance = 3;
+    constexpr int channelTolerance = 5;
     const QDir root(QStringLiteral(VELUNAR_FIXTURES "/swf"));
     for (const QString &name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         SCOPED_TRACE(name.toStdString());
