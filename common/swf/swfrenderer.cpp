@@ -501,10 +501,11 @@ void SwfRenderer::line(QPointF p0, QPointF p1, int w, int h)
         const float d = float(dy) * dir;
         const double cx = clampX(x), cxn = clampX(xnext);
         const double x0 = std::min(cx, cxn), x1 = std::max(cx, cxn);
-        const double x0floor = std::floor(x0);
-        const int x0i = int(x0floor);
-        const double x1ceil = std::ceil(x1);
-        const int x1i = int(x1ceil);
+        // Both are in 0..right: truncation floors them.
+        const int x0i = int(x0);
+        const double x0floor = x0i;
+        const int x1i = int(x1) + (x1 > int(x1) ? 1 : 0);
+        const double x1ceil = x1i;
         int lo = x0i, hi;
         if (x1i <= x0i + 1) {
             const float xmf = float(0.5 * (cx + cxn) - x0floor);
