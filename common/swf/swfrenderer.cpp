@@ -70,6 +70,12 @@ void SwfRenderer::render(QPainter &p, const SwfPlayer &player, const QRectF &are
     m_stageScale = std::sqrt(std::fabs(stage.determinant()));
     m_target = nullptr;
     m_clipStack.clear();
+    // Images, pixmaps and widgets say their size in the units painted on them.
+    const int devType = p.device() ? p.device()->devType() : 0;
+    m_deviceRect =
+        devType == QInternal::Image || devType == QInternal::Pixmap || devType == QInternal::Widget
+            ? QRectF(0, 0, p.device()->width(), p.device()->height())
+            : QRectF();
     if (p.device() && p.device()->devType() == QInternal::Image && !p.hasClipping() &&
         p.opacity() == 1 && p.compositionMode() == QPainter::CompositionMode_SourceOver &&
         p.deviceTransform() == p.transform()) {
@@ -820,6 +826,14 @@ void SwfRenderer::drawBuilt(QPainter &p, const Movie &movie, const BuiltShape &s
             else if (l.noVScale)
                 factor = sx;
             const double width = std::max(1.0, l.width * factor);
+            if (!m_deviceRect.isEmpty() && t.isAffine()) {
+                // Strokes wholly off the device are left out; miter joins reach furthest.
+                const double reach = width * std::max(2.0, double(l.miterLimit)) + 2;
+                const QRectF extent =
+                    t.mapRect(s.path.controlPointRect()).adjusted(-reach, -reach, reach, reach);
+                if (!extent.intersects(m_deviceRect))
+                    continue;
+            }
             QPen pen(l.hasFill ? brushFor(movie, l.fill, cx) : QBrush(cx.apply(l.color)), l.width);
             pen.setCapStyle(l.startCap == 1   ? Qt::FlatCap
                             : l.startCap == 2 ? Qt::SquareCap

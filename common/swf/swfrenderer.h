@@ -57,6 +57,7 @@ private:
 
     const Movie *m_movie = nullptr;
     double m_stageScale = 1; // device pixels per twip
+    QRectF m_deviceRect;     // the painted device; empty when unknown
     QHash<quint64, std::shared_ptr<const BuiltShape>> m_morphs;
     qsizetype m_morphEdges = 0; // edges of the morph steps kept
     QHash<const Character *, std::shared_ptr<const BuiltShape>> m_texts;

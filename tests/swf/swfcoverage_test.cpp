@@ -151,3 +151,38 @@ TEST(SwfCoverage, OwnCoverageMatchesThePaintersForHolesOverlapsAndFarCurves)
         }
     }
 }
+
+// Strokes whose outline lies off the picture still show the part of their width that reaches in.
+TEST(SwfCoverage, StrokesReachingInFromOffThePictureAreDrawn)
+{
+    auto m = std::make_shared<Movie>();
+    m->version = 8;
+    m->frameRect = QRectF(0, 0, 2000, 1600);
+    auto s = std::make_shared<ShapeCharacter>();
+    s->id = 1;
+    auto built = std::make_shared<BuiltShape>();
+    // 20 pixels wide: one line 6 pixels left of the picture, one 6 pixels below it.
+    auto &layer = built->layers.emplace_back();
+    for (const QLineF &line : {QLineF(-120, 200, -120, 1400), QLineF(200, 1720, 1800, 1720)}) {
+        BuiltShape::Stroke stroke;
+        stroke.path.moveTo(line.p1());
+        stroke.path.lineTo(line.p2());
+        stroke.style.width = 400;
+        stroke.style.color = QColor(0, 0, 200);
+        stroke.style.startCap = stroke.style.endCap = 1;
+        layer.strokes.push_back(stroke);
+    }
+    s->built = built;
+    s->bounds = QRectF(-400, 0, 2400, 2000);
+    m->characters.insert(1, s);
+    FrameCommand c;
+    c.depth = 1;
+    c.characterId = 1;
+    m->timeline.frames.push_back({c});
+    SwfPlayer player(m);
+    SwfRenderer renderer;
+    const QImage img = renderer.renderImage(player, QSize(100, 80));
+    EXPECT_EQ(QColor(img.pixel(1, 40)), QColor(0, 0, 200));
+    EXPECT_EQ(QColor(img.pixel(50, 78)), QColor(0, 0, 200));
+    EXPECT_EQ(QColor(img.pixel(50, 40)), QColor(Qt::white));
+}
