@@ -309,7 +309,8 @@ bool SwfRenderer::compositeFill(const QPainterPath &path, const FillStyle &style
                 cell = 0;
                 float c = std::fabs(sum);
                 if (evenOdd) {
-                    c = std::fmod(c, 2.0f);
+                    if (c >= 2) // the sums stay far below the range of int
+                        c -= 2 * float(int(c * 0.5f));
                     if (c > 1)
                         c = 2 - c;
                 } else if (c > 1) {
