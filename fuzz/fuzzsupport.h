@@ -1,0 +1,54 @@
+#pragma once
+
+// Shared by the harnesses: a scratch folder per process for the parsers that read files.
+
+#include "platform/fileops.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace fuzzsupport {
+
+inline QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir;
+    if (!dir.isValid())
+        std::abort();
+    return dir;
+}
+
+inline QString scratchPath(const QString &name)
+{
+    return scratch().filePath(name);
+}
+
+inline QString writeScratchFile(const QString &name, const uint8_t *data, size_t size)
+{
+    const QString path = scratchPath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::abort();
+    f.write(reinterpret_cast<const char *>(data), qint64(size));
+    return path;
+}
+
+// A fresh empty folder for an unpacking run.
+inline QString emptyScratchFolder(const QString &name)
+{
+    const QString path = scratchPath(name);
+    velunar::platform::removeFolderTree(path);
+    QDir().mkpath(path);
+    return path;
+}
+
+inline QByteArray bytes(const uint8_t *data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+} // namespace fuzzsupport
