@@ -3,6 +3,7 @@
 // Shared by the harnesses: a scratch folder per process for the parsers that read files.
 
 #include "platform/fileops.h"
+#include "text/gbk.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -44,6 +45,14 @@ inline QString emptyScratchFolder(const QString &name)
     velunar::platform::removeFolderTree(path);
     QDir().mkpath(path);
     return path;
+}
+
+// Builds the GBK tables once before the first input, so their one-time cost is not taken for
+// a slow input.
+inline void warmUpGbk()
+{
+    velunar::text::toGbk(QStringLiteral("\u4e2d"));
+    velunar::text::fromGbk(QByteArray("\xd6\xd0"));
 }
 
 inline QByteArray bytes(const uint8_t *data, size_t size)

@@ -8,6 +8,12 @@
 
 using namespace velunar::settings;
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzzsupport::warmUpGbk();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString path = fuzzsupport::writeScratchFile(QStringLiteral("fuzz.ini"), data, size);

@@ -7,6 +7,12 @@
 
 #include <cstdio>
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzzsupport::warmUpGbk();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     velunar::document::ProjectDocument doc;
