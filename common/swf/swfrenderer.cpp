@@ -609,6 +609,12 @@ void SwfRenderer::drawTextField(QPainter &p, const Movie &movie, const TextField
     // maxLineChars characters (far more than any field shows): a long text would otherwise take
     // seconds a frame.
     constexpr qsizetype maxLineChars = 4096;
+    // Lines of this height that fit in the field, plus one cut by each edge (at most 2000; a
+    // step or a height from a damaged file that gives no finite count also gives 2000).
+    const auto visibleLines = [&b](double step) -> qsizetype {
+        const double n = b.height() / step;
+        return step > 0 && n >= 0 && n < 2000 ? qsizetype(n) + 2 : 2000;
+    };
     const double gutter = 40; // 2 pixels
     const double maxWidth = b.width() - 2 * gutter - f.leftMargin - f.rightMargin;
     p.save();
@@ -627,8 +633,7 @@ void SwfRenderer::drawTextField(QPainter &p, const Movie &movie, const TextField
             return (font->hasLayout ? g.advance : g.path.boundingRect().right()) * scale;
         };
         // Word wrapping splits lines at the last space that fits.
-        const qsizetype maxLines =
-            lineHeight > 0 ? qMin<qsizetype>(2000, qsizetype(b.height() / lineHeight) + 2) : 2000;
+        const qsizetype maxLines = visibleLines(lineHeight);
         QStringList wrapped;
         for (const QString &fullLine : lines) {
             if (wrapped.size() >= maxLines)
@@ -702,8 +707,7 @@ void SwfRenderer::drawTextField(QPainter &p, const Movie &movie, const TextField
         p.setPen(color);
         const QFontMetricsF fm(qf);
         const double lineStep = fm.height() + f.leading;
-        const qsizetype maxLines =
-            lineStep > 0 ? qMin<qsizetype>(2000, qsizetype(b.height() / lineStep) + 2) : 2000;
+        const qsizetype maxLines = visibleLines(lineStep);
         QStringList wrapped;
         for (const QString &fullLine : lines) {
             if (wrapped.size() >= maxLines)
