@@ -844,6 +844,18 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
             args.push_back(frame.pop());
         return args;
     };
+    // Joining strings costs budget by length, and a script that builds one beyond the longest
+    // allowed is cut off, so memory and time per tick stay bounded.
+    auto pushJoined = [&](const QString &a, const QString &b) {
+        const qsizetype length = a.size() + b.size();
+        if (length > limits::maxStringLength) {
+            m_budget = 0;
+            frame.push({});
+            return;
+        }
+        m_budget -= int(length / 64);
+        frame.push(Avm1Value::fromString(a + b));
+    };
     while (!r.atEnd() && !r.failed()) {
         if (--m_budget < 0)
             return {};
@@ -967,7 +979,7 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
         }
         case 0x21: {
             const QString b = frame.pop().toString(), a = frame.pop().toString();
-            frame.push(Avm1Value::fromString(a + b));
+            pushJoined(a, b);
             break;
         }
         case 0x22: {
@@ -1166,7 +1178,7 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
         case 0x47: { // add
             const Avm1Value b = frame.pop(), a = frame.pop();
             if (a.type == Avm1Value::String || b.type == Avm1Value::String)
-                frame.push(Avm1Value::fromString(a.toString() + b.toString()));
+                pushJoined(a.toString(), b.toString());
             else
                 pushNumber(a.toNumber() + b.toNumber());
             break;

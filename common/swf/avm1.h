@@ -16,6 +16,9 @@ namespace limits {
 inline constexpr int maxInstructionsPerTick = 500000;
 inline constexpr int maxCallDepth = 64;
 inline constexpr int maxStack = 10000;
+// Longest string a script may build; doubling a string in a loop would otherwise take
+// gigabytes long before the instruction budget runs out.
+inline constexpr qsizetype maxStringLength = qsizetype(1) << 20;
 } // namespace limits
 
 // The part of the timeline scripting language that drives timelines: frame navigation, targets,

@@ -989,6 +989,16 @@ void SwfRenderer::drawTextField(QPainter &p, const Movie &movie, const TextField
         if (!font && !f.fontName.isEmpty())
             font = movie.fontByName(f.fontName, f.bold, f.italic);
     }
+    // Only the lines the field can show are laid out, and a line is measured over at most
+    // maxLineChars characters (far more than any field shows): a long text would otherwise take
+    // seconds a frame.
+    constexpr qsizetype maxLineChars = 4096;
+    // Lines of this height that fit in the field, plus one cut by each edge (at most 2000; a
+    // step or a height from a damaged file that gives no finite count also gives 2000).
+    const auto visibleLines = [&b](double step) -> qsizetype {
+        const double n = b.height() / step;
+        return step > 0 && n >= 0 && n < 2000 ? qsizetype(n) + 2 : 2000;
+    };
     const double gutter = 40; // 2 pixels
     const double maxWidth = b.width() - 2 * gutter - f.leftMargin - f.rightMargin;
     p.save();
@@ -1007,14 +1017,18 @@ void SwfRenderer::drawTextField(QPainter &p, const Movie &movie, const TextField
             return (font->hasLayout ? g.advance : g.path.boundingRect().right()) * scale;
         };
         // Word wrapping splits lines at the last space that fits.
+        const qsizetype maxLines = visibleLines(lineHeight);
         QStringList wrapped;
-        for (const QString &line : lines) {
+        for (const QString &fullLine : lines) {
+            if (wrapped.size() >= maxLines)
+                break;
+            const QString line = fullLine.left(maxLineChars);
             if (!f.wordWrap) {
                 wrapped << line;
                 continue;
             }
             QString rest = line;
-            while (!rest.isEmpty() && wrapped.size() < 2000) {
+            while (!rest.isEmpty() && wrapped.size() < maxLines) {
                 double w = 0;
                 int cut = int(rest.size()), lastSpace = -1;
                 for (int i = 0; i < rest.size(); ++i) {
@@ -1076,23 +1090,46 @@ void SwfRenderer::drawTextField(QPainter &p, const Movie &movie, const TextField
         p.setFont(qf);
         p.setPen(color);
         const QFontMetricsF fm(qf);
+        const double lineStep = fm.height() + f.leading;
+        const qsizetype maxLines = visibleLines(lineStep);
         QStringList wrapped;
-        for (const QString &line : lines) {
-            if (!f.wordWrap || fm.horizontalAdvance(line) <= maxWidth) {
-                wrapped << line;
+        for (const QString &fullLine : lines) {
+            if (wrapped.size() >= maxLines)
+                break;
+            if (!f.wordWrap) {
+                wrapped << fullLine.left(maxLineChars);
                 continue;
             }
-            QString rest = line;
-            while (!rest.isEmpty() && wrapped.size() < 2000) {
-                int cut = int(rest.size());
-                for (int i = 1; i <= rest.size(); ++i) {
-                    if (fm.horizontalAdvance(rest.left(i)) > maxWidth) {
-                        const int space = int(rest.left(i).lastIndexOf(QLatin1Char(' ')));
-                        cut = space > 0 ? space + 1 : qMax(1, i - 1);
+            QStringView rest = fullLine;
+            while (!rest.isEmpty() && wrapped.size() < maxLines) {
+                // The first prefix wider than the field, found by doubling and then bisection
+                // (the advance grows with the prefix); only prefixes are shaped, so a line costs
+                // about as much as the text it holds.
+                const qsizetype limit = qMin(rest.size(), maxLineChars);
+                auto wider = [&](qsizetype n) {
+                    return fm.horizontalAdvance(rest.left(n).toString()) > maxWidth;
+                };
+                qsizetype fits = 0;
+                qsizetype over = -1;
+                for (qsizetype n = qMin<qsizetype>(16, limit);; n = qMin(n * 2, limit)) {
+                    if (wider(n)) {
+                        over = n;
                         break;
                     }
+                    fits = n;
+                    if (n == limit)
+                        break;
                 }
-                wrapped << rest.left(cut);
+                qsizetype cut = limit;
+                if (over > 0) {
+                    while (over - fits > 1) {
+                        const qsizetype mid = fits + (over - fits) / 2;
+                        (wider(mid) ? over : fits) = mid;
+                    }
+                    const qsizetype space = rest.left(over).lastIndexOf(QLatin1Char(' '));
+                    cut = space > 0 ? space + 1 : qMax<qsizetype>(1, over - 1);
+                }
+                wrapped << rest.left(cut).toString();
                 rest = rest.mid(cut);
             }
         }
