@@ -843,7 +843,10 @@ bool PropertyPanel::eventFilter(QObject *watched, QEvent *event)
             swatchPressed();
             return true;
         }
-    } else if (watched == m_grip) {
+    } else if (watched == m_grip &&
+               (type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                type == QEvent::MouseButtonRelease)) {
+        // Only mouse events reach past this point, so the cast is sound.
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
             m_dragStart = mouse->globalPosition().toPoint();
