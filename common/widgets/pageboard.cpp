@@ -42,6 +42,23 @@ void PageBoard::clearCanvas()
     update();
 }
 
+std::optional<QColor> PageBoard::textColorOver(const QRect &area) const
+{
+    const QImage picture = canvas();
+    const QRect inside = area.intersected(picture.rect());
+    if (inside.isEmpty())
+        return std::nullopt;
+    qint64 sum = 0;
+    int samples = 0;
+    for (int y = inside.top(); y <= inside.bottom(); y += 4) {
+        for (int x = inside.left(); x <= inside.right(); x += 4) {
+            sum += qGray(picture.pixel(x, y));
+            ++samples;
+        }
+    }
+    return samples && sum / samples < 128 ? QColor(Qt::white) : QColor(Qt::black);
+}
+
 QImage PageBoard::canvas() const
 {
     if (m_canvas.size() == size())

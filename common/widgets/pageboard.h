@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <optional>
+
 namespace velunar::widgets {
 
 // The page surface: a drawing board that keeps what is drawn on it (the background picture)
@@ -20,6 +22,9 @@ public:
     // What the board shows beneath its children.
     QImage canvas() const;
     QColor backgroundColor() const { return m_background; }
+    // Black or white, whichever stands out against what the board shows in area; nullopt when
+    // area lies outside the board.
+    std::optional<QColor> textColorOver(const QRect &area) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

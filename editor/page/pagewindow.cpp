@@ -286,21 +286,11 @@ QAbstractButton *PageWindow::addCaptionButton(const QString &name, const QString
 // the background beneath it.
 void PageWindow::updatePageLabelContrast()
 {
-    const QImage canvas = m_board->canvas();
-    const QRect area = m_pageLabel->geometry().intersected(canvas.rect());
-    if (area.isEmpty())
+    const std::optional<QColor> text = m_board->textColorOver(m_pageLabel->geometry());
+    if (!text)
         return;
-    qint64 sum = 0;
-    int samples = 0;
-    for (int y = area.top(); y <= area.bottom(); y += 4) {
-        for (int x = area.left(); x <= area.right(); x += 4) {
-            sum += qGray(canvas.pixel(x, y));
-            ++samples;
-        }
-    }
     QPalette palette = m_pageLabel->palette();
-    palette.setColor(QPalette::WindowText,
-                     samples && sum / samples < 128 ? QColor(Qt::white) : QColor(Qt::black));
+    palette.setColor(QPalette::WindowText, *text);
     m_pageLabel->setPalette(palette);
 }
 

@@ -45,6 +45,7 @@ private slots:
     void failurePaths();
     void clearAndDestroyReleasePlayers();
     void opensThroughTheModalRunner();
+    void pageLabelTextStandsOut();
 };
 
 void PageRenderTest::windowLayout()
@@ -545,6 +546,23 @@ void PageRenderTest::opensThroughTheModalRunner()
     QCOMPARE(f.runner.opened().size(), 1);
     QVERIFY(!f.state.dirty);
     QVERIFY(f.prompter.prompts().isEmpty());
+}
+
+// The page label takes white text over a dark part of the background and black over a light one.
+void PageRenderTest::pageLabelTextStandsOut()
+{
+    widgets::PageBoard board;
+    board.resize(200, 100);
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x)
+            picture.setPixel(x, y, qRgb(20, 30, 40));
+    }
+    board.drawStretched(picture);
+    QCOMPARE(board.textColorOver(QRect(10, 10, 60, 20)), std::optional<QColor>(Qt::white));
+    QCOMPARE(board.textColorOver(QRect(120, 10, 60, 20)), std::optional<QColor>(Qt::black));
+    QVERIFY(!board.textColorOver(QRect(300, 10, 60, 20)));
 }
 
 QTEST_MAIN(PageRenderTest)
