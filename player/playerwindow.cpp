@@ -10,6 +10,7 @@
 #include "widgets/flashframe.h"
 #include "widgets/pageboard.h"
 #include "widgets/pagerenderer.h"
+#include "widgets/pageturnicon.h"
 #include "widgets/picturebutton.h"
 #include "widgets/transparentlabel.h"
 
@@ -55,28 +56,6 @@ QString categoryWord(Category category)
         return QStringLiteral("文档");
     }
     return QString();
-}
-
-QIcon arrowIcon(bool forward)
-{
-    QPixmap pixmap(20, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath arrow;
-    const auto x = [forward](qreal v) { return forward ? v : 20 - v; };
-    arrow.moveTo(x(3), 5);
-    arrow.lineTo(x(11), 5);
-    arrow.lineTo(x(11), 1);
-    arrow.lineTo(x(18), 8);
-    arrow.lineTo(x(11), 15);
-    arrow.lineTo(x(11), 11);
-    arrow.lineTo(x(3), 11);
-    arrow.closeSubpath();
-    p.setPen(QPen(QColor(20, 60, 120), 1));
-    p.setBrush(QColor(60, 130, 210));
-    p.drawPath(arrow);
-    return QIcon(pixmap);
 }
 
 // The two music-button pictures, 32 × 32: a note on a round plate, green with a play mark
@@ -199,10 +178,10 @@ void PlayerWindow::buildControls()
     };
     QAbstractButton *exit = addButton(QStringLiteral("退出按钮"), QStringLiteral("退  出"), 19);
     m_previousButton = addButton(QStringLiteral("上页按钮"), QString(), 132);
-    m_previousButton->setIcon(arrowIcon(false));
+    m_previousButton->setIcon(widgets::pageTurnIcon(false));
     m_previousButton->setToolTip(QStringLiteral("上一页"));
     m_nextButton = addButton(QStringLiteral("下页按钮"), QString(), 222);
-    m_nextButton->setIcon(arrowIcon(true));
+    m_nextButton->setIcon(widgets::pageTurnIcon(true));
     m_nextButton->setToolTip(QStringLiteral("下一页"));
     m_pageLabel = new widgets::TransparentLabel(QStringLiteral("第 1 页共 1 页"), this);
     m_pageLabel->setObjectName(QStringLiteral("页码标签"));

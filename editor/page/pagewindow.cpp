@@ -18,6 +18,7 @@
 #include "widgets/flashframe.h"
 #include "widgets/pageboard.h"
 #include "widgets/pagerenderer.h"
+#include "widgets/pageturnicon.h"
 #include "widgets/picturebox.h"
 #include "widgets/picturebutton.h"
 #include "widgets/resourcelocation.h"
@@ -52,45 +53,11 @@ constexpr int buttonWidth = 85;
 constexpr int buttonHeight = 25;
 constexpr int firstRowOffset = 70;
 constexpr int secondRowOffset = 38;
-constexpr int panelWidth = 142;
-constexpr int panelHeight = 304;
 constexpr int panelMargin = 5;
 constexpr int pageDirectoryRoutingLimit = 100;
 
 const std::array<const char16_t *, 8> handleNames{
     u"左上标签", u"上标签", u"右上标签", u"左标签", u"右标签", u"左下标签", u"下标签", u"右下标签"};
-
-// The arrow pictures of the page-turn buttons.
-QIcon arrowIcon(bool forward)
-{
-    QPixmap pixmap(20, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath arrow;
-    if (forward) {
-        arrow.moveTo(3, 5);
-        arrow.lineTo(11, 5);
-        arrow.lineTo(11, 1);
-        arrow.lineTo(18, 8);
-        arrow.lineTo(11, 15);
-        arrow.lineTo(11, 11);
-        arrow.lineTo(3, 11);
-    } else {
-        arrow.moveTo(17, 5);
-        arrow.lineTo(9, 5);
-        arrow.lineTo(9, 1);
-        arrow.lineTo(2, 8);
-        arrow.lineTo(9, 15);
-        arrow.lineTo(9, 11);
-        arrow.lineTo(17, 11);
-    }
-    arrow.closeSubpath();
-    p.setPen(QPen(QColor(20, 60, 120), 1));
-    p.setBrush(QColor(60, 130, 210));
-    p.drawPath(arrow);
-    return QIcon(pixmap);
-}
 
 template <typename T> QWidget *findByTag(const QList<T *> &list, int tag)
 {
@@ -243,7 +210,7 @@ void PageWindow::buildControls()
     auto makeTurnButton = [this](const QString &name, const QString &hint, bool forward, int left) {
         auto *button = new QPushButton(this);
         button->setObjectName(name);
-        button->setIcon(arrowIcon(forward));
+        button->setIcon(widgets::pageTurnIcon(forward));
         button->setToolTip(hint);
         button->setFocusPolicy(Qt::NoFocus);
         button->setGeometry(left, 0, buttonWidth, buttonHeight);
