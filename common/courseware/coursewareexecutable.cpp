@@ -31,14 +31,18 @@ std::optional<qint64> findFirst(QIODevice &in, QByteArrayView pattern)
     if (pattern.isEmpty() || !in.seek(0))
         return std::nullopt;
     // Each window covers the match starts [pos, pos + scanChunk) plus the tail a match needs.
+    // A window never asks for more than the device still holds, so a small file is not read
+    // through a buffer of a whole chunk.
+    const qint64 full = scanChunk + pattern.size() - 1;
     for (qint64 pos = 0;; pos += scanChunk) {
         if (!in.seek(pos))
             return std::nullopt;
-        const QByteArray window = in.read(scanChunk + pattern.size() - 1);
+        const qint64 want = in.isSequential() ? full : qBound<qint64>(0, in.size() - pos, full);
+        const QByteArray window = in.read(want);
         const qsizetype at = window.indexOf(pattern);
         if (at >= 0)
             return pos + at;
-        if (window.size() < scanChunk + pattern.size() - 1)
+        if (window.size() < full)
             return std::nullopt;
     }
 }

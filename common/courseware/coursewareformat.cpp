@@ -12,7 +12,9 @@ QByteArray separatorText()
 
 QByteArray separatorBlock()
 {
-    return packBlock(separatorText());
+    // Packed once; every scan of an executable looks for it.
+    static const QByteArray block = packBlock(separatorText());
+    return block;
 }
 
 } // namespace velunar::courseware

@@ -118,7 +118,8 @@ bool CoursewareReader::copyArchive(QIODevice &out, QString *error) const
 {
     if (!m_block || !m_block->seek(m_archiveOffset))
         return fail(error, QStringLiteral("no configuration is open"));
-    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    QByteArray buffer(qBound<qint64>(1, m_configuration.archiveSize, qint64(256 * 1024)),
+                      Qt::Uninitialized);
     for (qint64 left = m_configuration.archiveSize; left > 0;) {
         const qint64 got = m_block->read(buffer.data(), qMin<qint64>(left, buffer.size()));
         if (got <= 0)

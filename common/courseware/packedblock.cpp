@@ -112,7 +112,8 @@ bool inflateExact(const std::function<QByteArrayView()> &next,
         ~End() { inflateEnd(zs); }
     } end{&zs};
 
-    QByteArray out(chunkSize, Qt::Uninitialized);
+    // One byte more than expected is enough to see a stream that inflates to too much.
+    QByteArray out(qsizetype(qMin<quint64>(expected + 1, chunkSize)), Qt::Uninitialized);
     quint64 total = 0;
     bool ended = false;
     for (;;) {
@@ -274,7 +275,7 @@ bool unpackBlock(QIODevice &in, qint64 blockSize, QIODevice &out, QString *error
     if (remaining == 0)
         return true;
 
-    QByteArray buffer(chunkSize, Qt::Uninitialized);
+    QByteArray buffer(qMin<qint64>(remaining, chunkSize), Qt::Uninitialized);
     auto next = [&]() -> QByteArrayView {
         if (remaining == 0)
             return {};

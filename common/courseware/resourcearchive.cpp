@@ -212,7 +212,11 @@ bool unpackResourceArchive(const QString &filePath, qint64 offset, qint64 length
                                .arg(storage.bytesAvailable()));
 
     const QDir target(targetFolder);
-    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    // Entries are read through one buffer, no larger than the largest declared entry needs.
+    quint64 largest = 1;
+    for (const Entry &entry : entries)
+        largest = qMax(largest, entry.size);
+    QByteArray buffer(qsizetype(qMin<quint64>(largest, 256 * 1024)), Qt::Uninitialized);
     for (const Entry &entry : entries) {
         const QString outPath = target.filePath(entry.path);
         if (entry.folder) {

@@ -14,6 +14,13 @@ VideoSurface::VideoSurface(QWidget *parent) : QWidget(parent), m_sink(new QVideo
     connect(m_sink, &QVideoSink::videoFrameChanged, this, &VideoSurface::showFrame);
 }
 
+// The sink is a child and outlives this part of the object: the widget base deletes it, and a
+// frame it announces meanwhile must not reach a surface that is no longer one.
+VideoSurface::~VideoSurface()
+{
+    disconnect(m_sink, nullptr, this, nullptr);
+}
+
 void VideoSurface::showFrame(const QVideoFrame &frame)
 {
     if (!frame.isValid())

@@ -15,6 +15,7 @@ class VideoSurface : public QWidget {
     Q_OBJECT
 public:
     explicit VideoSurface(QWidget *parent);
+    ~VideoSurface() override;
 
     // The sink to hand to the media player.
     QVideoSink *videoSink() const { return m_sink; }

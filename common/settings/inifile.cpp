@@ -122,7 +122,7 @@ QString readIniValue(const QString &filePath, const QString &section, const QStr
     if (wantedSection.isEmpty() || wantedKey.isEmpty())
         return defaultValue;
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return defaultValue;
     const Lines lines = splitLines(file.readAll());
     bool inSection = false;
@@ -158,7 +158,7 @@ bool writeIniValue(const QString &filePath, const QString &section, const QStrin
     {
         QFile file(filePath);
         if (file.exists()) {
-            if (!file.open(QIODevice::ReadOnly))
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
                 return false;
             data = file.readAll();
         }
@@ -219,7 +219,7 @@ bool writeIniValue(const QString &filePath, const QString &section, const QStrin
     }
 
     QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (file.write(out) != out.size()) {
         file.cancelWriting();

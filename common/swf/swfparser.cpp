@@ -16,25 +16,42 @@ namespace velunar::swf {
 
 namespace {
 
-// Inflates a zlib stream into at most maxOut bytes; false when the stream is damaged.
-bool inflateBounded(const char *data, qsizetype size, qsizetype maxOut, QByteArray &out,
-                    bool allowTruncated)
+// Room for a decompressor's output after `out`'s first `used` bytes: the buffer grows by
+// doubling up to `limit` bytes in all, so a small stream that declares a large size never takes
+// more memory than it really inflates to. False when the limit is reached.
+bool growForOutput(QByteArray &out, qsizetype used, qsizetype limit)
 {
-    out.resize(maxOut);
+    if (used < out.size())
+        return true;
+    if (out.size() >= limit)
+        return false;
+    out.resize(qMin(limit, qMax<qsizetype>(out.size() * 2, 256 * 1024)));
+    return true;
+}
+
+// Inflates a zlib stream into at most maxOut bytes appended after `out`'s first `offset` bytes;
+// false when the stream is damaged.
+bool inflateBounded(const char *data, qsizetype size, qsizetype maxOut, QByteArray &out,
+                    bool allowTruncated, qsizetype offset = 0)
+{
+    out.resize(offset);
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         return false;
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
     zs.avail_in = uInt(size);
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = uInt(maxOut);
+    qsizetype used = offset;
     int rc = Z_OK;
-    while (rc == Z_OK && zs.avail_out > 0)
+    while (rc == Z_OK && growForOutput(out, used, offset + maxOut)) {
+        zs.next_out = reinterpret_cast<Bytef *>(out.data() + used);
+        zs.avail_out = uInt(out.size() - used);
         rc = inflate(&zs, Z_NO_FLUSH);
-    const qsizetype produced = maxOut - qsizetype(zs.avail_out);
+        used = out.size() - qsizetype(zs.avail_out);
+    }
     inflateEnd(&zs);
-    out.resize(produced);
-    if (rc == Z_STREAM_END || (rc == Z_OK && zs.avail_out == 0))
+    const qsizetype produced = used - offset;
+    out.resize(used);
+    if (rc == Z_STREAM_END || (rc == Z_OK && produced == maxOut))
         return true;
     return allowTruncated && rc == Z_BUF_ERROR && produced > 0;
 }
@@ -350,10 +367,11 @@ QByteArray SwfParser::uncompressed(const QByteArray &bytes, QString *error)
         QByteArray out = bytes.left(qMin<qsizetype>(bytes.size(), declared));
         return out;
     }
-    QByteArray body;
+    // The body is decompressed straight after the header, which then reads "FWS".
+    QByteArray out = "FWS" + bytes.mid(3, 5);
     const qsizetype wanted = qsizetype(declared) - 8;
     if (sig == "CWS") {
-        if (!inflateBounded(bytes.constData() + 8, bytes.size() - 8, wanted, body, true))
+        if (!inflateBounded(bytes.constData() + 8, bytes.size() - 8, wanted, out, true, 8))
             return fail(QStringLiteral("damaged SWF file (zlib data)"));
     } else {
         // "ZWS": u32 compressed size, 5 bytes of LZMA properties, raw LZMA data. liblzma reads
@@ -366,27 +384,32 @@ QByteArray SwfParser::uncompressed(const QByteArray &bytes, QString *error)
             alone.append(char((size >> (8 * i)) & 0xff));
         alone.append(bytes.mid(17));
         lzma_stream zs = LZMA_STREAM_INIT;
-        if (lzma_alone_decoder(&zs, 256 * 1024 * 1024) != LZMA_OK)
+        // A dictionary larger than the whole movie is of no use; the memory limit refuses one
+        // a file declares beyond that instead of allocating it.
+        if (lzma_alone_decoder(&zs, quint64(limits::maxMovieBytes) + 16 * 1024 * 1024) != LZMA_OK)
             return fail(QStringLiteral("LZMA decoder unavailable"));
-        body.resize(wanted);
         zs.next_in = reinterpret_cast<const uint8_t *>(alone.constData());
         zs.avail_in = size_t(alone.size());
-        zs.next_out = reinterpret_cast<uint8_t *>(body.data());
-        zs.avail_out = size_t(wanted);
+        qsizetype used = 8;
         lzma_ret rc = LZMA_OK;
-        while (rc == LZMA_OK && zs.avail_out > 0 && zs.avail_in > 0)
+        // A call that filled the buffer may hold more output even after the input is used up.
+        while (rc == LZMA_OK && (zs.avail_in > 0 || zs.avail_out == 0) &&
+               growForOutput(out, used, 8 + wanted)) {
+            zs.next_out = reinterpret_cast<uint8_t *>(out.data() + used);
+            zs.avail_out = size_t(out.size() - used);
             rc = lzma_code(&zs, LZMA_FINISH);
-        const qsizetype produced = wanted - qsizetype(zs.avail_out);
+            used = out.size() - qsizetype(zs.avail_out);
+        }
         lzma_end(&zs);
-        body.resize(produced);
+        out.resize(used);
+        const qsizetype produced = used - 8;
         if (rc != LZMA_OK && rc != LZMA_STREAM_END && !(rc == LZMA_BUF_ERROR && produced > 0)) {
             if (produced == 0)
                 return fail(QStringLiteral("damaged SWF file (LZMA data)"));
         }
     }
-    if (body.isEmpty())
+    if (out.size() == 8)
         return fail(QStringLiteral("damaged SWF file (empty body)"));
-    QByteArray out = "FWS" + bytes.mid(3, 5) + body;
     return out;
 }
 
@@ -991,8 +1014,15 @@ void SwfParser::defineBitmapLossless(int code, SwfReader &r)
     QByteArray pixels;
     const QByteArray zdata = r.bytes(r.remaining());
     inflateBounded(zdata.constData(), zdata.size(), need, pixels, true);
-    pixels.resize(need, '\0'); // a short stream leaves the rest transparent or black
+    // A short stream leaves the rest as zero bytes. Only the rows the stream reached are
+    // converted; the rows below all take the colour of zero bytes in one fill, so a few bytes
+    // declaring a huge bitmap cost no more than the fill.
+    const int rowsWithData = int(qBound<qsizetype>(
+        0, (pixels.size() - tableBytes + stride - 1) / stride, qsizetype(height)));
+    pixels.resize(qMax(tableBytes, tableBytes + stride * rowsWithData), '\0');
     QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull())
+        return;
     const auto *p = reinterpret_cast<const quint8 *>(pixels.constData());
     QRgb table[256];
     for (int i = 0; i < 256; ++i)
@@ -1004,7 +1034,15 @@ void SwfParser::defineBitmapLossless(int code, SwfReader &r)
         else
             table[i] = qRgb(c[0], c[1], c[2]);
     }
-    for (int y = 0; y < height; ++y) {
+    if (rowsWithData < height) {
+        QRgb zero = qRgb(0, 0, 0);
+        if (format == 3)
+            zero = table[0];
+        else if (format == 5 && withAlpha)
+            zero = 0;
+        img.fill(zero);
+    }
+    for (int y = 0; y < rowsWithData; ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
         const quint8 *row = p + tableBytes + stride * y;
         for (int x = 0; x < width; ++x) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 using namespace swftest;
 using namespace velunar::swf;
 
@@ -74,6 +76,99 @@ TEST(SwfConversion, HeaderAndCompressionsGiveTheSameMovie)
         EXPECT_EQ(m->character(1)->kind, CharacterKind::Shape);
         EXPECT_EQ(m->tagCounts.value("ShowFrame"), 3);
     }
+}
+
+// Bodies far larger than the decompressors' first buffer, one that packs well and one that
+// does not, come out whole and byte for byte the same as the plain form.
+TEST(SwfConversion, LargeCompressedBodiesComeOutWhole)
+{
+    QByteArray noise(1500 * 1024, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (char &c : noise) {
+        x = x * 1664525u + 1013904223u;
+        c = char(x >> 24);
+    }
+    const QList<QList<QByteArray>> bodies = {
+        {tag(255, noise), solidRect(1, px(0, 0, 5, 5), Qt::red), showFrame()},
+        {tag(255, QByteArray(3 * 1024 * 1024, 'a')), showFrame(), showFrame()},
+    };
+    for (const QList<QByteArray> &tags : bodies) {
+        const QByteArray plain = movie(tags, QSize(100, 100), 10, "FWS");
+        for (const QByteArray &kind : {QByteArray("CWS"), QByteArray("ZWS")}) {
+            SCOPED_TRACE(kind.toStdString());
+            QString error;
+            const QByteArray out =
+                SwfParser::uncompressed(movie(tags, QSize(100, 100), 10, kind), &error);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_EQ(out.size(), plain.size());
+            EXPECT_TRUE(out == plain);
+            EXPECT_TRUE(SwfParser::parse(movie(tags, QSize(100, 100), 10, kind)).movie);
+        }
+    }
+}
+
+namespace {
+
+// A lossless bitmap tag whose zlib stream holds `data` (colour table and rows), however much
+// of the declared picture that covers.
+QByteArray losslessTag(int code, int format, int width, int height, int tableEntries,
+                       const QByteArray &data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray z(qsizetype(size), '\0');
+    compress(reinterpret_cast<Bytef *>(z.data()), &size,
+             reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()));
+    z.resize(qsizetype(size));
+    BitWriter w;
+    w.u16(1);
+    w.u8(format);
+    w.u16(width);
+    w.u16(height);
+    if (format == 3)
+        w.u8(tableEntries - 1);
+    w.bytes(z);
+    return tag(code, w.data());
+}
+
+QImage bitmapOf(const QByteArray &tagBytes)
+{
+    auto m = SwfParser::parse(movie({tagBytes, showFrame()})).movie;
+    if (!m || !m->character(1) || m->character(1)->kind != CharacterKind::Bitmap)
+        return {};
+    return static_cast<const BitmapCharacter *>(m->character(1))->image;
+}
+
+} // namespace
+
+// A stream that ends early fills the rows it reaches; the rows below take the colour of zero
+// bytes: colour 0 of a table, transparent for pixels with alpha.
+TEST(SwfConversion, ShortBitmapStreamsFillTheRestWithTheZeroColour)
+{
+    // Two table colours (red, blue), 8 wide (the row length is already a multiple of 4), two
+    // of six rows present.
+    const QByteArray table("\xff\x00\x00\x00\x00\xff", 6);
+    const QImage palette =
+        bitmapOf(losslessTag(20, 3, 8, 6, 2, table + QByteArray(8, '\1') + QByteArray(3, '\1')));
+    ASSERT_EQ(palette.size(), QSize(8, 6));
+    EXPECT_EQ(palette.pixel(0, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(palette.pixel(7, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(palette.pixel(2, 1), qRgb(0, 0, 255)); // the part of row 1 that arrived
+    EXPECT_EQ(palette.pixel(7, 1), qRgb(255, 0, 0)); // its missing end: colour 0
+    EXPECT_EQ(palette.pixel(0, 5), qRgb(255, 0, 0));
+
+    const QImage argb = bitmapOf(losslessTag(36, 5, 2, 3, 0, QByteArray("\xff\x00\xff\x00", 4)));
+    ASSERT_EQ(argb.size(), QSize(2, 3));
+    EXPECT_EQ(argb.pixel(0, 0), qRgba(0, 255, 0, 255));
+    EXPECT_EQ(qAlpha(argb.pixel(1, 0)), 0);
+    EXPECT_EQ(qAlpha(argb.pixel(1, 2)), 0);
+
+    // Without alpha the missing rows are opaque black; a bitmap of the largest size with no
+    // data at all is still made, at once.
+    const QImage rgb =
+        bitmapOf(losslessTag(20, 5, 4096, 4096, 0, QByteArray("\x00\x01\x02\x03", 4)));
+    ASSERT_EQ(rgb.size(), QSize(4096, 4096));
+    EXPECT_EQ(rgb.pixel(0, 0), qRgb(1, 2, 3));
+    EXPECT_EQ(rgb.pixel(4095, 4095), qRgb(0, 0, 0));
 }
 
 TEST(SwfConversion, NonSwfAndDamagedFilesGiveAnErrorText)
