@@ -283,6 +283,12 @@ bool readShapeRecords(SwfReader &r, int shapeVersion, ShapeData &shape, bool wit
         shape.layers.emplace_back();
     ShapePath current;
     int x = 0, y = 0;
+    // Positions add up the steps of every edge; they are held within a range far beyond any
+    // stage so that no sum of a damaged file's steps can overflow.
+    static constexpr qint64 reach = qint64(1) << 29;
+    auto step = [](int from, int delta) {
+        return int(qBound<qint64>(-reach, qint64(from) + delta, reach));
+    };
     auto flush = [&]() {
         if (!current.edges.empty())
             shape.layers.back().paths.push_back(current);
@@ -294,20 +300,20 @@ bool readShapeRecords(SwfReader &r, int shapeVersion, ShapeData &shape, bool wit
             e.from = QPoint(x, y);
             if (!r.bit()) {
                 const int n = int(r.ubits(4)) + 2;
-                const int cx = x + r.sbits(n), cy = y + r.sbits(n);
-                x = cx + r.sbits(n);
-                y = cy + r.sbits(n);
+                const int cx = step(x, r.sbits(n)), cy = step(y, r.sbits(n));
+                x = step(cx, r.sbits(n));
+                y = step(cy, r.sbits(n));
                 e.control = QPoint(cx, cy);
                 e.curve = true;
             } else {
                 const int n = int(r.ubits(4)) + 2;
                 if (r.bit()) {
-                    x += r.sbits(n);
-                    y += r.sbits(n);
+                    x = step(x, r.sbits(n));
+                    y = step(y, r.sbits(n));
                 } else if (r.bit()) {
-                    y += r.sbits(n);
+                    y = step(y, r.sbits(n));
                 } else {
-                    x += r.sbits(n);
+                    x = step(x, r.sbits(n));
                 }
                 e.control = QPoint((e.from.x() + x) / 2, (e.from.y() + y) / 2);
             }
@@ -321,8 +327,8 @@ bool readShapeRecords(SwfReader &r, int shapeVersion, ShapeData &shape, bool wit
         flush();
         if (flags & 1) {
             const int n = int(r.ubits(5));
-            x = r.sbits(n);
-            y = r.sbits(n);
+            x = step(0, r.sbits(n));
+            y = step(0, r.sbits(n));
         }
         if (flags & 2)
             current.fill0 = int(r.ubits(fillBits));

@@ -62,6 +62,9 @@ void SwfRenderer::render(QPainter &p, const SwfPlayer &player, const QRectF &are
         m_bitmapPixels = 0;
         m_movie = &player.movie();
     }
+    m_drawWork = limits::maxDrawnElementsPerFrame;
+    m_cut = false;
+    m_frameTimer.start();
     p.save();
     p.fillRect(area, player.movie().background);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -546,6 +549,16 @@ void SwfRenderer::line(QPointF p0, QPointF p1, int w, int h)
     }
 }
 
+bool SwfRenderer::takeDrawWork(qsizetype elements)
+{
+    if (m_cut)
+        return false;
+    m_drawWork -= elements + 1;
+    if (m_drawWork < 0 || m_frameTimer.elapsed() > limits::maxDrawMillisPerFrame)
+        m_cut = true;
+    return !m_cut;
+}
+
 void SwfRenderer::drawChildren(QPainter &p, const SwfPlayer &player, const DisplayObject &container,
                                const QTransform &t, const ColorTransform &cx, int nesting)
 {
@@ -553,13 +566,18 @@ void SwfRenderer::drawChildren(QPainter &p, const SwfPlayer &player, const Displ
         return;
     std::vector<Clip> clips;
     for (const auto &[depth, child] : container.children) {
+        if (m_cut)
+            return;
         while (!clips.empty() && clips.back().clipDepth < depth)
             clips.pop_back();
         const DisplayObject &o = *child;
         if (o.clipDepth > 0) {
             Clip c{outlineOf(player, o, o.matrix.toTransform() * t, nesting + 1), o.clipDepth};
-            if (!clips.empty())
+            if (!clips.empty()) {
+                if (!takeDrawWork(c.path.elementCount() + clips.back().path.elementCount()))
+                    return;
                 c.path = c.path.intersected(clips.back().path);
+            }
             clips.push_back(std::move(c));
             continue;
         }
@@ -583,7 +601,7 @@ QPainterPath SwfRenderer::outlineOf(const SwfPlayer &player, const DisplayObject
                                     const QTransform &t, int nesting)
 {
     QPainterPath out;
-    if (nesting > limits::maxNesting)
+    if (nesting > limits::maxNesting || m_cut)
         return out;
     const Movie &movie = player.movie();
     switch (o.kind) {
@@ -620,6 +638,8 @@ QPainterPath SwfRenderer::outlineOf(const SwfPlayer &player, const DisplayObject
     default:
         break;
     }
+    if (!takeDrawWork(out.elementCount()))
+        return {};
     return out;
 }
 
@@ -805,6 +825,8 @@ void SwfRenderer::drawBuilt(QPainter &p, const Movie &movie, const BuiltShape &s
     for (const BuiltShape::Layer &layer : shape.layers) {
         p.setPen(Qt::NoPen);
         for (const BuiltShape::Fill &f : layer.fills) {
+            if (!takeDrawWork(f.path.elementCount()))
+                return;
             if (f.style.type == FillStyle::Bitmap)
                 p.setRenderHint(QPainter::SmoothPixmapTransform, f.style.smooth);
             if (m_target && compositeFill(f.path, f.style, cx, t))
@@ -815,6 +837,8 @@ void SwfRenderer::drawBuilt(QPainter &p, const Movie &movie, const BuiltShape &s
         }
         p.setBrush(Qt::NoBrush);
         for (const BuiltShape::Stroke &s : layer.strokes) {
+            if (!takeDrawWork(s.path.elementCount()))
+                return;
             const LineStyle &l = s.style;
             // Strokes keep one width along their whole length, whatever the matrix: the width
             // is scaled by the matrix's mean scale, or by one axis, or not at all.

@@ -3,6 +3,7 @@
 #include "displayobject.h"
 #include "swftypes.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -13,6 +14,14 @@ namespace velunar::swf {
 
 class SwfPlayer;
 
+namespace limits {
+// Work one frame may take to draw. Beyond either, the rest of the frame is left out and the
+// next frame starts afresh, so a movie of thousands of copies of a huge shape cannot hold the
+// program up: path elements (lines and curves) filled or stroked, and time.
+inline constexpr qsizetype maxDrawnElementsPerFrame = 2000000;
+inline constexpr int maxDrawMillisPerFrame = 250;
+} // namespace limits
+
 // Draws a player's display list with QPainter, anti-aliased. Built paths of shapes come from
 // the movie; morph shapes, static texts and colour-transformed bitmaps are cached here.
 class SwfRenderer {
@@ -21,8 +30,13 @@ public:
     static QTransform stageTransform(const Movie &movie, const QRectF &area);
     void render(QPainter &painter, const SwfPlayer &player, const QRectF &area);
     QImage renderImage(const SwfPlayer &player, const QSize &size);
+    // Whether the last frame was cut short by the limits on drawing work.
+    bool lastFrameCut() const { return m_cut; }
 
 private:
+    // Takes the work of drawing a path of `elements` from this frame's allowance; false (and
+    // the frame cut) once the elements or the time are used up.
+    bool takeDrawWork(qsizetype elements);
     struct Clip {
         QPainterPath path; // device coordinates
         int clipDepth;
@@ -56,6 +70,9 @@ private:
     const QRgb *gradientRamp(const Gradient &g, const ColorTransform &cx);
 
     const Movie *m_movie = nullptr;
+    qsizetype m_drawWork = 0; // path elements still allowed this frame
+    QElapsedTimer m_frameTimer;
+    bool m_cut = false;
     double m_stageScale = 1; // device pixels per twip
     QRectF m_deviceRect;     // the painted device; empty when unknown
     QHash<quint64, std::shared_ptr<const BuiltShape>> m_morphs;

@@ -5,6 +5,7 @@
 #include "swf/swfrenderer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -390,6 +391,39 @@ TEST(SwfRendering, ScaledToTheFrameKeepingTheAspectRatio)
     EXPECT_COLOR(img, 100, 55, Qt::red);
     EXPECT_COLOR(img, 100, 40, Qt::white);
     EXPECT_COLOR(img, 100, 160, Qt::white);
+}
+
+// Thousands of copies of a shape of thousands of lines would take many seconds to draw; the
+// frame is cut short instead, keeping what was drawn first, and the next frame starts afresh.
+TEST(SwfRendering, AFrameWithTooMuchToDrawIsCutShort)
+{
+    QList<QPoint> zigzag;
+    for (int i = 0; i < 20000; ++i)
+        zigzag.append(QPoint(1000 + (i % 200) * 10, 200 + (i % 2) * 1500 + i / 200));
+    QList<QByteArray> tags = {backgroundColor(Qt::white), solidRect(1, px(0, 0, 40, 100), Qt::red),
+                              polyline(2, zigzag, 20, Qt::blue, 0, 0), placeObject2({1, 1})};
+    for (int depth = 2; depth < 3000; ++depth)
+        tags.append(placeObject2({depth, 2}));
+    tags.append(showFrame());
+    auto m = parse(movie(tags, QSize(100, 100)));
+    ASSERT_TRUE(m);
+    SwfPlayer player(m);
+    SwfRenderer renderer;
+    for (int frame = 0; frame < 2; ++frame) {
+        QElapsedTimer timer;
+        timer.start();
+        const QImage img = renderer.renderImage(player, QSize(100, 100));
+        EXPECT_LT(timer.elapsed(), 2000);
+        EXPECT_TRUE(renderer.lastFrameCut());
+        EXPECT_COLOR(img, 20, 50, Qt::red);
+    }
+
+    auto small = parse(movie({solidRect(1, px(0, 0, 40, 100), Qt::red), placeObject2({1, 1}),
+                              placeObject2({2, 1, false, 1200}), showFrame()}));
+    SwfPlayer smallPlayer(small);
+    const QImage img = renderer.renderImage(smallPlayer, QSize(100, 100));
+    EXPECT_FALSE(renderer.lastFrameCut());
+    EXPECT_COLOR(img, 80, 50, Qt::red);
 }
 
 void checkMorph(bool version2);
