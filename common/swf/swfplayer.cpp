@@ -42,6 +42,12 @@ std::shared_ptr<DisplayObject> SwfPlayer::instantiate(quint16 characterId, int n
         return nullptr;
     if (nesting > limits::maxNesting || m_instances >= limits::maxInstances)
         return nullptr;
+    // Making an object is part of the frame's work. Clips and buttons that hold themselves,
+    // replacing each copy at the same depth, would otherwise make and drop copies without end
+    // while the number alive stays small.
+    if (m_work <= 0)
+        return nullptr;
+    m_work -= limits::workPerInstance;
     auto o = std::make_shared<DisplayObject>();
     o->kind = c->kind;
     o->character = c;
