@@ -661,8 +661,25 @@ bool SwfParser::parseControl(int code, SwfReader &r, Timeline &timeline,
     }
 }
 
+// Tags that define a character and start with its id: shapes, morph shapes, JPEG and lossless
+// bitmaps, fonts, texts, text fields, sprites, buttons and sounds.
+static bool definesCharacter(int code)
+{
+    static constexpr int codes[] = {2,  22, 32, 83, 46, 84, 6,  21, 35, 90, 20,
+                                    36, 10, 48, 75, 11, 33, 37, 39, 7,  34, 14};
+    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+}
+
 void SwfParser::parseDefinition(int code, SwfReader &r)
 {
+    // The first definition of an id wins, so a later one is not even decoded: a file repeating
+    // one large bitmap would otherwise decode every copy only to drop it.
+    if (definesCharacter(code)) {
+        SwfReader ahead = r;
+        const quint16 id = ahead.u16();
+        if (!ahead.failed() && m_movie.characters.contains(id))
+            return;
+    }
     switch (code) {
     case 2:
     case 22:

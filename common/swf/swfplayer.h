@@ -19,8 +19,9 @@ inline constexpr int maxInstances = 20000;           // display objects alive at
 inline constexpr int maxActionsPerTick = 2000;       // action blocks run per frame
 inline constexpr int maxGotoSteps = 20000;           // frames walked by one goto
 inline constexpr qsizetype maxWorkPerTick = 2000000; // display-list commands applied a frame
-// The same work, for making one object: a frame can make as many objects as may be alive.
-inline constexpr qsizetype workPerInstance = maxWorkPerTick / maxInstances;
+// The same work, for making one object: a frame can make a quarter of the objects that may be
+// alive at once, so clips and buttons that keep replacing their own copies stop early.
+inline constexpr qsizetype workPerInstance = maxWorkPerTick / (maxInstances / 4);
 } // namespace limits
 
 // Plays a Movie: display lists, timelines of the root and its clips, buttons and the frame

@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 using namespace swftest;
 using namespace velunar::swf;
 
@@ -113,21 +111,16 @@ namespace {
 // A lossless bitmap tag whose zlib stream holds `data` (colour table and rows), however much
 // of the declared picture that covers.
 QByteArray losslessTag(int code, int format, int width, int height, int tableEntries,
-                       const QByteArray &data)
+                       const QByteArray &data, int id = 1)
 {
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray z(qsizetype(size), '\0');
-    compress(reinterpret_cast<Bytef *>(z.data()), &size,
-             reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()));
-    z.resize(qsizetype(size));
     BitWriter w;
-    w.u16(1);
+    w.u16(id);
     w.u8(format);
     w.u16(width);
     w.u16(height);
     if (format == 3)
         w.u8(tableEntries - 1);
-    w.bytes(z);
+    w.bytes(zlibCompressed(data));
     return tag(code, w.data());
 }
 
@@ -170,6 +163,27 @@ TEST(SwfConversion, ShortBitmapStreamsFillTheRestWithTheZeroColour)
     ASSERT_EQ(rgb.size(), QSize(4096, 4096));
     EXPECT_EQ(rgb.pixel(0, 0), qRgb(1, 2, 3));
     EXPECT_EQ(rgb.pixel(4095, 4095), qRgb(0, 0, 0));
+}
+
+// The first definition of an id wins; the copies after it are neither decoded nor counted
+// against the movie's bitmap pixels, so a large bitmap defined after them still comes through.
+TEST(SwfConversion, RedefinitionsOfAnIdAreSkipped)
+{
+    QList<QByteArray> tags;
+    tags << losslessTag(20, 5, 1, 1, 0, QByteArray("\x00\xff\x00\x00", 4)); // red
+    for (int i = 0; i < 3; ++i) // 16 M pixels each: with the last bitmap, past the budget
+        tags << losslessTag(20, 5, 4096, 4096, 0, QByteArray(4, '\0'));
+    tags << losslessTag(20, 5, 4096, 4096, 0, QByteArray("\x00\x00\xff\x00", 4), 2) // green
+         << showFrame();
+    const auto m = SwfParser::parse(movie(tags)).movie;
+    ASSERT_TRUE(m);
+    const auto *first = static_cast<const BitmapCharacter *>(m->character(1));
+    ASSERT_TRUE(first && first->kind == CharacterKind::Bitmap);
+    EXPECT_EQ(first->image.size(), QSize(1, 1));
+    EXPECT_EQ(first->image.pixel(0, 0), qRgb(255, 0, 0));
+    const auto *last = static_cast<const BitmapCharacter *>(m->character(2));
+    ASSERT_TRUE(last && last->kind == CharacterKind::Bitmap);
+    EXPECT_EQ(last->image.pixel(0, 0), qRgb(0, 255, 0));
 }
 
 TEST(SwfConversion, NonSwfAndDamagedFilesGiveAnErrorText)

@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 using namespace swftest;
 using namespace velunar::swf;
 
@@ -139,14 +137,6 @@ TEST(SwfBitmaps, ClippedFillsStretchTheirBordersAndRepeatingFillsTile)
 
 TEST(SwfBitmaps, EveryLosslessAndJpegFormatDecodes)
 {
-    auto zipped = [](const QByteArray &raw) {
-        uLongf size = compressBound(uLong(raw.size()));
-        QByteArray z(qsizetype(size), '\0');
-        compress(reinterpret_cast<Bytef *>(z.data()), &size,
-                 reinterpret_cast<const Bytef *>(raw.constData()), uLong(raw.size()));
-        z.resize(qsizetype(size));
-        return z;
-    };
     auto lossless = [&](int code, int format, int tableSize, const QByteArray &raw) {
         BitWriter w;
         w.u16(1);
@@ -155,7 +145,7 @@ TEST(SwfBitmaps, EveryLosslessAndJpegFormatDecodes)
         w.u16(1);
         if (format == 3)
             w.u8(tableSize - 1);
-        w.bytes(zipped(raw));
+        w.bytes(zlibCompressed(raw));
         return tag(code, w.data());
     };
     QImage picture(16, 16, QImage::Format_RGB32);
@@ -170,7 +160,7 @@ TEST(SwfBitmaps, EveryLosslessAndJpegFormatDecodes)
     jpeg4.u16(1);
     jpeg4.u32(quint32(jpeg.size()));
     jpeg4.u16(0); // deblocking
-    jpeg4.bytes(jpeg + zipped(QByteArray(16 * 16, char(128))));
+    jpeg4.bytes(jpeg + zlibCompressed(QByteArray(16 * 16, char(128))));
     struct Case {
         const char *name;
         QByteArray tag;

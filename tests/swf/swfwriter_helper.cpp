@@ -148,6 +148,16 @@ void rgba(BitWriter &w, const QColor &c)
     w.u8(c.alpha());
 }
 
+QByteArray zlibCompressed(const QByteArray &data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray z(qsizetype(size), '\0');
+    compress(reinterpret_cast<Bytef *>(z.data()), &size,
+             reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()));
+    z.resize(qsizetype(size));
+    return z;
+}
+
 QByteArray tag(int code, const QByteArray &body)
 {
     BitWriter w;
@@ -184,12 +194,7 @@ QByteArray movie(const QList<QByteArray> &tags, const QSize &pixels, int version
     if (kind == "FWS")
         return head.data() + content;
     if (kind == "CWS") {
-        uLongf size = compressBound(uLong(content.size()));
-        QByteArray z(qsizetype(size), '\0');
-        compress(reinterpret_cast<Bytef *>(z.data()), &size,
-                 reinterpret_cast<const Bytef *>(content.constData()), uLong(content.size()));
-        z.resize(qsizetype(size));
-        return head.data() + z;
+        return head.data() + zlibCompressed(content);
     }
     // ZWS: LZMA "alone" stream, whose 13-byte header becomes the 5 property bytes.
     lzma_options_lzma options;
@@ -435,17 +440,12 @@ QByteArray losslessBitmap(int id, const QImage &image)
             pixels.append(char(qGreen(pm)));
             pixels.append(char(qBlue(pm)));
         }
-    uLongf size = compressBound(uLong(pixels.size()));
-    QByteArray z(qsizetype(size), '\0');
-    compress(reinterpret_cast<Bytef *>(z.data()), &size,
-             reinterpret_cast<const Bytef *>(pixels.constData()), uLong(pixels.size()));
-    z.resize(qsizetype(size));
     BitWriter w;
     w.u16(id);
     w.u8(5);
     w.u16(img.width());
     w.u16(img.height());
-    w.bytes(z);
+    w.bytes(zlibCompressed(pixels));
     return tag(36, w.data());
 }
 
@@ -565,12 +565,7 @@ QByteArray jpegBitmap(int id, const QImage &image, const QByteArray &alpha)
     }
     w.u32(quint32(jpeg.size()));
     w.bytes(jpeg);
-    uLongf size = compressBound(uLong(alpha.size()));
-    QByteArray z(qsizetype(size), '\0');
-    compress(reinterpret_cast<Bytef *>(z.data()), &size,
-             reinterpret_cast<const Bytef *>(alpha.constData()), uLong(alpha.size()));
-    z.resize(qsizetype(size));
-    w.bytes(z);
+    w.bytes(zlibCompressed(alpha));
     return tag(35, w.data());
 }
 

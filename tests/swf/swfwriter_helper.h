@@ -34,6 +34,8 @@ void cxform(BitWriter &w, bool alpha, const QList<int> &mult, const QList<int> &
 void rgb(BitWriter &w, const QColor &c);
 void rgba(BitWriter &w, const QColor &c);
 
+// data as one zlib stream, as lossless bitmaps, JPEG alpha planes and CWS bodies hold it.
+QByteArray zlibCompressed(const QByteArray &data);
 QByteArray tag(int code, const QByteArray &body);
 // A whole file: header + tags + End. kind is "FWS", "CWS" or "ZWS".
 QByteArray movie(const QList<QByteArray> &tags, const QSize &pixels = QSize(100, 100),
