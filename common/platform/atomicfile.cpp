@@ -19,6 +19,8 @@ namespace {
 constexpr qsizetype kMaxNameBytes = 255;
 constexpr qsizetype kSuffixBytes = 7;
 constexpr int kNameAttempts = 100;
+// The kernel's own limit on links followed in one path.
+constexpr int kMaxLinkDepth = 40;
 
 QByteArray randomSuffix()
 {
@@ -51,9 +53,13 @@ bool AtomicFile::open(OpenMode mode)
     }
     m_failed = false;
     m_target = m_path;
-    const QFileInfo link(m_path);
-    if (m_throughLink && link.isSymLink())
+    // Through a chain of links to the file at its end (a loop ends the search).
+    for (int depth = 0; m_throughLink && depth < kMaxLinkDepth; ++depth) {
+        const QFileInfo link(m_target);
+        if (!link.isSymLink())
+            break;
         m_target = link.symLinkTarget();
+    }
 
     const QByteArray target = QFile::encodeName(m_target);
     const qsizetype slash = target.lastIndexOf('/');

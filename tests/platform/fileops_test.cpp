@@ -143,11 +143,13 @@ TEST_F(FileOpsTest, ReplacingWritersNeverWriteThroughALink)
         EXPECT_EQ(modeOf(precious), 0600u);
     }
 
-    // A user's document saved through a link of their own updates the file it points at, with
-    // that file's mode kept.
+    // A user's document saved through links of their own updates the file at the end of the
+    // chain, with that file's mode kept.
     AtomicFile through(target);
     QFile::remove(target);
-    ASSERT_TRUE(QFile::link(precious, target));
+    const QString middle = root() + QStringLiteral("/middle-link");
+    ASSERT_TRUE(QFile::link(precious, middle));
+    ASSERT_TRUE(QFile::link(middle, target));
     through.setWriteThroughLink(true);
     ASSERT_TRUE(through.open());
     ASSERT_EQ(through.write("saved"), 5);
@@ -155,7 +157,8 @@ TEST_F(FileOpsTest, ReplacingWritersNeverWriteThroughALink)
     EXPECT_TRUE(QFileInfo(target).isSymLink());
     EXPECT_EQ(readAll(precious), QByteArray("saved"));
     EXPECT_EQ(modeOf(precious), 0600u);
-    EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+    EXPECT_TRUE(QFileInfo(middle).isSymLink());
+    EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
 }
 
 TEST_F(FileOpsTest, AtomicFileDropsWhatWasNotCommitted)
