@@ -6,10 +6,12 @@
 #include "courseware/coursewareformat.h"
 #include "courseware/coursewarereader.h"
 #include "courseware/packedblock.h"
+#include "platform/atomicfile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+
+#include <optional>
 
 namespace velunar::cli {
 
@@ -23,19 +25,23 @@ int failWith(const QString &text)
     return 1;
 }
 
-// Runs `write` into a QSaveFile, so a failure never leaves a partial output file behind.
-template <typename Write> int writeOutput(const QString &path, Write write)
+// Runs `write` into an AtomicFile, so a failure (a full disk included) never leaves a partial
+// output file behind and an existing file stays as it was.
+template <typename Write>
+int writeOutput(const QString &path, Write write, std::optional<mode_t> mode = std::nullopt)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return failWith(QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+    platform::AtomicFile out(path);
+    if (mode)
+        out.setPermissions(*mode);
+    if (!out.open())
+        return failWith(out.errorString());
     QString error;
     if (!write(out, &error)) {
-        out.cancelWriting();
+        out.cancel();
         return failWith(error);
     }
     if (!out.commit())
-        return failWith(QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+        return failWith(out.errorString());
     return 0;
 }
 
@@ -96,17 +102,16 @@ int extractCommand(const QStringList &args)
 
 int playerProgramCommand(const QStringList &args)
 {
-    const int rc = writeOutput(args.at(0), [](QIODevice &out, QString *error) {
-        const QByteArray program = velunar::editor::carriedPlayerProgram();
-        if (out.write(program) == program.size())
-            return true;
-        *error = QStringLiteral("cannot write the player program: %1").arg(out.errorString());
-        return false;
-    });
-    if (rc == 0)
-        QFile::setPermissions(args.at(0), QFile::permissions(args.at(0)) | QFile::ExeOwner |
-                                              QFile::ExeGroup | QFile::ExeOther);
-    return rc;
+    return writeOutput(
+        args.at(0),
+        [](QIODevice &out, QString *error) {
+            const QByteArray program = velunar::editor::carriedPlayerProgram();
+            if (out.write(program) == program.size())
+                return true;
+            *error = QStringLiteral("cannot write the player program: %1").arg(out.errorString());
+            return false;
+        },
+        0755);
 }
 
 const CommandRegistration registrations[] = {

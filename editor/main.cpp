@@ -1,4 +1,6 @@
 #include "page/pagewindow.h"
+#include "platform/endcleanup.h"
+#include "platform/endsignals.h"
 #include "shell/application.h"
 #include "shell/mainwindow.h"
 #include "shell/packagingwindow.h"
@@ -9,6 +11,9 @@
 
 int main(int argc, char *argv[])
 {
+    // An end signal during start-up removes the run folder made so far; once the event loop
+    // runs, it ends the loop and the exit path below removes it.
+    velunar::platform::EndCleanup::install();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velunar"));
     // A CJK face first, so Chinese texts use one consistent face instead of per-glyph fallbacks.
@@ -28,5 +33,6 @@ int main(int argc, char *argv[])
         return 0;
     editor.mainWindow().show();
     editor.mainWindow().activateWindow();
+    const velunar::platform::EndSignals endSignals;
     return app.exec();
 }

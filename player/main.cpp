@@ -1,9 +1,10 @@
 #include "consoleprompter.h"
-#include "endsignals.h"
 #include "playerresources.h"
 #include "playerstartup.h"
 #include "playerwindow.h"
 
+#include "platform/endcleanup.h"
+#include "platform/endsignals.h"
 #include "platform/fonts.h"
 #include "ui/execmodalrunner.h"
 #include "ui/qtprompter.h"
@@ -57,6 +58,9 @@ void reportSelfTest(const player::PlayerStartup &startup, player::PlayerWindow &
 
 int main(int argc, char *argv[])
 {
+    // Before anything is unpacked: a session that ends the player during start-up must not
+    // leave the run folder or the unpacked configuration behind.
+    platform::EndCleanup::install();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lessonview"));
     QFont font = QApplication::font();
@@ -94,7 +98,7 @@ int main(int argc, char *argv[])
         if (selfTest) {
             reportSelfTest(startup, window);
         } else {
-            const player::EndSignals endSignals;
+            const platform::EndSignals endSignals;
             window.showFullScreen();
             window.activateWindow();
             code = app.exec();

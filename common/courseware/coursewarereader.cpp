@@ -3,6 +3,7 @@
 #include "coursewareexecutable.h"
 #include "coursewareformat.h"
 #include "packedblock.h"
+#include "platform/atomicfile.h"
 #include "platform/paths.h"
 #include "resourcearchive.h"
 
@@ -10,7 +11,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 namespace velunar::courseware {
@@ -84,7 +84,12 @@ CoursewareReader::Status CoursewareReader::open(const QString &executablePath)
                    : Status::ConfigurationDamaged;
     }
 
-    std::unique_ptr<QTemporaryFile> block = newTempFile();
+    std::unique_ptr<QTemporaryFile> block;
+    {
+        const platform::EndCleanup::Hold hold;
+        block = newTempFile();
+        m_blockOnEnd.reset(block ? block->fileName() : QString());
+    }
     if (!block) {
         m_error = QStringLiteral("cannot create a temporary file for the configuration");
         return Status::ConfigurationDamaged;
@@ -134,10 +139,10 @@ bool CoursewareReader::copyArchive(QIODevice &out, QString *error) const
 
 bool CoursewareReader::writeProject(const QString &filePath, QString *error) const
 {
-    QSaveFile out(filePath);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(m_configuration.project) != m_configuration.project.size() || !out.commit())
-        return fail(error, QStringLiteral("cannot write %1: %2").arg(filePath, out.errorString()));
+    platform::AtomicFile out(filePath);
+    if (!out.open() || out.write(m_configuration.project) != m_configuration.project.size() ||
+        !out.commit())
+        return fail(error, out.errorString());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "configurationblock.h"
+#include "platform/endcleanup.h"
 
 #include <QString>
 
@@ -48,6 +49,7 @@ private:
     QString m_path;
     QString m_error;
     Configuration m_configuration;
+    platform::EndCleanup m_blockOnEnd;       // removes the block if a signal ends the program
     std::unique_ptr<QTemporaryFile> m_block; // the unpacked configuration block
     qint64 m_archiveOffset = 0;
 };

@@ -22,17 +22,37 @@ bool CoursewareRun::prepare(const CoursewareReader &reader, QString *error)
     const QString mode = reader.configuration().mode;
     if (mode == QLatin1String(modeResourceFolder)) {
         const QDir here(reader.executableFolder());
-        m_projectPath = here.filePath(QLatin1String(runProjectFileName));
         m_resourceFolder = here.filePath(QLatin1String(resourceFolderName)) + QLatin1Char('/');
-        return reader.writeProject(m_projectPath, error);
+        if (writeProject(reader, here.filePath(QLatin1String(runProjectFileName)), nullptr))
+            return true;
+        if (!makeRunFolder(error))
+            return false;
+        return writeProject(reader, QDir(m_runFolder).filePath(QLatin1String(runProjectFileName)),
+                            error);
     }
 
+    if (!makeRunFolder(error))
+        return false;
+    const QString item = QDir(m_runFolder).filePath(QLatin1String(resourceFolderName));
+    m_resourceFolder = item + QLatin1Char('/');
+    if (!QDir().mkpath(item)) {
+        if (error)
+            *error = QStringLiteral("cannot create %1").arg(item);
+        return false;
+    }
+    return writeProject(reader, QDir(item).filePath(QLatin1String(runProjectFileName)), error) &&
+           reader.placeResources(item, error);
+}
+
+bool CoursewareRun::makeRunFolder(QString *error)
+{
     const QString temp = platform::privateTempFolder();
     if (temp.isEmpty()) {
         if (error)
             *error = QStringLiteral("no private temporary folder");
         return false;
     }
+    const platform::EndCleanup::Hold hold;
     QTemporaryDir runFolder(QDir(temp).filePath(QStringLiteral("lessonview-XXXXXX")));
     if (!runFolder.isValid()) {
         if (error)
@@ -41,23 +61,30 @@ bool CoursewareRun::prepare(const CoursewareReader &reader, QString *error)
     }
     runFolder.setAutoRemove(false);
     m_runFolder = runFolder.path();
-    const QString item = QDir(m_runFolder).filePath(QLatin1String(resourceFolderName));
-    m_projectPath = QDir(item).filePath(QLatin1String(runProjectFileName));
-    m_resourceFolder = item + QLatin1Char('/');
-    if (!QDir().mkpath(item)) {
-        if (error)
-            *error = QStringLiteral("cannot create %1").arg(item);
+    m_runFolderOnEnd.reset(m_runFolder);
+    return true;
+}
+
+bool CoursewareRun::writeProject(const CoursewareReader &reader, const QString &path,
+                                 QString *error)
+{
+    const platform::EndCleanup::Hold hold;
+    if (!platform::writeNewFile(path, reader.configuration().project, error))
         return false;
-    }
-    return reader.writeProject(m_projectPath, error) && reader.placeResources(item, error);
+    m_projectPath = path;
+    m_projectOnEnd.reset(path);
+    return true;
 }
 
 void CoursewareRun::cleanUp()
 {
+    // Only what this run made: a project name that was taken was never written.
     if (!m_runFolder.isEmpty())
         platform::removeFolderTree(m_runFolder);
-    else if (!m_projectPath.isEmpty())
+    if (!m_projectPath.isEmpty())
         QFile::remove(m_projectPath);
+    m_runFolderOnEnd.reset();
+    m_projectOnEnd.reset();
     m_runFolder.clear();
     m_projectPath.clear();
     m_resourceFolder.clear();

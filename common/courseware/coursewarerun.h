@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/endcleanup.h"
+
 #include <QString>
 
 namespace velunar::courseware {
@@ -12,6 +14,15 @@ class CoursewareReader;
 // "item" in a run folder of their own under the private temporary folder (so two coursewares
 // running at once never share or delete each other's files) and write the project and the
 // unpacked resources there. cleanUp() (also run by the destructor) removes what was made.
+//
+// The project file is always created new and exclusive, never written through a link. In mode
+// "1", when that name is taken already (a link, a file left by someone else) or the
+// courseware's folder cannot be written (a CD, a write-protected stick, a read-only share),
+// the project goes into a run folder under the private temporary folder instead; the
+// resources are still read from beside the executable.
+//
+// Everything made is registered with EndCleanup as soon as it exists, so an end signal during
+// start-up removes it too.
 class CoursewareRun {
 public:
     CoursewareRun() = default;
@@ -27,9 +38,14 @@ public:
     QString resourceFolder() const { return m_resourceFolder; }
 
 private:
+    bool makeRunFolder(QString *error);
+    bool writeProject(const CoursewareReader &reader, const QString &path, QString *error);
+
     QString m_projectPath;
     QString m_resourceFolder;
-    QString m_runFolder; // modes "2" and "3"
+    QString m_runFolder; // modes "2" and "3", and mode "1" when the project cannot go beside
+    platform::EndCleanup m_runFolderOnEnd;
+    platform::EndCleanup m_projectOnEnd;
 };
 
 } // namespace velunar::courseware

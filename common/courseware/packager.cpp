@@ -3,6 +3,7 @@
 #include "configurationblock.h"
 #include "coursewareexecutable.h"
 #include "coursewareformat.h"
+#include "platform/atomicfile.h"
 #include "platform/fileops.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -369,7 +370,7 @@ void Packager::copyResources()
 bool Packager::writeConfiguration(const QString &configurationPath, const QByteArray &project)
 {
     QFile out(configurationPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     Configuration configuration;
     configuration.resolution = resolutionText(m_screen.width(), m_screen.height());
@@ -410,23 +411,15 @@ bool Packager::writeExecutable(const QString &configurationPath)
     QFile configuration(configurationPath);
     if (!configuration.open(QIODevice::ReadOnly))
         return false;
-    // The output folder is new, so there is no older file to protect: a failed write just
-    // removes what it made.
-    QFile out(m_output + executableName());
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written =
-        writeCoursewareExecutablePacking(m_carried.playerProgram, configuration,
-                                         configuration.size(), out, nullptr,
-                                         percentOf(configuration.size())) &&
-        out.flush() &&
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                           QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                           QFileDevice::ReadOther | QFileDevice::ExeOther);
-    out.close();
-    if (!written || out.error() != QFileDevice::NoError)
-        out.remove();
-    return written;
+    // Only a complete, synced executable appears under its name; a failed write (a full disk)
+    // leaves nothing behind.
+    platform::AtomicFile out(m_output + executableName());
+    out.setPermissions(0755);
+    return out.open() &&
+           writeCoursewareExecutablePacking(m_carried.playerProgram, configuration,
+                                            configuration.size(), out, nullptr,
+                                            percentOf(configuration.size())) &&
+           out.commit();
 }
 
 QString Packager::executableName() const

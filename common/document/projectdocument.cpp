@@ -1,12 +1,12 @@
 #include "projectdocument.h"
 
 #include "element.h"
+#include "platform/atomicfile.h"
 #include "projectreader.h"
 #include "projectwriter.h"
 #include "storedtext.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringTokenizer>
 
 #include <limits>
@@ -90,12 +90,12 @@ bool ProjectDocument::save(const QString &filePath) const
         return false;
     }
     const QByteArray bytes = ProjectWriter::write(*m_root);
-    // The old file is replaced only once the new one is completely written.
-    QSaveFile file(filePath);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // The old file is replaced only once the new one is completely written and synced; a
+    // project file that is a link is saved into the file it points at.
+    platform::AtomicFile file(filePath);
+    file.setWriteThroughLink(true);
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.commit()) {
         m_error = file.errorString();
-        file.cancelWriting();
         return false;
     }
     m_error.clear();

@@ -1,10 +1,12 @@
 #include "fileops.h"
 
+#include "atomicfile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -47,10 +49,20 @@ bool removeAt(int parent, const char *name)
     return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && ok;
 }
 
-constexpr QFileDevice::Permissions kPlainFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                QFileDevice::ReadGroup | QFileDevice::ReadOther;
-constexpr QFileDevice::Permissions kProgramFile =
-    kPlainFile | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+constexpr mode_t kPlainFile = 0644;
+constexpr mode_t kProgramFile = 0755;
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
 
 } // namespace
 
@@ -74,40 +86,62 @@ bool removeFolderTree(const QString &path)
     return removeAt(AT_FDCWD, native.constData());
 }
 
-bool writeFileReplacing(const QString &path, const QByteArray &data, bool executable)
+bool writeFileReplacing(const QString &path, const QByteArray &data, bool executable,
+                        QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size() ||
-        !file.setPermissions(executable ? kProgramFile : kPlainFile)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    AtomicFile file(path);
+    file.setPermissions(executable ? kProgramFile : kPlainFile);
+    if (file.open() && file.write(data) == data.size() && file.commit())
+        return true;
+    return fail(error, file.errorString());
 }
 
-bool copyFileNormalised(const QString &from, const QString &to)
+bool copyFileNormalised(const QString &from, const QString &to, QString *error)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray chunk;
-    while (!source.atEnd()) {
-        chunk = source.read(1 << 20);
-        if (chunk.isEmpty() || target.write(chunk) != chunk.size()) {
-            target.cancelWriting();
-            return false;
-        }
+        return fail(error, QStringLiteral("cannot read %1: %2").arg(from, source.errorString()));
+    AtomicFile target(to);
+    target.setPermissions(kPlainFile);
+    if (!target.open())
+        return fail(error, target.errorString());
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = source.read(chunk.data(), chunk.size());
+        if (got == 0)
+            break;
+        if (got < 0)
+            return fail(error,
+                        QStringLiteral("cannot read %1: %2").arg(from, source.errorString()));
+        if (target.write(chunk.constData(), got) != got)
+            return fail(error, target.errorString());
     }
-    if (!target.setPermissions(kPlainFile)) {
-        target.cancelWriting();
-        return false;
+    return target.commit() || fail(error, target.errorString());
+}
+
+bool writeNewFile(const QString &path, QByteArrayView data, QString *error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd =
+        ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(error, QStringLiteral("cannot create %1: %2").arg(path, errorText(errno)));
+    int problem = 0;
+    for (qsizetype done = 0; done < data.size() && !problem;) {
+        const ssize_t n = ::write(fd, data.data() + done, size_t(data.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0)
+            problem = ENOSPC;
+        else if (errno != EINTR)
+            problem = errno;
     }
-    return target.commit();
+    if (::close(fd) != 0 && errno != EINTR && !problem)
+        problem = errno;
+    if (!problem)
+        return true;
+    ::unlink(native.constData()); // the name was free, so this file is the one made here
+    return fail(error, QStringLiteral("cannot write %1: %2").arg(path, errorText(problem)));
 }
 
 } // namespace velunar::platform

@@ -6,6 +6,7 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -105,6 +106,60 @@ bool ensurePrivateFolder(const QString &folder)
     return checkPrivateFolder(path) == FolderCheck::Ok;
 }
 
+// velunar-<uid> and velunar-<uid>.1 to .15.
+constexpr int kUsualNames = 16;
+// Names a fresh private folder to the processes this one starts.
+constexpr char kFreshFolderVariable[] = "VELUNAR_TEMP_FOLDER";
+
+// $XDG_RUNTIME_DIR when it can be trusted: absolute, a real folder (no link), ours, and closed
+// to everyone else.
+QString runtimeFolder()
+{
+    const QString value = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!value.startsWith(u'/'))
+        return {};
+    const QString folder = withoutTrailingSlash(value);
+    struct stat st;
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+        return {};
+    return folder;
+}
+
+void removeFreshFolderIfEmpty();
+
+// The folder made by freshPrivateFolder(); removed at exit when the run has left it empty.
+QString &freshFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString freshPrivateFolder(const QString &base, const QString &name)
+{
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    if (!freshFolder().isEmpty() && QFileInfo(freshFolder()).path() == base &&
+        checkPrivateFolder(QFile::encodeName(freshFolder())) == FolderCheck::Ok)
+        return freshFolder();
+    // mkdtemp makes the folder new, with mode 0700, under a name nobody could have prepared.
+    QByteArray pattern = QFile::encodeName(base + u'/' + name + QStringLiteral("-XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    const bool first = freshFolder().isEmpty();
+    freshFolder() = QFile::decodeName(pattern);
+    if (first)
+        std::atexit(removeFreshFolderIfEmpty);
+    qputenv(kFreshFolderVariable, pattern);
+    return freshFolder();
+}
+
+void removeFreshFolderIfEmpty()
+{
+    if (!freshFolder().isEmpty())
+        ::rmdir(QFile::encodeName(freshFolder()).constData());
+}
+
 // One XDG_DESKTOP_DIR="..." value: "$HOME/..." or an absolute path, with shell escapes.
 QString desktopDirValue(QStringView raw)
 {
@@ -166,12 +221,24 @@ QString privateTempFolder()
     if (!QFileInfo(base).isDir())
         base = QStringLiteral("/tmp");
     const QString name = QStringLiteral("velunar-%1").arg(::getuid());
-    for (int i = 0; i < 16; ++i) {
+    // A fresh folder made by a parent process (the editor for the preview it starts) comes
+    // first, so both settle on one folder.
+    const QString handedDown = qEnvironmentVariable(kFreshFolderVariable);
+    if (QFileInfo(handedDown).path() == base &&
+        QFileInfo(handedDown).fileName().startsWith(name + u'-') &&
+        checkPrivateFolder(QFile::encodeName(handedDown)) == FolderCheck::Ok)
+        return handedDown;
+    for (int i = 0; i < kUsualNames; ++i) {
         const QString folder = base + u'/' + (i == 0 ? name : name + QStringLiteral(".%1").arg(i));
         if (ensurePrivateFolder(folder))
             return folder;
     }
-    return {};
+    // Every usual name is held by someone else: the session's runtime folder, which only we
+    // can enter, or else a folder under a fresh random name.
+    const QString runtime = runtimeFolder();
+    if (!runtime.isEmpty() && ensurePrivateFolder(runtime + QStringLiteral("/velunar")))
+        return runtime + QStringLiteral("/velunar");
+    return freshPrivateFolder(base, name);
 }
 
 QString sharedInstallInfoFile()

@@ -1,10 +1,10 @@
 #include "inifile.h"
 
+#include "platform/atomicfile.h"
 #include "text/gbk.h"
 
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
 
 #include <mutex>
 #include <optional>
@@ -218,14 +218,9 @@ bool writeIniValue(const QString &filePath, const QString &section, const QStrin
         out += '\n';
     }
 
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(out) != out.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    platform::AtomicFile file(filePath);
+    file.setWriteThroughLink(true);
+    return file.open() && file.write(out) == out.size() && file.commit();
 }
 
 } // namespace velunar::settings

@@ -147,7 +147,11 @@ bool Application::start()
     m_window->setWelcomePicture(welcome);
     m_window->restoreSystemMenu();
     ensureItemFolder();
-    m_state.runTempFolderName = makeRunTempFolder();
+    {
+        const platform::EndCleanup::Hold hold;
+        m_state.runTempFolderName = makeRunTempFolder();
+        m_runFolderOnEnd.reset(runTempFolderPath(m_state.runTempFolderName));
+    }
     return true;
 }
 
@@ -184,6 +188,7 @@ void Application::releaseAndClean()
 {
     m_state.document.close();
     removeRunTempFolder(m_state.runTempFolderName);
+    m_runFolderOnEnd.reset();
     removePlayerCopy();
 }
 

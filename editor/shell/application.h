@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/endcleanup.h"
 #include "shell/commanddispatcher.h"
 #include "shell/editorstate.h"
 #include "shell/lifecyclebridge.h"
@@ -100,6 +101,7 @@ private:
     std::function<void()> m_openResourceViewer;
     std::function<void(const QString &)> m_openWebSite;
     bool m_backgroundJobsEnabled = true;
+    platform::EndCleanup m_runFolderOnEnd;  // the run temp folder, if a signal ends start-up
     InstallJob *m_installJob = nullptr;     // child of this object
     VersionCheck *m_versionCheck = nullptr; // child of this object
 };

@@ -1,6 +1,7 @@
 #include "shell/preview.h"
 
 #include "carried/carriedfiles.h"
+#include "platform/fileops.h"
 #include "platform/tempnames.h"
 #include "shell/commanddispatcher.h"
 #include "shell/editorstate.h"
@@ -12,7 +13,6 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 
 namespace velunar::editor {
 
@@ -111,14 +111,7 @@ QString writePlayerCopy(const EditorState &state)
 {
     // Always the carried bytes: a file found under that name may hold anything.
     const QString path = playerCopyFile(state);
-    const QByteArray program = carriedPlayerProgram();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(program) != program.size())
-        return QString();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                        QFileDevice::ExeOther);
-    if (!file.commit())
+    if (!platform::writeFileReplacing(path, carriedPlayerProgram(), true))
         return QString();
     return path;
 }

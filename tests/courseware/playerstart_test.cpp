@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <unistd.h>
 
 using namespace velunar::courseware;
@@ -177,4 +179,57 @@ TEST(PlayerStart, ForeignAndDamagedFilesAreRefused)
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.err.contains(QStringLiteral("读取屏保程序资源配置信息失败！")))
         << run.err.toStdString();
+}
+
+// The session ends the player (SIGTERM) while it unpacks a large single-file courseware: the
+// unpacked configuration and the run folder go with it.
+TEST(PlayerStart, EndSignalDuringUnpackingLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    const QString temp = dir.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temp);
+    // 48 MB that do not compress, stored: unpacking takes long enough to be caught at it.
+    QByteArray noise(48 << 20, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    const QByteArray archive = makeZip({{"视频/noise.bin", noise, true, false}});
+    Configuration configuration = tinyConfiguration("3");
+    configuration.archiveSize = archive.size();
+    const QString program = dir.filePath(QStringLiteral("课件 大"));
+    ASSERT_TRUE(
+        writeProgram(program, coursewareBytes(carriedPlayerProgram(), configuration, archive)));
+    noise.clear();
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VELUNAR_PLAYER_SELFTEST"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    process.setProcessEnvironment(env);
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForStarted());
+
+    // As soon as the run folder holds unpacked resources, end the player as a session would.
+    const QString privateTemp = QDir(temp).filePath(QStringLiteral("velunar-%1").arg(getuid()));
+    bool unpacking = false;
+    while (!unpacking && process.state() == QProcess::Running) {
+        QDirIterator it(privateTemp, {QStringLiteral("noise.bin")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        unpacking = it.hasNext();
+        if (!unpacking)
+            process.waitForFinished(1);
+    }
+    ASSERT_TRUE(unpacking) << "the player ended before it was seen unpacking";
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended by the signal";
+
+    qint64 leftBytes = 0;
+    QStringList left;
+    for (QDirIterator it(privateTemp, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        left << it.next();
+        leftBytes += it.fileInfo().isFile() ? it.fileInfo().size() : 0;
+    }
+    EXPECT_TRUE(left.isEmpty()) << leftBytes << " bytes left: " << left.join(' ').toStdString();
 }

@@ -1,3 +1,4 @@
+#include "platform/atomicfile.h"
 #include "platform/fileops.h"
 #include "platform/paths.h"
 #include "platform/shortpath.h"
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+
+#include <functional>
 
 using namespace velunar::platform;
 
@@ -110,4 +113,100 @@ TEST_F(FileOpsTest, ShortPathGivesBlankFreeAliasesOfExistingFiles)
     EXPECT_FALSE(shortPath(root() + QStringLiteral("/missing file.mp3")).has_value());
     EXPECT_FALSE(shortPath(root() + QStringLiteral("/missing.mp3")).has_value());
     EXPECT_FALSE(shortPath(QString()).has_value());
+}
+
+TEST_F(FileOpsTest, ReplacingWritersNeverWriteThroughALink)
+{
+    // A link in place of the file to write, pointing at a file that must stay as it is.
+    const QString precious = root() + QStringLiteral("/bashrc");
+    ASSERT_TRUE(writeAll(precious, "precious"));
+    ::chmod(QFile::encodeName(precious).constData(), 0600);
+    const QString target = root() + QStringLiteral("/out.bin");
+    const QString source = root() + QStringLiteral("/src.bin");
+    ASSERT_TRUE(writeAll(source, "new bytes"));
+
+    const struct {
+        const char *name;
+        std::function<bool()> write;
+    } writers[] = {
+        {"writeFileReplacing", [&] { return writeFileReplacing(target, "new bytes"); }},
+        {"copyFileNormalised", [&] { return copyFileNormalised(source, target); }},
+    };
+    for (const auto &writer : writers) {
+        SCOPED_TRACE(writer.name);
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::link(precious, target));
+        EXPECT_TRUE(writer.write());
+        EXPECT_FALSE(QFileInfo(target).isSymLink());
+        EXPECT_EQ(readAll(target), QByteArray("new bytes"));
+        EXPECT_EQ(readAll(precious), QByteArray("precious"));
+        EXPECT_EQ(modeOf(precious), 0600u);
+    }
+
+    // A user's document saved through links of their own updates the file at the end of the
+    // chain, with that file's mode kept.
+    AtomicFile through(target);
+    QFile::remove(target);
+    const QString middle = root() + QStringLiteral("/middle-link");
+    ASSERT_TRUE(QFile::link(precious, middle));
+    ASSERT_TRUE(QFile::link(middle, target));
+    through.setWriteThroughLink(true);
+    ASSERT_TRUE(through.open());
+    ASSERT_EQ(through.write("saved"), 5);
+    ASSERT_TRUE(through.commit());
+    EXPECT_TRUE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(readAll(precious), QByteArray("saved"));
+    EXPECT_EQ(modeOf(precious), 0600u);
+    EXPECT_TRUE(QFileInfo(middle).isSymLink());
+    EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
+}
+
+TEST_F(FileOpsTest, AtomicFileDropsWhatWasNotCommitted)
+{
+    const QString target = root() + QStringLiteral("/doc.epm");
+    ASSERT_TRUE(writeAll(target, "old"));
+    {
+        AtomicFile file(target);
+        ASSERT_TRUE(file.open());
+        EXPECT_EQ(file.write("half"), 4);
+    } // neither committed nor cancelled
+    AtomicFile cancelled(target);
+    ASSERT_TRUE(cancelled.open());
+    cancelled.write("half");
+    cancelled.cancel();
+    EXPECT_FALSE(cancelled.commit());
+    EXPECT_EQ(readAll(target), QByteArray("old"));
+    EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.epm"});
+
+    // A folder that cannot be written: open fails and says why.
+    AtomicFile missing(root() + QStringLiteral("/no/such/folder/f"));
+    EXPECT_FALSE(missing.open());
+    EXPECT_TRUE(missing.errorString().contains(QStringLiteral("No such file")))
+        << missing.errorString().toStdString();
+}
+
+TEST_F(FileOpsTest, NewFilesAreCreatedExclusively)
+{
+    const QString precious = root() + QStringLiteral("/bashrc");
+    ASSERT_TRUE(writeAll(precious, "precious"));
+    const QString link = root() + QStringLiteral("/a7211_.epm");
+    ASSERT_TRUE(QFile::link(precious, link));
+    const QString dangling = root() + QStringLiteral("/dangling.epm");
+    ASSERT_TRUE(QFile::link(root() + QStringLiteral("/created-through-link"), dangling));
+    const QString existing = root() + QStringLiteral("/existing.epm");
+    ASSERT_TRUE(writeAll(existing, "someone's"));
+
+    QString error;
+    for (const QString &taken : {link, dangling, existing}) {
+        EXPECT_FALSE(writeNewFile(taken, "project", &error)) << taken.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("File exists"))) << error.toStdString();
+    }
+    EXPECT_EQ(readAll(precious), QByteArray("precious"));
+    EXPECT_EQ(readAll(existing), QByteArray("someone's"));
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/created-through-link")));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    const QString fresh = root() + QStringLiteral("/fresh.epm");
+    EXPECT_TRUE(writeNewFile(fresh, "project", &error));
+    EXPECT_EQ(readAll(fresh), QByteArray("project"));
 }

@@ -93,6 +93,61 @@ TEST_F(PathsTest, PrivateTempFolderOwnedBySomeoneElseIsPassedOver)
     EXPECT_EQ(privateTempFolder(), second);            // every call settles on the same one
 }
 
+TEST_F(PathsTest, AllUsualNamesSquattedFallsBackToRuntimeOrFreshFolder)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to make folders and links owned by another user";
+    // Another user holds velunar-<uid> and .1 to .15: folders of theirs and links of theirs.
+    const QString target = root() + QStringLiteral("/their-target");
+    ASSERT_TRUE(QDir().mkpath(target));
+    for (int i = 0; i < 16; ++i) {
+        const QString name =
+            i == 0 ? expectedTemp() : expectedTemp() + QStringLiteral(".%1").arg(i);
+        const QByteArray native = QFile::encodeName(name);
+        if (i % 2 == 0) {
+            ASSERT_TRUE(QDir().mkpath(name));
+            ASSERT_EQ(::chown(native.constData(), 54321, 54321), 0);
+        } else {
+            ASSERT_TRUE(QFile::link(target, name));
+            ASSERT_EQ(::lchown(native.constData(), 54321, 54321), 0);
+        }
+    }
+    setEnv("VELUNAR_TEMP_FOLDER", QString());
+
+    // The session's runtime folder, when it is ours and closed to others.
+    const QString runtime = root() + QStringLiteral("/run-user");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    setEnv("XDG_RUNTIME_DIR", runtime);
+    EXPECT_EQ(privateTempFolder(), runtime + QStringLiteral("/velunar"));
+    expectPrivateFolder(runtime + QStringLiteral("/velunar"));
+
+    // A runtime folder others can enter, or none: a fresh folder under a random name, the same
+    // for every later call and handed down to the processes this one starts.
+    ::chmod(QFile::encodeName(runtime).constData(), 0755);
+    const QString fresh = privateTempFolder();
+    EXPECT_TRUE(fresh.startsWith(expectedTemp() + u'-')) << fresh.toStdString();
+    expectPrivateFolder(fresh);
+    setEnv("XDG_RUNTIME_DIR", QString());
+    EXPECT_EQ(privateTempFolder(), fresh);
+    EXPECT_EQ(qEnvironmentVariable("VELUNAR_TEMP_FOLDER"), fresh);
+
+    // A handed-down name is taken only when it is a private folder of ours under the same base.
+    ASSERT_EQ(::chown(QFile::encodeName(fresh).constData(), 54321, 54321), 0);
+    const QString another = privateTempFolder();
+    EXPECT_NE(another, fresh);
+    expectPrivateFolder(another);
+    setEnv("VELUNAR_TEMP_FOLDER", target);
+    EXPECT_NE(privateTempFolder(), target);
+
+    // Nothing of the other user's was touched.
+    for (int i = 0; i < 16; ++i) {
+        const QString name =
+            i == 0 ? expectedTemp() : expectedTemp() + QStringLiteral(".%1").arg(i);
+        EXPECT_EQ(lstatOf(name).st_uid, 54321u);
+    }
+}
+
 TEST_F(PathsTest, ProgramFolderOverrideAndExecutableFolder)
 {
     const QString exeFolder = executableFolder();

@@ -25,8 +25,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace velunar;
 using playertest::FakeMci;
@@ -47,6 +51,12 @@ QByteArray fakePlayerProgram()
     return QByteArray("\x7f"
                       "ELF image ") +
            marker + QByteArray("image end") + 'Z' + marker + QByteArray("trailer");
+}
+
+QByteArray readFileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList entriesOf(const QString &folder)
@@ -281,6 +291,119 @@ private slots:
         startup.cleanUp();
         QVERIFY(QFile::exists(outside + QStringLiteral("/keep.txt")));
         QCOMPARE(entriesOf(platform::privateTempFolder()), QStringList());
+    }
+
+    // Mode "1" writes its project copy only under a name it creates itself. A name taken by a
+    // link (to a file of the reader's, or to nothing yet) or by a file, and a courseware folder
+    // that cannot be written, send the copy to the private temporary folder; the resources
+    // still come from beside the executable.
+    void modeOneProjectCopyNeverGoesThroughALink_data()
+    {
+        QTest::addColumn<QString>("taken");
+        QTest::newRow("link to a file") << QStringLiteral("link");
+        QTest::newRow("dangling link") << QStringLiteral("dangling");
+        QTest::newRow("someone's file") << QStringLiteral("file");
+        QTest::newRow("read-only folder") << QStringLiteral("read-only");
+    }
+    void modeOneProjectCopyNeverGoesThroughALink()
+    {
+        QFETCH(QString, taken);
+        const QString folder = m_dir.filePath(QStringLiteral("mode1-") + taken);
+        QVERIFY(QDir().mkpath(folder));
+        bool mounted = false;
+        if (taken == QLatin1String("read-only") && ::getuid() == 0) {
+            // Root writes through any mode bits: a read-only mount is what a CD really is.
+            if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=4m") != 0)
+                QSKIP("cannot mount a tmpfs here");
+            mounted = true;
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (mounted)
+                ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+            else
+                QFile::setPermissions(folder,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        const QString exe = makeCourseware(folder, QStringLiteral("1"), fakePlayerProgram());
+        QVERIFY(!exe.isEmpty());
+        const QString beside = folder + QStringLiteral("/a7211_.epm");
+        const QString bashrc = m_dir.filePath(QStringLiteral("bashrc-") + taken);
+        QVERIFY(writeFile(bashrc, "alias ls='ls --color'\n"));
+        if (taken == QLatin1String("link"))
+            QVERIFY(QFile::link(bashrc, beside));
+        if (taken == QLatin1String("dangling"))
+            QVERIFY(QFile::link(bashrc + QStringLiteral(".new"), beside));
+        if (taken == QLatin1String("file"))
+            QVERIFY(writeFile(beside, "another reader's copy"));
+        if (taken == QLatin1String("read-only")) {
+            if (mounted)
+                QCOMPARE(::mount(nullptr, QFile::encodeName(folder).constData(), nullptr,
+                                 MS_REMOUNT | MS_RDONLY, nullptr),
+                         0);
+            else
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+
+        const QString temp = platform::privateTempFolder();
+        {
+            player::PlayerStartup startup(seams());
+            const auto setup = startup.prepare({}, exe);
+            QVERIFY2(setup, qPrintable(m_prompter.messageTexts().join('|')));
+            QVERIFY2(setup->projectPath.startsWith(temp + QStringLiteral("/lessonview-")),
+                     qPrintable(setup->projectPath));
+            QCOMPARE(QFileInfo(setup->projectPath).fileName(), QStringLiteral("a7211_.epm"));
+            QCOMPARE(setup->resourceFolder, folder + QStringLiteral("/item/"));
+            player::PlayerWindow window(*setup, seams());
+            window.start();
+            QCOMPARE(pageLabel(window), QStringLiteral("第 1 页共 2 页"));
+            QCOMPARE(window.components().pictureBoxes.size(), 1);
+            QVERIFY(window.components().pictureBoxes.first()->hasPicture());
+            startup.cleanUp();
+        }
+        QCOMPARE(entriesOf(temp), QStringList());
+        QCOMPARE(readFileBytes(bashrc), QByteArray("alias ls='ls --color'\n"));
+        QVERIFY(!QFileInfo::exists(bashrc + QStringLiteral(".new")));
+        if (taken == QLatin1String("link") || taken == QLatin1String("dangling"))
+            QVERIFY(QFileInfo(beside).isSymLink());
+        if (taken == QLatin1String("file"))
+            QCOMPARE(readFileBytes(beside), QByteArray("another reader's copy"));
+    }
+
+    // Another user holds every usual name of the private temporary folder: modes "2" and "3"
+    // still run, from a fresh folder of their own.
+    void squattedTempFolderStillRunsModesTwoAndThree()
+    {
+        if (::getuid() != 0)
+            QSKIP("needs root to make folders owned by another user");
+        const QString squatted = m_dir.filePath(QStringLiteral("squatted-tmp"));
+        QVERIFY(QDir().mkpath(squatted));
+        const QString name = squatted + QStringLiteral("/velunar-%1").arg(::getuid());
+        for (int i = 0; i < 16; ++i) {
+            const QString path = i == 0 ? name : name + QStringLiteral(".%1").arg(i);
+            QVERIFY(QDir().mkpath(path));
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 54321, 54321), 0);
+        }
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(squatted));
+        const auto restore = qScopeGuard([&] {
+            qputenv("TMPDIR", tempRoot().toLocal8Bit());
+            qunsetenv("VELUNAR_TEMP_FOLDER");
+            if (!oldRuntime.isNull())
+                qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        });
+        for (const QString &mode : {QStringLiteral("2"), QStringLiteral("3")}) {
+            const QString exe = makeCourseware(m_dir.filePath(QStringLiteral("squat") + mode), mode,
+                                               fakePlayerProgram());
+            player::PlayerStartup startup(seams());
+            const auto setup = startup.prepare({}, exe);
+            QVERIFY2(setup, qPrintable(m_prompter.messageTexts().join('|')));
+            QVERIFY2(setup->resourceFolder.startsWith(name + u'-'),
+                     qPrintable(setup->resourceFolder));
+            QVERIFY(QFile::exists(setup->resourceFolder + QStringLiteral("图片/红.png")));
+            startup.cleanUp();
+            QCOMPARE(entriesOf(platform::privateTempFolder()), QStringList());
+        }
     }
 
     void resolutionQuestion_data()

@@ -7,8 +7,15 @@
 #include "text/gbk.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace velunar;
 using lctest::TestPrompter;
@@ -28,6 +35,7 @@ private slots:
     void projectOptionAfterNew();
     void saveOfNewProjectAsksAndAdoptsPath();
     void failedSaveKeepsPathAndFlag();
+    void saveOnAFullDiskReportsFailure();
     void saveAsCancelledChangesNothing();
     void saveAsWritesAndAdopts();
     void commandsWithoutProject();
@@ -262,6 +270,65 @@ void LifecycleTest::failedSaveKeepsPathAndFlag()
     QCOMPARE(m_state->projectPath, QStringLiteral("新项目1"));
     QCOMPARE(m_view.caption(), QStringLiteral("Velunar —新项目1"));
     QVERIFY(m_state->dirty);
+}
+
+// On a real full file system (a 1 MB tmpfs, root only): Save and Save As report the failure,
+// never "项目文件保存成功!", and the saved file stays as it was.
+void LifecycleTest::saveOnAFullDiskReportsFailure()
+{
+    if (::getuid() != 0)
+        QSKIP("mounting a small tmpfs needs root (CI runs this)");
+    const QString disk = m_dir->filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: %1")
+                             .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    const auto unmount =
+        qScopeGuard([&] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+
+    const QString path = disk + QStringLiteral("/p.epm");
+    newModifiedProject();
+    m_prompter.answerSaveFile(path);
+    m_prompter.answerMessage(Answer::Ok);
+    QVERIFY(m_lifecycle->saveOperation());
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+
+    // Fill the disk to the brim.
+    const int fd = ::open(QFile::encodeName(disk + QStringLiteral("/filler")).constData(),
+                          O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    const QByteArray block(4096, 'f');
+    while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+    }
+    ::close(fd);
+
+    m_state->document.setText(QStringLiteral("@1"), QStringLiteral("#背景7"));
+    m_state->dirty = true;
+    m_prompter.clear();
+    m_prompter.answerMessage(Answer::Ok);
+    QVERIFY(!m_lifecycle->saveOperation());
+    QCOMPARE(m_prompter.messageTexts(),
+             QStringList{QStringLiteral("保存项目文件到“") + path + QStringLiteral("”失败!")});
+    QCOMPARE(m_prompter.prompts().first().icon, Icon::Error);
+    QVERIFY(m_state->dirty);
+
+    const QString other = disk + QStringLiteral("/q.epm");
+    m_prompter.clear();
+    m_prompter.answerSaveFile(other);
+    m_prompter.answerMessage(Answer::Ok);
+    m_lifecycle->saveProjectAs();
+    QCOMPARE(m_prompter.messageTexts(),
+             QStringList{QStringLiteral("保存项目文件到“") + other + QStringLiteral("”失败!")});
+    QCOMPARE(m_state->projectPath, path);
+    QVERIFY(m_state->dirty);
+
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), before);
+    QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("filler"), QStringLiteral("p.epm")}));
 }
 
 void LifecycleTest::saveAsCancelledChangesNothing()

@@ -10,8 +10,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace velunar;
 using shelltest::EditorFixture;
@@ -28,6 +33,8 @@ private slots:
     void existingItemFolderKeepsItsContents();
     void missingItemFolderIsCreated();
     void backgroundJobsInstallTheUpdaterAndKeepRunningWithoutNetwork();
+    void endSignalRemovesTheRunFolder_data();
+    void endSignalRemovesTheRunFolder();
 };
 
 void StartupTest::screenCheck_data()
@@ -141,9 +148,6 @@ void StartupTest::missingItemFolderIsCreated()
     QVERIFY(QDir(item).isEmpty());
 }
 
-QTEST_MAIN(StartupTest)
-#include "tst_startup.moc"
-
 void StartupTest::backgroundJobsInstallTheUpdaterAndKeepRunningWithoutNetwork()
 {
     EditorFixture f;
@@ -177,3 +181,68 @@ void StartupTest::backgroundJobsInstallTheUpdaterAndKeepRunningWithoutNetwork()
         QFileInfo::exists(QDir::homePath() + QStringLiteral("/Desktop/Velunar.desktop")), 10000);
     QVERIFY(f.prompter.unexpectedPrompts().isEmpty());
 }
+
+void StartupTest::endSignalRemovesTheRunFolder_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("settle"); // ms given to reach the event loop; 0: still starting
+    QTest::newRow("SIGTERM while starting") << int(SIGTERM) << 0;
+    QTest::newRow("SIGTERM while idle") << int(SIGTERM) << 500;
+    QTest::newRow("SIGINT while idle") << int(SIGINT) << 500;
+    QTest::newRow("SIGHUP while idle") << int(SIGHUP) << 500;
+}
+
+// The real editor, ended by the session while it starts or while it waits for the user: it
+// leaves no run folder either way.
+void StartupTest::endSignalRemovesTheRunFolder()
+{
+    QFETCH(int, signal);
+    QFETCH(int, settle);
+    // Earlier fixtures leave TMPDIR naming their removed scratch folders.
+    const QString base =
+        QFileInfo(QDir::tempPath()).isDir() ? QDir::tempPath() : QStringLiteral("/tmp");
+    QTemporaryDir dir(base + QStringLiteral("/endsignal-XXXXXX"));
+    QVERIFY(dir.isValid());
+    // A copy of the editor, so what the installation job writes next to it stays in here.
+    const QString editor = dir.filePath(QStringLiteral("prog/Velunar"));
+    QVERIFY(QDir().mkpath(QFileInfo(editor).path()));
+    QVERIFY(QFile::copy(QStringLiteral(VELUNAR_BIN_DIR "/Velunar"), editor));
+    const QString temp = dir.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(temp));
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(editor, {});
+    QVERIFY(process.waitForStarted());
+
+    // Wait until the run folder holds its twelve backgrounds and the window is up.
+    const QString privateTemp = temp + QStringLiteral("/velunar-%1").arg(::getuid());
+    QString runFolder;
+    while (runFolder.isEmpty() && process.state() == QProcess::Running) {
+        const QStringList folders = QDir(privateTemp).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (!folders.isEmpty() &&
+            QFile::exists(privateTemp + u'/' + folders.first() + QStringLiteral("/temp12.jpg")))
+            runFolder = privateTemp + u'/' + folders.first();
+        else
+            process.waitForFinished(5);
+    }
+    QVERIFY2(!runFolder.isEmpty(), "the editor ended before it made its run folder");
+    if (settle > 0)
+        process.waitForFinished(settle);
+
+    ::kill(pid_t(process.processId()), signal);
+    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(!QFileInfo::exists(runFolder));
+    QCOMPARE(QDir(privateTemp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
