@@ -420,7 +420,18 @@ void SwfPlayer::runQueuedActions()
             m_avm->run(a.code, target);
     }
     m_queue.clear();
+    m_avm->endTick();
     m_running = false;
+}
+
+bool SwfPlayer::scriptsStopped() const
+{
+    return m_avm->isStopped();
+}
+
+qint64 SwfPlayer::scriptMemory() const
+{
+    return m_avm->heldBytes();
 }
 
 std::shared_ptr<DisplayObject> SwfPlayer::createTextField(DisplayObject &parent,

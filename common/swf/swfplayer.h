@@ -53,6 +53,12 @@ public:
     bool mouseRelease(const QPointF &stagePoint);
     bool isOverButton() const { return m_hover.lock() != nullptr; }
 
+    // Whether the movie's scripts were stopped for holding more than limits::maxScriptMemory;
+    // the movie plays on without them.
+    bool scriptsStopped() const;
+    // What the scripts' values hold now, in the bytes that limit counts.
+    qint64 scriptMemory() const;
+
     // Hooks for sound and links; all optional.
     std::function<void(const SoundCharacter &, const SoundInfo &)> onStartSound;
     std::function<void(quint16 soundId)> onStopSound;
