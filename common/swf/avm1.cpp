@@ -14,6 +14,8 @@
 #include <cmath>
 #include <string>
 
+#include <time.h>
+
 namespace velunar::swf {
 
 // ---- values ---------------------------------------------------------------------------------
@@ -209,15 +211,23 @@ void Avm1::releaseObjects(DisplayObject &root)
         o->properties.clear();
 }
 
+static qint64 threadTimeNanos()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 void Avm1::startTick()
 {
     m_budget = limits::maxInstructionsPerTick;
-    m_tickTime.start();
+    m_tickStart = threadTimeNanos();
 }
 
 void Avm1::checkTime()
 {
-    if (m_tickTime.isValid() && m_tickTime.elapsed() > limits::maxScriptMillisPerTick)
+    if (m_tickStart >= 0 &&
+        threadTimeNanos() - m_tickStart > qint64(limits::maxScriptMillisPerTick) * 1000000)
         m_budget = -1;
 }
 
@@ -958,8 +968,8 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
     while (!r.atEnd() && !r.failed()) {
         if (--m_budget < 0)
             return {};
-        // Reading the clock is cheap next to an instruction only when done now and then.
-        if ((++m_steps & 15) == 0) {
+        // Reading the clock costs a system call: it is read now and then.
+        if ((++m_steps & 63) == 0) {
             checkTime();
             if (m_budget < 0)
                 return {};

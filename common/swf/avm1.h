@@ -4,7 +4,6 @@
 #include "displayobject.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 
 #include <memory>
 #include <vector>
@@ -15,8 +14,9 @@ class SwfPlayer;
 
 namespace limits {
 inline constexpr int maxInstructionsPerTick = 500000;
-// Time the scripts of one tick may take, whatever their instructions do (a long string turned
-// over, a long list searched), so a hostile movie cannot hold the program up.
+// Processor time the scripts of one tick may take, whatever their instructions do (a long
+// string turned over, a long list searched), so a hostile movie cannot hold the program up.
+// It is the thread's own time: a busy machine does not cut scripts short.
 inline constexpr int maxScriptMillisPerTick = 100;
 inline constexpr int maxCallDepth = 64;
 inline constexpr int maxStack = 10000;
@@ -86,7 +86,7 @@ private:
     SwfPlayer &m_player;
     std::shared_ptr<ScriptObject> m_global;
     int m_budget = limits::maxInstructionsPerTick;
-    QElapsedTimer m_tickTime;
+    qint64 m_tickStart = -1; // the thread's processor time at the start of the tick, ns
     unsigned m_steps = 0;
     qint64 m_made = 0; // bytes made since the last measure
     qint64 m_held = 0; // bytes held at the last measure

@@ -8,13 +8,14 @@
 #include "swf/swfplayer.h"
 #include "swf/swfrenderer.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <time.h>
 
 using namespace swftest;
 using namespace velunar::swf;
@@ -77,6 +78,14 @@ qint64 peakResidentKb(bool reset)
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     return -1;
 #endif
+}
+
+// Processor time of this thread: what the scripts' time limit counts.
+qint64 threadMillis()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 } // namespace
@@ -226,14 +235,13 @@ TEST(SwfScriptLimits, ATicksScriptsEndWithinTheirTime)
         const auto m =
             parse(movie({doAction(init.code() + loop), showFrame(), doAction(loop), showFrame()}));
         ASSERT_TRUE(m);
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = threadMillis();
         SwfPlayer player(m);
         for (int i = 0; i < 4; ++i)
             player.advance();
         EXPECT_EQ(player.currentFrame(), 1);
-        // Five ticks of 100 ms; what is left is room for a slow, busy machine.
-        EXPECT_LT(timer.elapsed(), 5 * limits::maxScriptMillisPerTick + 2000);
+        // Five ticks of 100 ms; what is left is room for a slow machine.
+        EXPECT_LT(threadMillis() - start, 5 * limits::maxScriptMillisPerTick + 2000);
     }
 }
 
