@@ -604,6 +604,38 @@ void SwfPlayer::fireButton(DisplayObject &button, int conditionBits)
     runQueuedActions();
 }
 
+void SwfPlayer::collectKeyActions(DisplayObject &container, int key, int &budget)
+{
+    for (auto &[depth, child] : container.children) {
+        if (--budget < 0)
+            return;
+        DisplayObject &o = *child;
+        if (o.kind == CharacterKind::Button && o.character) {
+            // The condition's bits 9 to 15 hold the key a button action waits for.
+            const auto *b = static_cast<const ButtonCharacter *>(o.character);
+            for (const ButtonAction &a : b->actions)
+                if (((a.conditions >> 9) & 0x7f) == key)
+                    queueActions(o.parent ? *o.parent : *m_root, a.code);
+        } else if (o.kind == CharacterKind::Sprite) {
+            collectKeyActions(o, key, budget);
+        }
+    }
+}
+
+bool SwfPlayer::keyPress(int key)
+{
+    if (key < 1 || key > 0x7f)
+        return false;
+    m_work = limits::maxWorkPerTick;
+    // The display list holds at most maxInstances objects; the walk stops there.
+    int budget = limits::maxInstances;
+    collectKeyActions(*m_root, key, budget);
+    if (m_queue.empty())
+        return false;
+    runQueuedActions();
+    return true;
+}
+
 bool SwfPlayer::mouseMove(const QPointF &p)
 {
     m_work = limits::maxWorkPerTick;

@@ -52,6 +52,11 @@ public:
     bool mousePress(const QPointF &stagePoint);
     bool mouseRelease(const QPointF &stagePoint);
     bool isOverButton() const { return m_hover.lock() != nullptr; }
+    // A key pressed, as the movie's key code: 1 left, 2 right, 3 home, 4 end, 5 insert,
+    // 6 delete, 8 backspace, 13 enter, 14 up, 15 down, 16 page up, 17 page down, 18 tab,
+    // 19 escape, 32..126 the character. The buttons on the display list that wait for the key
+    // run their actions; true when any did.
+    bool keyPress(int key);
 
     // Whether the movie's scripts were stopped for holding more than limits::maxScriptMemory;
     // the movie plays on without them.
@@ -92,6 +97,7 @@ private:
     void advanceClip(DisplayObject &clip, int nesting);
     void setButtonState(DisplayObject &button, int state, int nesting);
     void fireButton(DisplayObject &button, int conditionBits);
+    void collectKeyActions(DisplayObject &container, int key, int &budget);
     std::shared_ptr<DisplayObject> buttonAt(const QPointF &stagePoint) const;
     std::shared_ptr<DisplayObject> buttonAtIn(DisplayObject &container, const QTransform &t,
                                               const QPointF &p) const;

@@ -22,6 +22,12 @@ ActionBuilder &ActionBuilder::op(int code)
     return *this;
 }
 
+ActionBuilder &ActionBuilder::op(int code, const QByteArray &data)
+{
+    m_items.append({withLength(code, data), 0, {}});
+    return *this;
+}
+
 ActionBuilder &ActionBuilder::push(const QVariantList &values)
 {
     QByteArray data;

@@ -11,8 +11,9 @@ namespace swftest {
 
 class ActionBuilder {
 public:
-    ActionBuilder &op(int code);                     // an action without data
-    ActionBuilder &push(const QVariantList &values); // strings and integers, in one push
+    ActionBuilder &op(int code);                         // an action without data
+    ActionBuilder &op(int code, const QByteArray &data); // one with data
+    ActionBuilder &push(const QVariantList &values);     // strings and integers, in one push
     ActionBuilder &label(const QByteArray &name);
     ActionBuilder &jump(const QByteArray &label);
     ActionBuilder &branchIf(const QByteArray &label); // pops a condition
