@@ -5,6 +5,7 @@
 
 #include "fuzzsupport.h"
 
+#include "swf/avm1.h"
 #include "swf/swfparser.h"
 #include "swf/swfplayer.h"
 #include "swf/swfrenderer.h"
@@ -17,9 +18,21 @@ using namespace velunar::swf;
 namespace {
 
 constexpr int maxEvents = 64;
-// An input may take 1 s (scripts/fuzz); a hostile movie's scripts may take 100 ms a tick and
-// its drawing 250 ms a frame, so no new event starts after this much.
+// An input may take 1 s (scripts/fuzz), and a frame's drawing may take 250 ms: no new event
+// starts after this much.
 constexpr int maxEventMillis = 250;
+
+// Scripts run within smaller bounds than a real movie's, so that an input with a runaway
+// script plays many ticks quickly and can reach every bound: a tick may make about 1.3 MB, and
+// what the scripts hold is capped at 1 MB.
+ScriptLimits harnessLimits()
+{
+    ScriptLimits l;
+    l.instructionsPerTick = 20000;
+    l.millisPerTick = 10;
+    l.memory = 1 << 20;
+    return l;
+}
 
 // A point of the stage, from the 16 x 16 grid over it; 0xff is far outside.
 QPointF stagePoint(const Movie &movie, int where)
@@ -79,6 +92,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     static int qtArgc = 1;
     static char *qtArgv[] = {(*argv)[0], nullptr};
     new QGuiApplication(qtArgc, qtArgv);
+    // Movies over their bounds say so on every run; the harness's log keeps the fuzzer's own.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     return 0;
 }
 
@@ -90,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ConversionResult result = SwfParser::parse(marker >= 0 ? input.left(marker) : input);
     if (!result.movie)
         return 0;
-    SwfPlayer player(result.movie);
+    SwfPlayer player(result.movie, false);
+    player.setScriptLimits(harnessLimits());
+    player.begin();
     play(player, events);
     return 0;
 }

@@ -220,14 +220,14 @@ static qint64 threadTimeNanos()
 
 void Avm1::startTick()
 {
-    m_budget = limits::maxInstructionsPerTick;
+    m_budget = m_limits.instructionsPerTick;
     m_tickStart = threadTimeNanos();
 }
 
 void Avm1::checkTime()
 {
     if (m_tickStart >= 0 &&
-        threadTimeNanos() - m_tickStart > qint64(limits::maxScriptMillisPerTick) * 1000000)
+        threadTimeNanos() - m_tickStart > qint64(m_limits.millisPerTick) * 1000000)
         m_budget = -1;
 }
 
@@ -235,17 +235,16 @@ void Avm1::endTick()
 {
     // Measuring walks every value, so it waits until what was made since the last measure
     // could have passed the cap, and at least an eighth of the cap.
-    if (m_stopped ||
-        m_made < std::max(limits::maxScriptMemory - m_held, limits::maxScriptMemory / 8))
+    if (m_stopped || m_made < std::max(m_limits.memory - m_held, m_limits.memory / 8))
         return;
     m_made = 0;
     m_held = heldBytes();
-    if (m_held <= limits::maxScriptMemory)
+    if (m_held <= m_limits.memory)
         return;
     m_stopped = true;
     qWarning("SWF movie: its scripts hold more than %lld MB and are stopped; the movie plays on "
              "without them",
-             static_cast<long long>(limits::maxScriptMemory >> 20));
+             static_cast<long long>(m_limits.memory >> 20));
     releaseObjects(m_player.root());
     m_held = heldBytes();
 }

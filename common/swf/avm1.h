@@ -33,11 +33,20 @@ inline constexpr qint64 scriptBytesPerInstruction = maxScriptBytesPerTick / maxI
 inline constexpr qint64 maxScriptMemory = qint64(64) << 20;
 } // namespace limits
 
+// The bounds a movie's scripts run within; the defaults are the limits above. The fuzzing
+// harness sets smaller ones, so that its inputs play many ticks in little time.
+struct ScriptLimits {
+    int instructionsPerTick = limits::maxInstructionsPerTick;
+    int millisPerTick = limits::maxScriptMillisPerTick;
+    qint64 memory = limits::maxScriptMemory;
+};
+
 // The part of the timeline scripting language that drives timelines: frame navigation, targets,
 // variables, members of clips and text fields, functions. Anything else is skipped.
 class Avm1 {
 public:
     explicit Avm1(SwfPlayer &player);
+    void setLimits(const ScriptLimits &limits) { m_limits = limits; }
     void startTick();
     void run(const QByteArray &code, const std::shared_ptr<DisplayObject> &target);
     // Scripts can make objects refer to themselves; the properties of every object reachable
@@ -84,6 +93,7 @@ private:
     void madeSlot(const ScriptObject &o, const QString &name);
 
     SwfPlayer &m_player;
+    ScriptLimits m_limits;
     std::shared_ptr<ScriptObject> m_global;
     int m_budget = limits::maxInstructionsPerTick;
     qint64 m_tickStart = -1; // the thread's processor time at the start of the tick, ns

@@ -29,6 +29,11 @@ void SwfPlayer::begin()
     runQueuedActions();
 }
 
+void SwfPlayer::setScriptLimits(const ScriptLimits &limits)
+{
+    m_avm->setLimits(limits);
+}
+
 SwfPlayer::~SwfPlayer()
 {
     m_avm->releaseObjects(*m_root);

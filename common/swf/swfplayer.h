@@ -12,6 +12,7 @@
 namespace velunar::swf {
 
 class Avm1;
+struct ScriptLimits;
 
 namespace limits {
 inline constexpr int maxNesting = 32;                // clips inside clips
@@ -32,6 +33,8 @@ public:
     // sets the hooks first (so the first frame's sounds are heard) and calls begin().
     explicit SwfPlayer(std::shared_ptr<const Movie> movie, bool start = true);
     void begin();
+    // Bounds for the movie's scripts other than the usual limits (call before begin()).
+    void setScriptLimits(const ScriptLimits &limits);
     ~SwfPlayer();
     SwfPlayer(const SwfPlayer &) = delete;
     SwfPlayer &operator=(const SwfPlayer &) = delete;
