@@ -57,11 +57,17 @@ ActionBuilder &callOnS(ActionBuilder &a, const char *variable, const char *metho
     return a.push({0, variable}).op(op::getVariable).push({method}).op(op::callMethod);
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELUNAR_UNDER_ASAN 1
+#endif
+#endif
+
 // Peak resident memory of this process since the last reset, where the system lets a process
 // reset it; -1 otherwise (and under the address sanitizer, whose held-back blocks count).
 qint64 peakResidentKb(bool reset)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(VELUNAR_UNDER_ASAN)
     Q_UNUSED(reset);
     return -1;
 #else
