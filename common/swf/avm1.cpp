@@ -58,6 +58,10 @@ double Avm1Value::toNumber() const
             const auto [p, ec] = std::from_chars(text.data(), end, v, 16);
             return ec == std::errc() && p == end ? double(v) : std::nan("");
         }
+        // "inf" is a number, "infinity" is not, as the locale parser had it.
+        const size_t sign = text.front() == '-' ? 1 : 0;
+        if ((text[sign] == 'i' || text[sign] == 'I') && text.size() - sign != 3)
+            return std::nan("");
         double d = 0;
         const auto [p, ec] = std::from_chars(text.data(), end, d);
         return ec == std::errc() && p == end ? d : std::nan("");

@@ -254,10 +254,10 @@ TEST(SwfScriptLimits, ATicksScriptsEndWithinTheirTime)
 TEST(SwfScriptLimits, TextsBecomeNumbersAsBefore)
 {
     const QList<QPair<QByteArray, double>> cases = {
-        {"12", 12},    {" 12 ", 12}, {"-3.5", -3.5}, {"+4", 4},
-        {"1e3", 1000}, {".5", 0.5},  {"0x1F", 31},   {"0X1f", 31},
-        {"", 0},       {"  ", 0},    {"abc", NAN},   {"12abc", NAN},
-        {"+-4", NAN},  {"0x", NAN},  {"1e400", NAN}, {"\xef\xbc\x91", NAN}, // a full-width digit
+        {"12", 12},          {" 12 ", 12},      {"-3.5", -3.5},        {"+4", 4},   {"1e3", 1000},
+        {".5", 0.5},         {"0x1F", 31},      {"0X1f", 31},          {"", 0},     {"  ", 0},
+        {"abc", NAN},        {"12abc", NAN},    {"+-4", NAN},          {"0x", NAN}, {"1e400", NAN},
+        {"-inf", -INFINITY}, {"Infinity", NAN}, {"\xef\xbc\x91", NAN}, // a full-width digit
     };
     for (const auto &[text, expected] : cases) {
         SCOPED_TRACE(text.toStdString());
