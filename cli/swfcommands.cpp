@@ -65,9 +65,10 @@ int swfRender(const QStringList &args)
             return 2;
         }
         const auto m = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(args[4]);
+        const int largest = swf::limits::maxImageSide;
         if (!m.hasMatch() || m.captured(1).toInt() < 1 || m.captured(2).toInt() < 1 ||
-            m.captured(1).toInt() > 8192 || m.captured(2).toInt() > 8192) {
-            printError(QStringLiteral("--size must be WxH (1..8192)"));
+            m.captured(1).toInt() > largest || m.captured(2).toInt() > largest) {
+            printError(QStringLiteral("--size must be WxH (1..%1)").arg(largest));
             return 2;
         }
         size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
@@ -78,9 +79,20 @@ int swfRender(const QStringList &args)
     const auto movie = loadMovie(args[0]);
     if (!movie)
         return 1;
-    if (!size.isValid())
-        size = QSize(std::max(1, int(std::lround(movie->frameRect.width() / 20))),
-                     std::max(1, int(std::lround(movie->frameRect.height() / 20))));
+    if (!size.isValid()) {
+        // The stage's own size, unless a movie declares a huge one.
+        size = swf::SwfRenderer::defaultImageSize(*movie);
+        const QRectF stage = movie->frameRect;
+        if (std::lround(stage.width() / 20) > size.width() ||
+            std::lround(stage.height() / 20) > size.height())
+            printError(QStringLiteral("the stage of %1x%2 pixels is drawn at %3x%4 (at most %5 "
+                                      "a side unless --size is given)")
+                           .arg(std::lround(stage.width() / 20))
+                           .arg(std::lround(stage.height() / 20))
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(swf::limits::maxDefaultImageSide));
+    }
     swf::SwfPlayer player(movie);
     for (int i = 1; i < frame; ++i)
         player.advance();

@@ -1,5 +1,6 @@
 #include "avm1.h"
 
+#include "scriptmemory.h"
 #include "swfplayer.h"
 #include "swfreader.h"
 
@@ -8,8 +9,12 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <string>
+
+#include <time.h>
 
 namespace velunar::swf {
 
@@ -25,14 +30,41 @@ double Avm1Value::toNumber() const
     case Number:
         return number;
     case String: {
-        const QString s = string.trimmed();
+        // Scripts turn text into numbers all the time: a plain scan of the characters, without
+        // the locale machinery, which takes microseconds for a short number.
+        QStringView s = QStringView(string).trimmed();
         if (s.isEmpty())
             return 0;
-        bool ok = false;
-        double d = s.toDouble(&ok);
-        if (!ok && s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-            d = double(s.mid(2).toLongLong(&ok, 16));
-        return ok ? d : std::nan("");
+        const bool hex = s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+        if (hex)
+            s = s.mid(2);
+        else if (s.startsWith(QLatin1Char('+')) && !s.mid(1).startsWith(QLatin1Char('-')))
+            s = s.mid(1);
+        // Most texts that are no number show it at once; a long one is not copied then.
+        const char16_t first = s.isEmpty() ? u'x' : s.front().unicode();
+        if (!hex && !(first >= u'0' && first <= u'9') && first != u'.' && first != u'-' &&
+            first != u'i' && first != u'I' && first != u'n' && first != u'N')
+            return std::nan("");
+        std::string text;
+        text.reserve(size_t(s.size()));
+        for (const QChar c : s) {
+            if (c.unicode() > 0x7f)
+                return std::nan("");
+            text.push_back(char(c.unicode()));
+        }
+        const char *end = text.data() + text.size();
+        if (hex) {
+            qint64 v = 0;
+            const auto [p, ec] = std::from_chars(text.data(), end, v, 16);
+            return ec == std::errc() && p == end ? double(v) : std::nan("");
+        }
+        // "inf" is a number, "infinity" is not, as the locale parser had it.
+        const size_t sign = text.front() == '-' ? 1 : 0;
+        if ((text[sign] == 'i' || text[sign] == 'I') && text.size() - sign != 3)
+            return std::nan("");
+        double d = 0;
+        const auto [p, ec] = std::from_chars(text.data(), end, d);
+        return ec == std::errc() && p == end ? d : std::nan("");
     }
     case Object:
         return std::nan("");
@@ -145,6 +177,8 @@ Avm1::Avm1(SwfPlayer &player) : m_player(player), m_global(std::make_shared<Scri
 
 void Avm1::run(const QByteArray &code, const std::shared_ptr<DisplayObject> &target)
 {
+    if (m_stopped)
+        return;
     Frame frame;
     frame.origin = target;
     frame.version = m_player.movie().version;
@@ -179,6 +213,79 @@ void Avm1::releaseObjects(DisplayObject &root)
     }
     for (auto &o : all)
         o->properties.clear();
+}
+
+static qint64 threadTimeNanos()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void Avm1::startTick()
+{
+    m_budget = m_limits.instructionsPerTick;
+    m_tickStart = threadTimeNanos();
+}
+
+void Avm1::checkTime()
+{
+    if (m_tickStart >= 0 &&
+        threadTimeNanos() - m_tickStart > qint64(m_limits.millisPerTick) * 1000000)
+        m_budget = -1;
+}
+
+void Avm1::endTick()
+{
+    // Measuring walks every value, so it waits until what was made since the last measure
+    // could have passed the cap, and at least an eighth of the cap.
+    if (m_stopped || m_made < std::max(m_limits.memory - m_held, m_limits.memory / 8))
+        return;
+    m_made = 0;
+    m_held = heldBytes();
+    if (m_held <= m_limits.memory)
+        return;
+    m_stopped = true;
+    qWarning("SWF movie: its scripts hold more than %lld MB and are stopped; the movie plays on "
+             "without them",
+             static_cast<long long>(m_limits.memory >> 20));
+    releaseObjects(m_player.root());
+    m_held = heldBytes();
+}
+
+qint64 Avm1::heldBytes() const
+{
+    return ScriptMemory::measure(*m_global, m_player.root());
+}
+
+void Avm1::work(qint64 bytes)
+{
+    const qint64 instructions = bytes / limits::scriptBytesPerInstruction;
+    m_budget = int(std::max<qint64>(qint64(m_budget) - instructions, -1));
+}
+
+void Avm1::made(qint64 bytes)
+{
+    work(bytes);
+    m_made += bytes;
+    if (bytes >= 65536)
+        checkTime();
+}
+
+Avm1Value Avm1::madeString(QString s)
+{
+    if (s.size() > limits::maxStringLength) {
+        m_budget = 0;
+        return {};
+    }
+    made(ScriptMemory::stringBytes(s.size()));
+    return Avm1Value::fromString(std::move(s));
+}
+
+void Avm1::madeSlot(const ScriptObject &o, const QString &name)
+{
+    if (!o.properties.contains(name))
+        made(ScriptMemory::slotBytes + ScriptMemory::stringBytes(name.size()));
 }
 
 std::shared_ptr<ScriptObject> Avm1::scriptOf(DisplayObject &o)
@@ -383,7 +490,7 @@ Avm1Value Avm1::getProperty(DisplayObject &o, int index)
     case 10:
         return Avm1Value::fromNumber(std::atan2(m.b, m.a) * 180 / M_PI);
     case 11:
-        return Avm1Value::fromString(targetPath(o));
+        return madeString(targetPath(o));
     case 13:
         return Avm1Value::fromString(o.name);
     default:
@@ -451,7 +558,7 @@ Avm1Value Avm1::getMember(const Avm1Value &object, const QString &name)
         }
         if (TextFieldState *t = o->textField.get()) {
             if (name == QLatin1String("text"))
-                return Avm1Value::fromString(t->html ? stripHtml(t->text) : t->text);
+                return t->html ? madeString(stripHtml(t->text)) : Avm1Value::fromString(t->text);
             if (name == QLatin1String("htmlText"))
                 return Avm1Value::fromString(t->text);
             if (name == QLatin1String("border"))
@@ -552,7 +659,9 @@ void Avm1::setMember(const Avm1Value &object, const QString &name, const Avm1Val
                 o->opaqueBackground = colorFromNumber(value.toNumber());
             return;
         }
-        scriptOf(*o)->properties.insert(name, value);
+        const auto script = scriptOf(*o);
+        madeSlot(*script, name);
+        script->properties.insert(name, value);
         // Text fields bound to this variable show its value.
         for (auto &[depth, child] : o->children)
             if (child->textField && !child->textField->variable.isEmpty() &&
@@ -560,8 +669,10 @@ void Avm1::setMember(const Avm1Value &object, const QString &name, const Avm1Val
                 child->textField->text = value.toString();
         return;
     }
-    if (object.object->properties.size() < 100000 || object.object->properties.contains(name))
+    if (object.object->properties.size() < 100000 || object.object->properties.contains(name)) {
+        madeSlot(*object.object, name);
         object.object->properties.insert(name, value);
+    }
 }
 
 static void applyTextFormat(TextFieldState &t, const ScriptObject &format)
@@ -687,16 +798,15 @@ Avm1Value Avm1::callMethod(const Avm1Value &object, const QString &name,
     if (object.type == Avm1Value::String) {
         const QString s = object.string;
         if (name == QLatin1String("charAt"))
-            return Avm1Value::fromString(s.mid(arg(0).toInt(), 1));
+            return madeString(s.mid(arg(0).toInt(), 1));
         if (name == QLatin1String("indexOf"))
             return Avm1Value::fromNumber(s.indexOf(arg(0).toString()));
         if (name == QLatin1String("substr"))
-            return Avm1Value::fromString(
-                s.mid(arg(0).toInt(), args.size() > 1 ? arg(1).toInt() : -1));
+            return madeString(s.mid(arg(0).toInt(), args.size() > 1 ? arg(1).toInt() : -1));
         if (name == QLatin1String("toUpperCase"))
-            return Avm1Value::fromString(s.toUpper());
+            return madeString(s.toUpper());
         if (name == QLatin1String("toLowerCase"))
-            return Avm1Value::fromString(s.toLower());
+            return madeString(s.toLower());
         return {};
     }
     const Avm1Value member = getMember(object, name);
@@ -715,7 +825,7 @@ Avm1Value Avm1::callBuiltin(const QString &name, const std::vector<Avm1Value> &a
     if (name == QLatin1String("Number"))
         return Avm1Value::fromNumber(arg(0).toNumber());
     if (name == QLatin1String("String"))
-        return Avm1Value::fromString(arg(0).toString());
+        return arg(0).type == Avm1Value::String ? arg(0) : madeString(arg(0).toString());
     if (name == QLatin1String("Boolean"))
         return Avm1Value::fromBool(arg(0).toBool(frame.version));
     if (name == QLatin1String("parseInt")) {
@@ -747,6 +857,10 @@ Avm1Value Avm1::callFunction(const Avm1Value &function, const std::shared_ptr<Sc
     if (callDepth >= limits::maxCallDepth)
         return {};
     const ScriptObject &f = *function.object;
+    // The call's locals, its arguments object and the copy of the constants it is given.
+    made(2 * ScriptMemory::objectBytes +
+         qint64(args.size() + size_t(f.parameters.size()) + 2) * ScriptMemory::slotBytes);
+    work(qint64(caller.constants.size()) * qint64(sizeof(QString)));
     Frame frame;
     frame.origin = caller.origin;
     frame.target = caller.target;
@@ -847,18 +961,22 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
     // Joining strings costs budget by length, and a script that builds one beyond the longest
     // allowed is cut off, so memory and time per tick stay bounded.
     auto pushJoined = [&](const QString &a, const QString &b) {
-        const qsizetype length = a.size() + b.size();
-        if (length > limits::maxStringLength) {
+        if (a.size() + b.size() > limits::maxStringLength) {
             m_budget = 0;
             frame.push({});
             return;
         }
-        m_budget -= int(length / 64);
-        frame.push(Avm1Value::fromString(a + b));
+        frame.push(madeString(a + b));
     };
     while (!r.atEnd() && !r.failed()) {
         if (--m_budget < 0)
             return {};
+        // Reading the clock costs a system call: it is read now and then.
+        if ((++m_steps & 63) == 0) {
+            checkTime();
+            if (m_budget < 0)
+                return {};
+        }
         const int op = r.u8();
         if (op == 0)
             break;
@@ -868,6 +986,8 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
         const qsizetype dataStart = r.pos();
         if (length > r.remaining())
             break;
+        // Decoding an action's data (strings, pools, function bodies) is work by its length.
+        work(length);
         SwfReader d = r.sub(length);
         DisplayObject *target = frame.targetObject();
         switch (op) {
@@ -949,7 +1069,7 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
             const int count = frame.pop().toInt();
             const int index = frame.pop().toInt();
             const QString s = frame.pop().toString();
-            frame.push(Avm1Value::fromString(
+            frame.push(madeString(
                 s.mid(qsizetype(qMax<qint64>(0, qint64(index) - 1)), count < 0 ? -1 : count)));
             break;
         }
@@ -1056,7 +1176,7 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
         }
         case 0x33:
         case 0x37:
-            frame.push(Avm1Value::fromString(QString(QChar(char16_t(frame.pop().toInt())))));
+            frame.push(madeString(QString(QChar(char16_t(frame.pop().toInt())))));
             break;
         case 0x34:
             pushNumber(double(m_player.tick()) * 1000.0 / m_player.movie().frameRate);
@@ -1073,16 +1193,20 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
         case 0x3C: { // define local
             const Avm1Value v = frame.pop();
             const QString name = frame.pop().toString();
-            if (frame.locals)
+            if (frame.locals) {
+                madeSlot(*frame.locals, name);
                 frame.locals->properties.insert(name, v);
-            else
+            } else {
                 setMember(displayValue(target), name, v);
+            }
             break;
         }
         case 0x41: { // define local without value
             const QString name = frame.pop().toString();
-            if (frame.locals && !frame.locals->properties.contains(name))
+            if (frame.locals && !frame.locals->properties.contains(name)) {
+                madeSlot(*frame.locals, name);
                 frame.locals->properties.insert(name, Avm1Value());
+            }
             break;
         }
         case 0x3D: { // call function
@@ -1107,6 +1231,7 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
         case 0x40: { // new object
             const QString name = frame.pop().toString();
             const std::vector<Avm1Value> args = popArgs(frame.pop().toInt());
+            made(ScriptMemory::objectBytes + qint64(args.size() + 1) * ScriptMemory::slotBytes);
             auto o = std::make_shared<ScriptObject>();
             o->className = name;
             if (name == QLatin1String("Array")) {
@@ -1123,6 +1248,7 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
         }
         case 0x42: { // init array
             const std::vector<Avm1Value> items = popArgs(frame.pop().toInt());
+            made(ScriptMemory::objectBytes + qint64(items.size() + 1) * ScriptMemory::slotBytes);
             auto o = std::make_shared<ScriptObject>();
             o->className = QStringLiteral("Array");
             for (size_t i = 0; i < items.size(); ++i)
@@ -1134,6 +1260,7 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
         }
         case 0x43: { // init object
             const int count = qBound(0, frame.pop().toInt(), 256);
+            made(ScriptMemory::objectBytes + qint64(count) * ScriptMemory::slotBytes);
             auto o = std::make_shared<ScriptObject>();
             for (int i = 0; i < count; ++i) {
                 const Avm1Value v = frame.pop();
@@ -1159,7 +1286,7 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
         }
         case 0x45: { // target path
             DisplayObject *o = displayOf(frame.pop());
-            frame.push(o ? Avm1Value::fromString(targetPath(*o)) : Avm1Value());
+            frame.push(o ? madeString(targetPath(*o)) : Avm1Value());
             break;
         }
         case 0x46:
@@ -1172,6 +1299,7 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
                 for (auto it = obj.object->properties.constBegin();
                      it != obj.object->properties.constEnd() && n < 10000; ++it, ++n)
                     frame.push(Avm1Value::fromString(it.key()));
+                work(qint64(n) * ScriptMemory::slotBytes);
             }
             break;
         }
@@ -1206,9 +1334,11 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
         case 0x4A:
             pushNumber(popNumber());
             break;
-        case 0x4B:
-            frame.push(Avm1Value::fromString(frame.pop().toString()));
+        case 0x4B: {
+            const Avm1Value v = frame.pop();
+            frame.push(v.type == Avm1Value::String ? v : madeString(v.toString()));
             break;
+        }
         case 0x4C: {
             const Avm1Value v = frame.pop();
             frame.push(v);
@@ -1254,6 +1384,7 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
             frame.pop();
             frame.pop();
             popArgs(frame.pop().toInt());
+            made(ScriptMemory::objectBytes);
             frame.push(Avm1Value::fromObject(std::make_shared<ScriptObject>()));
             break;
         }
@@ -1313,6 +1444,7 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
         }
         case 0x88: { // constant pool
             const int count = d.u16();
+            made(ScriptMemory::stringBytes(length));
             frame.constants.clear();
             for (int i = 0; i < count && !d.atEnd(); ++i)
                 frame.constants.push_back(d.string(version));
@@ -1352,15 +1484,18 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
             const int size = d.u16();
             if (d.failed() || size > r.remaining())
                 return {};
+            made(ScriptMemory::objectBytes + size + ScriptMemory::stringBytes(length));
             f->code = code.mid(r.pos(), size);
             r.skip(size);
             const Avm1Value fv = Avm1Value::fromObject(f);
             if (name.isEmpty())
                 frame.push(fv);
-            else if (frame.locals)
+            else if (frame.locals) {
+                madeSlot(*frame.locals, name);
                 frame.locals->properties.insert(name, fv);
-            else
+            } else {
                 setMember(displayValue(target), name, fv);
+            }
             break;
         }
         case 0x8F: { // try: the protected block runs, the handlers are skipped
@@ -1386,9 +1521,12 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
             while (!d.atEnd() && !d.failed()) {
                 const int type = d.u8();
                 switch (type) {
-                case 0:
-                    frame.push(Avm1Value::fromString(d.string(version)));
+                case 0: {
+                    QString s = d.string(version);
+                    made(ScriptMemory::stringBytes(s.size()));
+                    frame.push(Avm1Value::fromString(std::move(s)));
                     break;
+                }
                 case 1:
                     pushNumber(d.f32());
                     break;

@@ -29,6 +29,11 @@ void SwfPlayer::begin()
     runQueuedActions();
 }
 
+void SwfPlayer::setScriptLimits(const ScriptLimits &limits)
+{
+    m_avm->setLimits(limits);
+}
+
 SwfPlayer::~SwfPlayer()
 {
     m_avm->releaseObjects(*m_root);
@@ -420,7 +425,18 @@ void SwfPlayer::runQueuedActions()
             m_avm->run(a.code, target);
     }
     m_queue.clear();
+    m_avm->endTick();
     m_running = false;
+}
+
+bool SwfPlayer::scriptsStopped() const
+{
+    return m_avm->isStopped();
+}
+
+qint64 SwfPlayer::scriptMemory() const
+{
+    return m_avm->heldBytes();
 }
 
 std::shared_ptr<DisplayObject> SwfPlayer::createTextField(DisplayObject &parent,
@@ -591,6 +607,38 @@ void SwfPlayer::fireButton(DisplayObject &button, int conditionBits)
         if (a.conditions & conditionBits)
             queueActions(*clip, a.code);
     runQueuedActions();
+}
+
+void SwfPlayer::collectKeyActions(DisplayObject &container, int key, int &budget)
+{
+    for (auto &[depth, child] : container.children) {
+        if (--budget < 0)
+            return;
+        DisplayObject &o = *child;
+        if (o.kind == CharacterKind::Button && o.character) {
+            // The condition's bits 9 to 15 hold the key a button action waits for.
+            const auto *b = static_cast<const ButtonCharacter *>(o.character);
+            for (const ButtonAction &a : b->actions)
+                if (((a.conditions >> 9) & 0x7f) == key)
+                    queueActions(o.parent ? *o.parent : *m_root, a.code);
+        } else if (o.kind == CharacterKind::Sprite) {
+            collectKeyActions(o, key, budget);
+        }
+    }
+}
+
+bool SwfPlayer::keyPress(int key)
+{
+    if (key < 1 || key > 0x7f)
+        return false;
+    m_work = limits::maxWorkPerTick;
+    // The display list holds at most maxInstances objects; the walk stops there.
+    int budget = limits::maxInstances;
+    collectKeyActions(*m_root, key, budget);
+    if (m_queue.empty())
+        return false;
+    runQueuedActions();
+    return true;
 }
 
 bool SwfPlayer::mouseMove(const QPointF &p)

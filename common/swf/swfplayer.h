@@ -12,6 +12,7 @@
 namespace velunar::swf {
 
 class Avm1;
+struct ScriptLimits;
 
 namespace limits {
 inline constexpr int maxNesting = 32;                // clips inside clips
@@ -32,6 +33,8 @@ public:
     // sets the hooks first (so the first frame's sounds are heard) and calls begin().
     explicit SwfPlayer(std::shared_ptr<const Movie> movie, bool start = true);
     void begin();
+    // Bounds for the movie's scripts other than the usual limits (call before begin()).
+    void setScriptLimits(const ScriptLimits &limits);
     ~SwfPlayer();
     SwfPlayer(const SwfPlayer &) = delete;
     SwfPlayer &operator=(const SwfPlayer &) = delete;
@@ -52,6 +55,17 @@ public:
     bool mousePress(const QPointF &stagePoint);
     bool mouseRelease(const QPointF &stagePoint);
     bool isOverButton() const { return m_hover.lock() != nullptr; }
+    // A key pressed, as the movie's key code: 1 left, 2 right, 3 home, 4 end, 5 insert,
+    // 6 delete, 8 backspace, 13 enter, 14 up, 15 down, 16 page up, 17 page down, 18 tab,
+    // 19 escape, 32..126 the character. The buttons on the display list that wait for the key
+    // run their actions; true when any did.
+    bool keyPress(int key);
+
+    // Whether the movie's scripts were stopped for holding more than limits::maxScriptMemory;
+    // the movie plays on without them.
+    bool scriptsStopped() const;
+    // What the scripts' values hold now, in the bytes that limit counts.
+    qint64 scriptMemory() const;
 
     // Hooks for sound and links; all optional.
     std::function<void(const SoundCharacter &, const SoundInfo &)> onStartSound;
@@ -86,6 +100,7 @@ private:
     void advanceClip(DisplayObject &clip, int nesting);
     void setButtonState(DisplayObject &button, int state, int nesting);
     void fireButton(DisplayObject &button, int conditionBits);
+    void collectKeyActions(DisplayObject &container, int key, int &budget);
     std::shared_ptr<DisplayObject> buttonAt(const QPointF &stagePoint) const;
     std::shared_ptr<DisplayObject> buttonAtIn(DisplayObject &container, const QTransform &t,
                                               const QPointF &p) const;

@@ -42,9 +42,22 @@ QTransform SwfRenderer::stageTransform(const Movie &movie, const QRectF &area)
            QTransform::fromScale(scale, scale) * QTransform::fromTranslate(x, y);
 }
 
+QSize SwfRenderer::defaultImageSize(const Movie &movie)
+{
+    const double w = movie.frameRect.width() / 20, h = movie.frameRect.height() / 20;
+    const double scale = std::min(1.0, limits::maxDefaultImageSide / std::max(w, h));
+    return QSize(std::clamp(int(std::lround(w * scale)), 1, limits::maxDefaultImageSide),
+                 std::clamp(int(std::lround(h * scale)), 1, limits::maxDefaultImageSide));
+}
+
 QImage SwfRenderer::renderImage(const SwfPlayer &player, const QSize &size)
 {
+    if (size.isEmpty() || size.width() > limits::maxImageSide ||
+        size.height() > limits::maxImageSide)
+        return QImage();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
     image.fill(player.movie().background);
     QPainter p(&image);
     render(p, player, QRectF(QPointF(0, 0), size));

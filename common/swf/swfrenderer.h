@@ -20,6 +20,11 @@ namespace limits {
 // program up: path elements (lines and curves) filled or stroked, and time.
 inline constexpr qsizetype maxDrawnElementsPerFrame = 2000000;
 inline constexpr int maxDrawMillisPerFrame = 250;
+// Images drawn by renderImage: at most this many pixels a side (256 MB at the most).
+inline constexpr int maxImageSide = 8192;
+// An image drawn at the movie's own size is fitted into this many pixels a side: a movie may
+// declare a stage of 100,000 pixels a side in a few bytes.
+inline constexpr int maxDefaultImageSide = 4096;
 } // namespace limits
 
 // Draws a player's display list with QPainter, anti-aliased. Built paths of shapes come from
@@ -29,7 +34,11 @@ public:
     // The stage (twips) fitted into area keeping its aspect ratio, centred.
     static QTransform stageTransform(const Movie &movie, const QRectF &area);
     void render(QPainter &painter, const SwfPlayer &player, const QRectF &area);
+    // A null image for a size beyond limits::maxImageSide.
     QImage renderImage(const SwfPlayer &player, const QSize &size);
+    // The movie's stage in whole pixels, fitted into limits::maxDefaultImageSide keeping its
+    // aspect ratio.
+    static QSize defaultImageSize(const Movie &movie);
     // Whether the last frame was cut short by the limits on drawing work.
     bool lastFrameCut() const { return m_cut; }
 

@@ -655,6 +655,27 @@ TEST(SwfInteraction, FirstVersionButtonsRunTheirActionsOnRelease)
     EXPECT_FALSE(player.isPlaying());
 }
 
+TEST(SwfInteraction, KeysRunTheActionsOfTheButtonsWaitingForThem)
+{
+    // A button inside a clip waits for Enter (13) and goes to frame 3; another on the stage
+    // waits for "a" (97) and goes to frame 2. Neither is under the mouse.
+    auto m = parse(
+        movie({solidRect(1, px(0, 0, 10, 10), Qt::red),
+               button2(2, 1, 1, 1, 1, {{13 << 9, actSetTarget("/") + actGotoFrame(2) + actStop()}}),
+               sprite(3, {placeObject2({1, 2}), showFrame()}),
+               button2(4, 1, 1, 1, 1, {{97 << 9, actGotoFrame(1) + actStop()}}),
+               placeObject2({1, 3, false, 0, 0}), placeObject2({2, 4, false, 50 * 20, 50 * 20}),
+               doAction(actStop()), showFrame(), showFrame(), showFrame()}));
+    SwfPlayer player(m);
+    EXPECT_FALSE(player.keyPress(65)); // "A": no button waits for it
+    EXPECT_EQ(player.currentFrame(), 1);
+    EXPECT_TRUE(player.keyPress(97));
+    EXPECT_EQ(player.currentFrame(), 2);
+    EXPECT_TRUE(player.keyPress(13));
+    EXPECT_EQ(player.currentFrame(), 3);
+    EXPECT_FALSE(player.keyPress(0));
+}
+
 TEST(SwfScript, VariablesAndBranchesDriveTheTimeline)
 {
     // counter = counter + 1; if (counter == 3) stop(); on every frame of a 2-frame loop.

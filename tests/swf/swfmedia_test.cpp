@@ -336,6 +336,36 @@ TEST(SwfCli, InfoAndRenderCommands)
     EXPECT_EQ(image.pixelColor(100, 80), QColor(Qt::white));
 }
 
+TEST(SwfCli, AHugeStageIsDrawnAtABoundedSize)
+{
+    // A stage of 8000 x 6000 pixels declared in a few bytes: drawn at most 4096 a side unless
+    // asked, and never beyond 8192.
+    QTemporaryDir dir;
+    const QString swf = dir.filePath("huge.swf");
+    QFile f(swf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(movie({backgroundColor(Qt::green), showFrame()}, QSize(8000, 6000)));
+    f.close();
+    const QString png = dir.filePath("f1.png");
+    auto run = [&](const QStringList &args, QByteArray *err) {
+        QProcess p;
+        p.start(QStringLiteral(VELUNAR_BIN_DIR "/velunar-cli"), args);
+        p.waitForFinished(60000);
+        *err = p.readAllStandardError();
+        return p.exitCode();
+    };
+    QByteArray err;
+    ASSERT_EQ(run({"swf-render", swf, "1", png}, &err), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains("8000x6000 pixels is drawn at 4096x3072")) << err.toStdString();
+    QImage image(png);
+    EXPECT_EQ(image.size(), QSize(4096, 3072));
+    EXPECT_EQ(image.pixelColor(2000, 1500), QColor(Qt::green));
+    ASSERT_EQ(run({"swf-render", swf, "1", png, "--size", "8000x60"}, &err), 0);
+    EXPECT_EQ(QImage(png).size(), QSize(8000, 60));
+    EXPECT_EQ(run({"swf-render", swf, "1", png, "--size", "9000x6000"}, &err), 2);
+    EXPECT_TRUE(err.contains("--size must be WxH (1..8192)")) << err.toStdString();
+}
+
 TEST(SwfSounds, EventSoundsReachThePlayersHookFromTheFirstFrameOn)
 {
     BitWriter define;
