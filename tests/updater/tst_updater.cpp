@@ -749,8 +749,8 @@ void TestUpdater::launcherForTheNewProgram()
 
 void TestUpdater::slowUpdateHostIsGivenUp()
 {
-    // One byte every 300 ms: never quiet long enough for the inactivity limit.
-    TestHttpServer::Answer trickle{200, "v1.5"};
+    // One byte every 300 ms: never quiet long enough for the inactivity limit, and 12 s in all.
+    TestHttpServer::Answer trickle{200, QByteArray("v1.5").leftJustified(40, '\n')};
     trickle.trickleMs = 300;
     m_server->setAnswer("/velunarapp/bb.txt", trickle);
     updater::UpdaterEnvironment env = environment();
@@ -760,7 +760,7 @@ void TestUpdater::slowUpdateHostIsGivenUp()
     clock.start();
     updater.start();
     const qint64 elapsed = clock.elapsed();
-    qInfo("version host trickling 1 byte / 300 ms given up after %lld ms", elapsed);
+    qInfo("version host trickling 1 byte / 300 ms (12 s) given up after %lld ms", elapsed);
     QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
     auto *window = updater.confirmationWindow();
     QVERIFY(window->isVisible());
