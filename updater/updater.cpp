@@ -66,9 +66,9 @@ QString fetchFailureText(const platform::HttpResponse &response, int inactivityM
     case HttpFailure::TooLarge:
         return QStringLiteral("服务器的回答过大");
     case HttpFailure::Stalled:
-        return QStringLiteral("服务器 %1 没有回应").arg(durationText(inactivityMs));
+        return QStringLiteral("服务器 %1没有回应").arg(durationText(inactivityMs));
     case HttpFailure::TimedOut:
-        return QStringLiteral("服务器 %1 内没有给出完整回答").arg(durationText(totalMs));
+        return QStringLiteral("服务器 %1内没有给出完整回答").arg(durationText(totalMs));
     case HttpFailure::Cancelled:
     case HttpFailure::Network:
     case HttpFailure::Write:
@@ -268,10 +268,10 @@ QString Updater::downloadFailureText() const
         return QStringLiteral("新程序超过大小上限 %1，已删除下载的部分。")
             .arg(sizeText(m_env.maxProgramBytes));
     case HttpFailure::Stalled:
-        return QStringLiteral("服务器 %1 没有回应。").arg(durationText(m_env.downloadTimeoutMs)) +
+        return QStringLiteral("服务器 %1没有回应。").arg(durationText(m_env.downloadTimeoutMs)) +
                kept;
     case HttpFailure::TimedOut:
-        return QStringLiteral("下载未能在 %1 内完成。").arg(durationText(m_env.downloadTotalMs)) +
+        return QStringLiteral("下载未能在 %1内完成。").arg(durationText(m_env.downloadTotalMs)) +
                kept;
     case HttpFailure::Write:
         return QStringLiteral("无法写入文件（磁盘可能已满），已删除下载的部分。");

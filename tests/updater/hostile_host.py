@@ -4,13 +4,14 @@ server in httpserver_helper).
 
     hostile_host.py PORT MODE [FOLDER]
 
-MODE trickle: every answer is sent one byte every 5 s.
+MODE trickle: every answer is a body without a length, one byte every 5 s, for ever.
 MODE endless: the program (path /<product id>) is an endless body without a length; other paths
               are served from FOLDER (bb.txt, notes, digest, signature).
 Each connection is logged on stdout with the seconds from its request until the client gave up
 (or the answer ended) and the body bytes sent.
 """
 import os
+import select
 import socket
 import sys
 import threading
@@ -32,13 +33,15 @@ def serve(conn, mode, folder):
         local = os.path.join(folder, path.lstrip("/")) if folder else ""
         body = open(local, "rb").read() if local and os.path.isfile(local) else None
         if mode == "trickle":
-            body = body if body is not None else b"v1.5 and more text that never seems to end"
-            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"
-                         % len(body))
-            for i in range(len(body)):
-                conn.sendall(body[i:i + 1])
+            # No length, one byte every 5 s: never idle for 10 s, never done. The wait between
+            # bytes watches the connection, so the moment the client gives up is seen at once.
+            conn.sendall(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")
+            while True:
+                conn.sendall(b"v")
                 sent += 1
-                time.sleep(5)
+                readable, _, _ = select.select([conn], [], [], 5)
+                if readable and not conn.recv(1):
+                    break
         elif body is not None:
             conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"
                          % len(body) + body)

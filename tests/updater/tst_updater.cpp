@@ -766,12 +766,12 @@ void TestUpdater::slowUpdateHostIsGivenUp()
     QVERIFY(window->isVisible());
     QCOMPARE(window->findChild<QLabel *>("最新版本")->text(), "");
     const QString notes = window->findChild<QPlainTextEdit *>("编辑框1")->toPlainText();
-    QVERIFY2(notes.contains("0.7 秒 内没有给出完整回答"), qPrintable(notes));
+    QVERIFY2(notes.contains("0.7 秒内没有给出完整回答"), qPrintable(notes));
     QVERIFY(m_exits.isEmpty());
 
     updater.confirm();
     QCOMPARE(m_prompter->texts().size(), 1);
-    QVERIFY2(m_prompter->texts().at(0).startsWith("无法取得最新版本信息（服务器 0.7 秒 内"),
+    QVERIFY2(m_prompter->texts().at(0).startsWith("无法取得最新版本信息（服务器 0.7 秒内"),
              qPrintable(m_prompter->texts().at(0)));
     QCOMPARE(m_exits, QList<int>{0});
     QCOMPARE(readAll(programPath()), oldProgram);
@@ -796,7 +796,7 @@ void TestUpdater::downloadLimits_data()
         << announced << "下载失败：新程序超过大小上限 1 MB，已删除下载的部分。" << false;
     // What trickled in is a true part of the program, kept to be resumed.
     QTest::newRow("trickling past the overall limit")
-        << trickle << "下载失败：下载未能在 1.5 秒 内完成。已下载的部分保留在 Velunar.download"
+        << trickle << "下载失败：下载未能在 1.5 秒内完成。已下载的部分保留在 Velunar.download"
         << true;
 }
 
