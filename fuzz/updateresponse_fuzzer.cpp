@@ -34,11 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray body = fuzzsupport::bytes(data, size);
 
-    // The version file: one short line of text, or nothing.
+    // The version file: one short line of text (its line end kept, for the byte-for-byte
+    // comparison with the running version), or nothing.
     const QString version = settings::versionTextOf(body);
-    if (version.size() > 64 || version.contains(QLatin1Char('<')) ||
-        version.contains(QLatin1Char('>')))
+    qsizetype end = version.size();
+    while (end > 0 && (version.at(end - 1) == u'\n' || version.at(end - 1) == u'\r'))
+        --end;
+    if (end > 64 || version.contains(QLatin1Char('<')) || version.contains(QLatin1Char('>')))
         fault("a version text the updater should have refused");
+    for (qsizetype i = 0; i < end; ++i) {
+        if (version.at(i).unicode() < 0x20)
+            fault("a control character inside a version text");
+    }
     if (!version.isEmpty()) {
         // It becomes one path segment of the notes, digest and signature addresses.
         const QUrl notes =
