@@ -47,6 +47,11 @@ void ProgressWindow::showTotalSize(qint64 bytes)
     m_total->setText(totalSizeText(bytes));
 }
 
+void ProgressWindow::showStatus(const QString &text)
+{
+    m_speed->setText(text);
+}
+
 void ProgressWindow::refresh()
 {
     if (!m_download)

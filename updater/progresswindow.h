@@ -24,6 +24,9 @@ public:
     // Starts polling the download every intervalMs.
     void watch(platform::HttpDownload *download, int intervalMs = 200);
     void showTotalSize(qint64 bytes);
+    // A line about what happens before the download starts, in the speed line `标签2`; the
+    // first refresh replaces it.
+    void showStatus(const QString &text);
     // After the download: no more refreshes, empty texts, the bar at 0.
     void clearAfterFinish();
     QTimer *refreshTimer() const { return m_timer; }

@@ -3,8 +3,10 @@
 #include "confirmationwindow.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
+#include "progresstexts.h"
 #include "progresswindow.h"
 #include "settings/inifile.h"
+#include "settings/releasesignature.h"
 #include "settings/updatechannel.h"
 #include "sha256digest.h"
 #include "text/gbk.h"
@@ -32,6 +34,47 @@ QString notesText(const QByteArray &body)
     if (body.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(body.mid(3));
     return text::fromGbk(body);
+}
+
+// A limit in milliseconds as the user reads it: whole minutes, or seconds.
+QString durationText(int ms)
+{
+    if (ms >= 60000 && ms % 60000 == 0)
+        return QStringLiteral("%1 分钟").arg(ms / 60000);
+    return QStringLiteral("%1 秒").arg(realText(roundedTo2Decimals(ms / 1000.0)));
+}
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes >= 1024 * 1024)
+        return realText(roundedTo2Decimals(double(bytes) / (1024.0 * 1024.0))) +
+               QStringLiteral(" MB");
+    return realText(roundedTo2Decimals(double(bytes) / 1024.0)) + QStringLiteral(" KB");
+}
+
+// Why a fetch from the update host gave nothing usable, for the user.
+QString fetchFailureText(const platform::HttpResponse &response, int inactivityMs, int totalMs)
+{
+    using platform::HttpFailure;
+    switch (response.failure) {
+    case HttpFailure::None:
+        return QStringLiteral("服务器的回答无法识别");
+    case HttpFailure::Address:
+        return QStringLiteral("更新地址无效");
+    case HttpFailure::Status:
+        return QStringLiteral("服务器返回错误（HTTP %1）").arg(response.status);
+    case HttpFailure::TooLarge:
+        return QStringLiteral("服务器的回答过大");
+    case HttpFailure::Stalled:
+        return QStringLiteral("服务器 %1没有回应").arg(durationText(inactivityMs));
+    case HttpFailure::TimedOut:
+        return QStringLiteral("服务器 %1内没有给出完整回答").arg(durationText(totalMs));
+    case HttpFailure::Cancelled:
+    case HttpFailure::Network:
+    case HttpFailure::Write:
+        break;
+    }
+    return QStringLiteral("无法连接更新服务器");
 }
 
 // The program name must name a file in the program folder, nothing else.
@@ -81,11 +124,10 @@ QString Updater::partialFile() const
     return programFile() + QStringLiteral(".download");
 }
 
-QByteArray Updater::fetch(const QUrl &url, bool *ok) const
+platform::HttpResponse Updater::fetch(const QUrl &url) const
 {
-    const platform::HttpResponse response = platform::httpGet(url, m_env.fetchTimeoutMs);
-    *ok = response.ok;
-    return response.ok ? response.body : QByteArray();
+    return platform::httpGet(url, m_env.fetchTimeoutMs, {}, platform::limits::fetchMaxBytes,
+                             m_env.fetchTotalMs);
 }
 
 void Updater::start()
@@ -99,21 +141,31 @@ void Updater::start()
     m_confirmation->setProductId(m_productId);
     m_programName = settings::readIniValue(pz, info::nameSection, m_productId, QString());
     m_confirmation->setProgramName(m_programName);
-
-    bool ok = false;
-    const QByteArray versionBody =
-        fetch(settings::versionFileUrl(m_env.updateBase, m_productId), &ok);
-    // An error page or an empty answer is no version: the field stays empty.
-    m_latestVersion = settings::versionTextOf(versionBody).trimmed();
-    m_confirmation->setLatestVersion(m_latestVersion);
     m_confirmation->setInstalledVersion(
         settings::readIniValue(pz, info::versionSection, m_productId, QString()));
-    if (!m_latestVersion.isEmpty()) {
-        const QByteArray notes =
-            fetch(settings::releaseNotesUrl(m_env.updateBase, m_productId, m_latestVersion), &ok);
-        m_confirmation->setReleaseNotes(notesText(notes));
-    }
+    // The window is up while the update host is asked, so a slow host never leaves the user
+    // with nothing on the screen.
+    m_confirmation->setReleaseNotes(QStringLiteral("正在取得最新版本信息……"));
     m_confirmation->show();
+
+    const platform::HttpResponse version =
+        fetch(settings::versionFileUrl(m_env.updateBase, m_productId));
+    // An error page or an empty answer is no version: the field stays empty.
+    m_latestVersion = version.ok ? settings::versionTextOf(version.body).trimmed() : QString();
+    m_confirmation->setLatestVersion(m_latestVersion);
+    if (m_latestVersion.isEmpty()) {
+        m_versionProblem = fetchFailureText(version, m_env.fetchTimeoutMs, m_env.fetchTotalMs);
+        m_confirmation->setReleaseNotes(QStringLiteral("无法取得最新版本信息：") +
+                                        m_versionProblem + QStringLiteral("。"));
+        return;
+    }
+    const platform::HttpResponse notes =
+        fetch(settings::releaseNotesUrl(m_env.updateBase, m_productId, m_latestVersion));
+    m_confirmation->setReleaseNotes(
+        notes.ok ? notesText(notes.body)
+                 : QStringLiteral("无法取得更新说明：") +
+                       fetchFailureText(notes, m_env.fetchTimeoutMs, m_env.fetchTotalMs) +
+                       QStringLiteral("。"));
 }
 
 void Updater::cancel()
@@ -130,23 +182,52 @@ void Updater::confirm()
         return;
     }
     if (m_latestVersion.isEmpty()) {
-        failAndEnd(QStringLiteral("无法取得最新版本信息，更新未进行。") + untouched);
+        QString reason;
+        if (!m_versionProblem.isEmpty())
+            reason = QStringLiteral("（") + m_versionProblem + QStringLiteral("）");
+        failAndEnd(QStringLiteral("无法取得最新版本信息%1，更新未进行。").arg(reason) + untouched);
         return;
     }
-    bool ok = false;
-    const QByteArray digestText =
-        fetch(settings::digestUrl(m_env.updateBase, m_productId, m_latestVersion), &ok);
-    const std::optional<QByteArray> digest = ok ? parseSha256Digest(digestText) : std::nullopt;
-    if (!digest) {
-        failAndEnd(QStringLiteral("无法取得新版本的校验值，更新未进行。") + untouched);
+    const std::optional<QByteArray> key = settings::parseReleaseKey(m_env.releaseKey.toLatin1());
+    if (!key) {
+        failAndEnd(QStringLiteral("设置中的更新公钥无效，无法验证新版本，更新未进行。") +
+                   untouched);
         return;
     }
-    m_digest = *digest;
+    m_releaseKey = *key;
 
     m_progress = new ProgressWindow;
     connect(m_progress, &ProgressWindow::closeRequested, this, &Updater::cancel);
+    m_progress->showStatus(QStringLiteral("正在取得新版本的校验值和签名……"));
     m_progress->show();
     m_confirmation->dismiss();
+
+    const platform::HttpResponse digestAnswer =
+        fetch(settings::digestUrl(m_env.updateBase, m_productId, m_latestVersion));
+    const std::optional<QByteArray> digest =
+        digestAnswer.ok ? parseSha256Digest(digestAnswer.body) : std::nullopt;
+    if (!digest) {
+        failAndEnd(
+            QStringLiteral("无法取得新版本的校验值（%1），更新未进行。")
+                .arg(fetchFailureText(digestAnswer, m_env.fetchTimeoutMs, m_env.fetchTotalMs)) +
+            untouched);
+        return;
+    }
+    m_digest = *digest;
+    // Without the maker's signature nothing is downloaded: an unsigned program is never used.
+    const platform::HttpResponse signatureAnswer =
+        fetch(settings::signatureUrl(m_env.updateBase, m_productId, m_latestVersion));
+    const std::optional<QByteArray> signature =
+        signatureAnswer.ok ? settings::parseReleaseSignature(signatureAnswer.body) : std::nullopt;
+    if (!signature) {
+        failAndEnd(
+            QStringLiteral("无法取得新版本的签名（%1），更新未进行。")
+                .arg(fetchFailureText(signatureAnswer, m_env.fetchTimeoutMs, m_env.fetchTotalMs)) +
+            untouched);
+        return;
+    }
+    m_signature = *signature;
+    m_progress->showStatus(QString());
 
     // A file left by an interrupted run: go on with it, or start the download over.
     bool resume = false;
@@ -161,6 +242,8 @@ void Updater::confirm()
 
     m_download = new platform::HttpDownload(this);
     m_download->setInactivityTimeout(m_env.downloadTimeoutMs);
+    m_download->setTotalTimeout(m_env.downloadTotalMs);
+    m_download->setMaxBytes(m_env.maxProgramBytes);
     connect(m_download, &platform::HttpDownload::totalSizeKnown, m_progress,
             &ProgressWindow::showTotalSize);
     connect(m_download, &platform::HttpDownload::finished, this, &Updater::onDownloadFinished);
@@ -168,15 +251,44 @@ void Updater::confirm()
     m_progress->watch(m_download, m_env.refreshIntervalMs);
     if (!m_download->start(settings::programUrl(m_env.downloadBase, m_productId), partialFile(),
                            resume))
-        onDownloadFailed(QStringLiteral("无法写入文件 %1").arg(partialFile()));
+        onDownloadFailed(QString());
 }
 
-void Updater::onDownloadFailed(const QString &reason)
+QString Updater::downloadFailureText() const
+{
+    using platform::HttpFailure;
+    const QString kept = QStringLiteral("已下载的部分保留在 %1，下次更新时可以继续。")
+                             .arg(QFileInfo(partialFile()).fileName());
+    switch (m_download->failure()) {
+    case HttpFailure::Address:
+        return QStringLiteral("无法开始下载（下载地址无效，或无法写入 %1）。").arg(partialFile());
+    case HttpFailure::Status:
+        return QStringLiteral("服务器返回错误（HTTP %1）。").arg(m_download->httpStatus()) + kept;
+    case HttpFailure::TooLarge:
+        return QStringLiteral("新程序超过大小上限 %1，已删除下载的部分。")
+            .arg(sizeText(m_env.maxProgramBytes));
+    case HttpFailure::Stalled:
+        return QStringLiteral("服务器 %1没有回应。").arg(durationText(m_env.downloadTimeoutMs)) +
+               kept;
+    case HttpFailure::TimedOut:
+        return QStringLiteral("下载未能在 %1内完成。").arg(durationText(m_env.downloadTotalMs)) +
+               kept;
+    case HttpFailure::Write:
+        return QStringLiteral("无法写入文件（磁盘可能已满），已删除下载的部分。");
+    case HttpFailure::None:
+    case HttpFailure::Network:
+    case HttpFailure::Cancelled:
+        break;
+    }
+    return QStringLiteral("连接中断。") + kept;
+}
+
+void Updater::onDownloadFailed(const QString &)
 {
     if (m_ended)
         return;
     m_progress->refreshTimer()->stop();
-    failAndEnd(QStringLiteral("下载失败：%1").arg(reason) + untouched);
+    failAndEnd(QStringLiteral("下载失败：") + downloadFailureText() + untouched);
 }
 
 void Updater::onDownloadFinished()
@@ -190,6 +302,13 @@ void Updater::onDownloadFinished()
         // A wrong file is of no use for resuming either.
         QFile::remove(partial);
         failAndEnd(QStringLiteral("下载的文件未通过校验，已删除。") + untouched);
+        return;
+    }
+    // The digest comes from the same host as the file; only the signature says who made it.
+    const QByteArray statement = settings::releaseStatement(m_productId, m_latestVersion, *actual);
+    if (!settings::verifyRelease(statement, m_signature, m_releaseKey)) {
+        QFile::remove(partial);
+        failAndEnd(QStringLiteral("下载的文件没有有效的发布签名，已删除。") + untouched);
         return;
     }
     QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |

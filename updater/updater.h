@@ -8,7 +8,8 @@
 
 namespace velunar::platform {
 class HttpDownload;
-}
+struct HttpResponse;
+} // namespace velunar::platform
 
 namespace velunar::updater {
 
@@ -17,9 +18,11 @@ class ProgressWindow;
 
 // One run of the updater. The confirmation window shows what pz.ini says is installed and what
 // the update host offers; on confirmation the new program is downloaded beside the old one,
-// checked against the SHA-256 digest the update host publishes for that version, and only then
+// checked against the SHA-256 digest the update host publishes for that version and against
+// the release signature made with the maker's key (or the key the settings name), and only then
 // renamed over the old program. Every way out ends through the environment's exit with code 0;
-// anything short of a verified download leaves the old program as it was.
+// anything short of a verified download leaves the old program as it was, and every failure is
+// told to the user.
 class Updater : public QObject {
     Q_OBJECT
 public:
@@ -34,7 +37,8 @@ public:
 
     QString programFile() const;
     // The download in progress is kept here until it is verified; an interrupted run leaves it
-    // for the next run to resume.
+    // for the next run to resume. A download over the size cap, a failed write and a file that
+    // fails its checks are removed.
     QString partialFile() const;
     QString updaterInfoFile() const;
 
@@ -51,7 +55,8 @@ private:
     void onDownloadFailed(const QString &reason);
     void failAndEnd(const QString &text);
     void end();
-    QByteArray fetch(const QUrl &url, bool *ok) const;
+    platform::HttpResponse fetch(const QUrl &url) const;
+    QString downloadFailureText() const;
 
     UpdaterEnvironment m_env;
     QPointer<ConfirmationWindow> m_confirmation;
@@ -60,7 +65,10 @@ private:
     QString m_productId;
     QString m_programName;
     QString m_latestVersion;
+    QString m_versionProblem; // why no latest version is known, for the user
     QByteArray m_digest;
+    QByteArray m_signature;
+    QByteArray m_releaseKey;
     bool m_ended = false;
 };
 

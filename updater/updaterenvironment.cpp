@@ -15,6 +15,8 @@ UpdaterEnvironment UpdaterEnvironment::forThisProgram(ui::Prompter *prompter)
     env.programFolder = platform::programFolder();
     env.updateBase = settings::updateBaseAddress();
     env.downloadBase = settings::downloadBaseAddress();
+    env.releaseKey = settings::releaseKeyText();
+    env.maxProgramBytes = settings::maxProgramBytes(limits::defaultMaxProgramBytes);
     env.prompter = prompter;
     env.startProgram = [](const QString &program, const QStringList &arguments) {
         return platform::startDetached(program, arguments);

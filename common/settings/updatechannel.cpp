@@ -1,6 +1,7 @@
 #include "settings/updatechannel.h"
 
 #include "platform/paths.h"
+#include "settings/releasesignature.h"
 #include "settings/settings.h"
 #include "text/gbk.h"
 
@@ -35,6 +36,23 @@ QString downloadBaseAddress()
     return downloadBaseUrl();
 }
 
+QString releaseKeyText()
+{
+    const QString configured = readSetting(updatekeys::releaseKey, QString()).trimmed();
+    return configured.isEmpty() ? releasekey::builtIn : configured;
+}
+
+qint64 maxProgramBytes(qint64 defaultBytes)
+{
+    bool ok = false;
+    const qint64 megabytes =
+        readSetting(updatekeys::maxProgramMegabytes, QString()).trimmed().toLongLong(&ok);
+    // Up to a terabyte, far past any program, so the product cannot overflow.
+    if (!ok || megabytes <= 0 || megabytes > (qint64(1) << 20))
+        return defaultBytes;
+    return megabytes * 1024 * 1024;
+}
+
 QUrl versionFileUrl(const QString &updateBase, const QString &productId)
 {
     return addressOf(updateBase, {productId, QStringLiteral("bb.txt")}, QString());
@@ -48,6 +66,11 @@ QUrl releaseNotesUrl(const QString &updateBase, const QString &productId, const 
 QUrl digestUrl(const QString &updateBase, const QString &productId, const QString &version)
 {
     return addressOf(updateBase, {productId, version}, QStringLiteral(".sha256"));
+}
+
+QUrl signatureUrl(const QString &updateBase, const QString &productId, const QString &version)
+{
+    return addressOf(updateBase, {productId, version}, QStringLiteral(".sig"));
 }
 
 QUrl programUrl(const QString &downloadBase, const QString &productId)

@@ -30,6 +30,19 @@ inline const QString no = QStringLiteral("no");
 QString updateBaseAddress();
 QString downloadBaseAddress();
 
+// Settings of the updater in the same file and section. "更新公钥": the base64 public key that
+// signs the releases on the update host, for a school that hosts and signs its own updates;
+// empty or missing means the maker's key built into the programs. "更新大小上限": the largest
+// program the updater downloads, in MB (a positive whole number); anything else means the
+// built-in cap.
+namespace updatekeys {
+inline const QString releaseKey = QStringLiteral("更新公钥");
+inline const QString maxProgramMegabytes = QStringLiteral("更新大小上限");
+} // namespace updatekeys
+QString releaseKeyText();
+// The cap in bytes from "更新大小上限", or defaultBytes.
+qint64 maxProgramBytes(qint64 defaultBytes);
+
 // Addresses, from a base address without a trailing "/" (e.g. "http://127.0.0.1:8080"). The
 // product id and the version become single path segments: their characters are percent-encoded,
 // so a "/" or "?" in them cannot reach another file.
@@ -37,6 +50,8 @@ QUrl versionFileUrl(const QString &updateBase, const QString &productId);
 QUrl releaseNotesUrl(const QString &updateBase, const QString &productId, const QString &version);
 // The hex SHA-256 of the new program, published beside the release notes.
 QUrl digestUrl(const QString &updateBase, const QString &productId, const QString &version);
+// The release signature of that version (see releasesignature.h), beside the digest.
+QUrl signatureUrl(const QString &updateBase, const QString &productId, const QString &version);
 // The new program: "/" + product id + the platform's executable suffix.
 QUrl programUrl(const QString &downloadBase, const QString &productId);
 

@@ -49,9 +49,11 @@ void VersionCheck::start()
         return;
     const QUrl url = m_inputs.versionFileUrl;
     const int timeoutMs = m_inputs.fetchTimeoutMs;
-    m_thread = QThread::create([this, url, timeoutMs] {
-        const platform::HttpResponse response =
-            platform::httpGet(url, timeoutMs, [this] { return m_stopping.load(); });
+    const int totalMs = m_inputs.fetchTotalMs;
+    m_thread = QThread::create([this, url, timeoutMs, totalMs] {
+        const platform::HttpResponse response = platform::httpGet(
+            url, timeoutMs, [this] { return m_stopping.load(); }, platform::limits::fetchMaxBytes,
+            totalMs);
         if (!m_stopping)
             emit fetched(response.body, response.ok);
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/httpclient.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -42,7 +44,9 @@ public:
         QUrl versionFileUrl;
         QString runningVersion = QStringLiteral("v1.4");
         QString updaterProgram; // full path of the updater
-        int fetchTimeoutMs = 15000;
+        int fetchTimeoutMs = platform::limits::fetchInactivityMs;
+        // A host that trickles its answer is given up after this, whatever its pace.
+        int fetchTotalMs = platform::limits::fetchTotalMs;
         int waitBeforeTellingMs = 2000;
 
         // This editor: the version file on the update host of the settings file, and the

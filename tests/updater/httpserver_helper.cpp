@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace velunar::testing {
 
@@ -128,9 +129,46 @@ void TestHttpServer::respond(QTcpSocket *socket, const QByteArray &path, const Q
     QByteArray response =
         "HTTP/1.1 " + QByteArray::number(status) + " " + reasonOf(status) + "\r\n";
     response += "Content-Type: " + answer.contentType + "\r\n";
-    response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (!answer.endless) {
+        const qint64 length = answer.announcedLength >= 0 ? answer.announcedLength : body.size();
+        response += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    }
     response += extraHeaders;
     response += "Connection: close\r\n\r\n";
+    if (answer.trickleMs > 0) {
+        socket->write(response);
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [this, socket, timer, body, path] {
+            qint64 &sent = m_sent[path];
+            if (socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
+            }
+            if (sent >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid(sent, 1));
+            ++sent;
+        });
+        timer->start(answer.trickleMs);
+        return;
+    }
+    if (answer.endless) {
+        // Keeps a little in flight, so the pace is the client's.
+        static const QByteArray more(64 * 1024, 'e');
+        socket->write(response + body);
+        m_sent[path] += body.size();
+        connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket, path] {
+            if (socket->state() == QAbstractSocket::ConnectedState &&
+                socket->bytesToWrite() < 4 * more.size()) {
+                socket->write(more);
+                m_sent[path] += more.size();
+            }
+        });
+        return;
+    }
     if (answer.breakAfter >= 0) {
         socket->write(response + body.left(answer.breakAfter));
         socket->flush();

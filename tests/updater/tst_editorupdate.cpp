@@ -204,18 +204,23 @@ void TestEditorUpdate::versionCheck_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("label");
     QTest::addColumn<VersionCheck::Outcome>("outcome");
+    QTest::addColumn<int>("trickleMs"); // 0: the answer comes at once
     using O = VersionCheck::Outcome;
-    QTest::newRow("same version") << 200 << QByteArray("v1.4") << "v1.4" << O::UpToDate;
+    QTest::newRow("same version") << 200 << QByteArray("v1.4") << "v1.4" << O::UpToDate << 0;
     QTest::newRow("version and line break") << 200 << QByteArray("v1.4\n") << "v1.4\n"
-                                            << O::UpdateStarted;
-    QTest::newRow("newer version") << 200 << QByteArray("v1.5") << "v1.5" << O::UpdateStarted;
-    QTest::newRow("server down") << 0 << QByteArray() << "无网络" << O::NoVersion;
+                                            << O::UpdateStarted << 0;
+    QTest::newRow("newer version") << 200 << QByteArray("v1.5") << "v1.5" << O::UpdateStarted << 0;
+    QTest::newRow("server down") << 0 << QByteArray() << "无网络" << O::NoVersion << 0;
     QTest::newRow("error page") << 500 << QByteArray("<html>Internal error</html>") << "无网络"
-                                << O::NoVersion;
-    QTest::newRow("not found, plain text") << 404 << QByteArray("v9.9") << "无网络" << O::NoVersion;
+                                << O::NoVersion << 0;
+    QTest::newRow("not found, plain text")
+        << 404 << QByteArray("v9.9") << "无网络" << O::NoVersion << 0;
     QTest::newRow("portal page") << 200 << QByteArray("<html><body>login</body></html>") << "无网络"
-                                 << O::NoVersion;
-    QTest::newRow("empty body") << 200 << QByteArray() << "无网络" << O::NoVersion;
+                                 << O::NoVersion << 0;
+    QTest::newRow("empty body") << 200 << QByteArray() << "无网络" << O::NoVersion << 0;
+    // A byte every 2 s never trips the inactivity limit; the overall one ends it.
+    QTest::newRow("trickling host")
+        << 200 << QByteArray("v1.5") << "无网络" << O::NoVersion << 2000;
 }
 
 void TestEditorUpdate::versionCheck()
@@ -224,10 +229,13 @@ void TestEditorUpdate::versionCheck()
     QFETCH(QByteArray, body);
     QFETCH(QString, label);
     QFETCH(VersionCheck::Outcome, outcome);
+    QFETCH(int, trickleMs);
 
     TestHttpServer server;
     QVERIFY(server.listen());
-    server.setAnswer("/velunarapp/bb.txt", {status, body});
+    TestHttpServer::Answer answer{status, body};
+    answer.trickleMs = trickleMs;
+    server.setAnswer("/velunarapp/bb.txt", answer);
     QLabel latest(QStringLiteral("无网络"));
     latest.setObjectName(QStringLiteral("透明标签5"));
 
@@ -239,6 +247,7 @@ void TestEditorUpdate::versionCheck()
         QUrl((status ? server.baseUrl() : TestHttpServer::deadBaseUrl()) + "/velunarapp/bb.txt");
     inputs.updaterProgram = folder() + "/updrion";
     inputs.fetchTimeoutMs = 5000;
+    inputs.fetchTotalMs = 1500;
     VersionCheck::Hooks hooks;
     hooks.prompter = &prompter;
     prompter.onMessage([&](const ui::Prompter::Message &m) { steps << "message " + m.text; });
