@@ -1,5 +1,6 @@
 // Writes the seed files the fixtures do not hold as they are: packed blocks, courseware
-// executables of the three modes, resource archives, and movies with scripts and input.
+// executables of the three modes (also the seeds of the player's start), resource archives, and
+// movies with scripts and input.
 //   fuzz_makeseeds CORPUS_FOLDER PROJECT_FILE
 
 #include "courseware/configurationblock.h"
@@ -171,6 +172,9 @@ int main(int argc, char **argv)
         ok &= exe.has_value();
         if (exe)
             ok &= writeFile(corpus.filePath("coursewareexecutable/mode" + c.mode), *exe);
+        // The player's start takes the same files; mode "2" would need "item.dat" beside it.
+        if (exe && c.mode != QLatin1String(modeResourceFile))
+            ok &= writeFile(corpus.filePath("playerstart/mode" + c.mode), *exe);
     }
     ok &= writeSwfSeeds(corpus);
     return ok ? 0 : 1;

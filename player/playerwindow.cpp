@@ -1,5 +1,6 @@
 #include "playerwindow.h"
 
+#include "platform/regularfile.h"
 #include "text/textvalues.h"
 #include "ui/clock.h"
 #include "ui/prompter.h"
@@ -15,7 +16,6 @@
 #include "widgets/transparentlabel.h"
 
 #include <QCursor>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
@@ -255,7 +255,12 @@ QString PlayerWindow::resourcePath(const QString &category, const QString &text)
 {
     if (m_setup.preview || text.isEmpty())
         return text;
-    return m_setup.resourceFolder + category + QLatin1Char('/') + text;
+    // A packaged project names its resources by bare file names; whatever else a hand-made one
+    // says, only the name is looked up, so no resource is read from outside the folder.
+    const QString name = text::fileNameOfPath(text);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    return m_setup.resourceFolder + category + QLatin1Char('/') + name;
 }
 
 void PlayerWindow::start()
@@ -402,11 +407,11 @@ void PlayerWindow::startAnimations()
                                           QStringLiteral("/动画框") + QString::number(k));
         if (!text || *text == noFile || text->isEmpty())
             continue;
-        QFile file(resourcePath(QStringLiteral("动画"), *text));
-        if (!file.open(QIODevice::ReadOnly))
+        const std::optional<QByteArray> bytes = platform::readRegularFile(
+            resourcePath(QStringLiteral("动画"), *text), platform::FileKind::Animation);
+        if (!bytes)
             continue; // a missing file leaves the box empty
-        const widgets::FlashFrame::Conversion converted =
-            widgets::FlashFrame::convert(file.readAll());
+        const widgets::FlashFrame::Conversion converted = widgets::FlashFrame::convert(*bytes);
         if (converted.data)
             frame->loadMovie(converted.data);
     }

@@ -1,6 +1,7 @@
 #include "configurationblock.h"
 
 #include "coursewareformat.h"
+#include "platform/regularfile.h"
 #include "text/gbk.h"
 
 #include <QBuffer>
@@ -158,6 +159,14 @@ std::optional<Configuration> readConfigurationBlock(QIODevice &in, QString *erro
     const std::optional<quint32> projectSize = readLength(in, "project", error);
     if (!projectSize)
         return std::nullopt;
+    // The project is read into memory: no more than a project file may be.
+    if (qint64(*projectSize) > platform::limits::maxProjectFileBytes) {
+        fail(error, QStringLiteral("refused: the project declares %1 bytes, more than the limit "
+                                   "of %2 bytes")
+                        .arg(*projectSize)
+                        .arg(platform::limits::maxProjectFileBytes));
+        return std::nullopt;
+    }
     if (qint64(*projectSize) > in.bytesAvailable()) {
         fail(error, QStringLiteral("damaged configuration: the project declares %1 bytes, only "
                                    "%2 follow")

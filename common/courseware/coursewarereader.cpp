@@ -5,6 +5,7 @@
 #include "packedblock.h"
 #include "platform/atomicfile.h"
 #include "platform/paths.h"
+#include "platform/regularfile.h"
 #include "resourcearchive.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QtEndian>
 
 namespace velunar::courseware {
 
@@ -34,6 +36,31 @@ std::unique_ptr<QTemporaryFile> newTempFile()
     return file;
 }
 
+// Copies a regular file's bytes, as many as it held when opened; a device or a FIFO is refused
+// without waiting on it.
+bool copyRegularFile(const QString &from, const QString &to, QString *error)
+{
+    QFile source;
+    if (!platform::openRegularFile(source, from, error))
+        return false;
+    QFile::remove(to);
+    QFile target(to);
+    if (!target.open(QIODevice::WriteOnly))
+        return fail(error, QStringLiteral("cannot write %1: %2").arg(to, target.errorString()));
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    for (qint64 left = source.size(); left > 0;) {
+        const qint64 got = source.read(buffer.data(), qMin<qint64>(left, buffer.size()));
+        if (got <= 0)
+            break;
+        if (target.write(buffer.constData(), got) != got)
+            return fail(error, QStringLiteral("cannot write %1: %2").arg(to, target.errorString()));
+        left -= got;
+    }
+    if (!target.flush())
+        return fail(error, QStringLiteral("cannot write %1: %2").arg(to, target.errorString()));
+    return true;
+}
+
 bool copyFolder(const QString &from, const QString &to, QString *error)
 {
     // A package without resources may have no folder; the player then finds nothing either.
@@ -52,9 +79,8 @@ bool copyFolder(const QString &from, const QString &to, QString *error)
                 return fail(error, QStringLiteral("cannot create %1").arg(target));
             continue;
         }
-        QFile::remove(target);
-        if (!QFile::copy(path, target))
-            return fail(error, QStringLiteral("cannot copy %1 to %2").arg(path, target));
+        if (!copyRegularFile(path, target, error))
+            return false;
     }
     return true;
 }
@@ -71,11 +97,9 @@ CoursewareReader::Status CoursewareReader::open(const QString &executablePath)
     m_block.reset();
     m_archiveOffset = 0;
 
-    QFile file(executablePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("cannot read %1: %2").arg(executablePath, file.errorString());
+    QFile file;
+    if (!platform::openRegularFile(file, executablePath, &m_error))
         return Status::NotCourseware;
-    }
     const ConfigurationLocation location = locateConfiguration(file);
     if (!location.ok()) {
         m_error = location.error;
@@ -94,11 +118,29 @@ CoursewareReader::Status CoursewareReader::open(const QString &executablePath)
         m_error = QStringLiteral("cannot create a temporary file for the configuration");
         return Status::ConfigurationDamaged;
     }
+    // Everything this courseware unpacks is counted against its own size, this block first.
+    m_budget = UnpackBudget(file.size(), m_freeSpace);
     QString error;
-    if (!file.seek(location.start) || !unpackBlock(file, location.size, *block, &error)) {
+    if (!m_budget.begin(QFileInfo(block->fileName()).absolutePath(), &error)) {
+        m_error = error;
+        return Status::ConfigurationDamaged;
+    }
+    // The declared length is checked against the budget first, for a clear refusal; unpacking
+    // then stops at that length, so no more than the budget allows is ever written.
+    char header[packedBlockHeaderSize];
+    if (file.seek(location.start) && file.read(header, sizeof header) == qint64(sizeof header) &&
+        qFromLittleEndian<quint32>(header) == packedBlockMagic &&
+        !m_budget.allows(qFromLittleEndian<quint32>(header + 4), &error)) {
+        m_error = error;
+        return Status::ConfigurationDamaged;
+    }
+    if (!file.seek(location.start) ||
+        !unpackBlock(file, location.size, *block, &error, m_budget.room())) {
         m_error = QStringLiteral("damaged configuration: %1").arg(error);
         return Status::ConfigurationDamaged;
     }
+    // The block stops at its declared length, which the room allowed: this always fits.
+    m_budget.charge(block->size());
     if (!block->flush() || !block->seek(0)) {
         m_error = QStringLiteral("cannot read back the configuration");
         return Status::ConfigurationDamaged;
@@ -109,6 +151,10 @@ CoursewareReader::Status CoursewareReader::open(const QString &executablePath)
         return Status::ConfigurationDamaged;
     }
     m_configuration = *configuration;
+    if (m_configuration.mode == QLatin1String(modeResourceFile)) // "item.dat" is part of it
+        m_budget.addSource(
+            QFileInfo(QDir(executableFolder()).filePath(QLatin1String(resourceArchiveName)))
+                .size());
     m_archiveOffset = block->pos();
     m_block = std::move(block);
     return Status::Ok;
@@ -154,7 +200,7 @@ bool CoursewareReader::placeResources(const QString &folder, QString *error) con
         return copyFolder(here.filePath(QLatin1String(resourceFolderName)), folder, error);
     if (mode == QLatin1String(modeResourceFile))
         return unpackResourceArchive(here.filePath(QLatin1String(resourceArchiveName)), folder,
-                                     error);
+                                     error, &m_budget);
     if (mode != QLatin1String(modeSingleFile))
         return fail(error, QStringLiteral("unknown mode \"%1\"").arg(mode));
 
@@ -164,7 +210,7 @@ bool CoursewareReader::placeResources(const QString &folder, QString *error) con
     if (!m_block || !m_block->flush())
         return fail(error, QStringLiteral("no configuration is open"));
     return unpackResourceArchive(m_block->fileName(), m_archiveOffset, m_configuration.archiveSize,
-                                 folder, error);
+                                 folder, error, &m_budget);
 }
 
 } // namespace velunar::courseware

@@ -2,6 +2,7 @@
 
 #include "configurationblock.h"
 #include "platform/endcleanup.h"
+#include "unpackbudget.h"
 
 #include <QString>
 
@@ -15,7 +16,8 @@ namespace velunar::courseware {
 // Reads the configuration of a courseware executable and places what the player needs at
 // start: the project file and the resource folder of the file's mode. The file is scanned in
 // chunks and the configuration is unpacked into a temporary file, so even a large single-file
-// courseware is never held in memory whole.
+// courseware is never held in memory whole. What is unpacked, the configuration and the
+// resources together, is bounded by the courseware's size and the free space (UnpackBudget).
 class CoursewareReader {
 public:
     enum class Status {
@@ -29,6 +31,10 @@ public:
     CoursewareReader(const CoursewareReader &) = delete;
     CoursewareReader &operator=(const CoursewareReader &) = delete;
 
+    // Unpacking is bounded by an UnpackBudget over the courseware's size. A test can give the
+    // free space it measures; before open().
+    void setFreeSpace(UnpackBudget::FreeSpace freeSpace) { m_freeSpace = std::move(freeSpace); }
+
     Status open(const QString &executablePath);
     QString errorString() const { return m_error; }
 
@@ -40,9 +46,9 @@ public:
     bool copyArchive(QIODevice &out, QString *error = nullptr) const;
     // Writes the project bytes to `filePath`, byte for byte.
     bool writeProject(const QString &filePath, QString *error = nullptr) const;
-    // Fills `folder` with the resources of the file's mode: "1" copies the folder "item" next
-    // to the executable (none there: `folder` stays empty), "2" unpacks "item.dat" next to it, "3"
-    // unpacks the embedded archive.
+    // Fills `folder` with the resources of the file's mode: "1" copies the regular files of the
+    // folder "item" next to the executable (none there: `folder` stays empty), "2" unpacks
+    // "item.dat" next to it, "3" unpacks the embedded archive; both within the budget.
     bool placeResources(const QString &folder, QString *error = nullptr) const;
 
 private:
@@ -52,6 +58,10 @@ private:
     platform::EndCleanup m_blockOnEnd;       // removes the block if a signal ends the program
     std::unique_ptr<QTemporaryFile> m_block; // the unpacked configuration block
     qint64 m_archiveOffset = 0;
+    UnpackBudget::FreeSpace m_freeSpace;
+    // What this courseware has unpacked so far, against its size; placing the resources adds
+    // to it.
+    mutable UnpackBudget m_budget;
 };
 
 } // namespace velunar::courseware

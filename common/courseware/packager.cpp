@@ -7,6 +7,7 @@
 #include "platform/fileops.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/regularfile.h"
 #include "platform/tempnames.h"
 #include "resourcearchive.h"
 #include "settings/settings.h"
@@ -36,28 +37,74 @@ QString builtinFileName(const QString &value)
 // would: on a journalling file system each sync waits until every byte written so far is on
 // the disk, which made packaging several times slower than a plain copy.
 
-// Copies a file's bytes over `to` (replacing what is there) in bounded chunks; the copy is a
-// plain writable file whatever the source's mode. A copy that fails half way is removed.
-bool copyResource(const QString &from, const QString &to, QByteArray &buffer)
+enum class CopyResult { Copied, NotRegular, Unreadable, Unwritable };
+
+// Copies a regular file's bytes over `to` (replacing what is there) in bounded chunks; the
+// copy is a plain writable file whatever the source's mode. Only the bytes the file held when it
+// was opened are copied, so a file that keeps growing cannot fill the disk. A copy that fails
+// half way is removed.
+CopyResult copyResource(const QString &from, const QString &to, QByteArray &buffer)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
+    QFile source;
+    if (!platform::openRegularFile(source, from))
+        return QFileInfo(from).isFile() ? CopyResult::Unreadable : CopyResult::NotRegular;
     QFile target(to);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    for (;;) {
-        const qint64 got = source.read(buffer.data(), buffer.size());
+        return CopyResult::Unwritable;
+    const auto abandon = [&target](CopyResult result) {
+        target.close();
+        target.remove();
+        return result;
+    };
+    for (qint64 left = source.size(); left > 0;) {
+        const qint64 got = source.read(buffer.data(), qMin<qint64>(left, buffer.size()));
         if (got == 0)
-            break;
-        if (got < 0 || target.write(buffer.constData(), got) != got) {
-            target.remove();
-            return false;
-        }
+            break; // the file shrank while it was copied: what it holds now is the copy
+        if (got < 0)
+            return abandon(CopyResult::Unreadable);
+        if (target.write(buffer.constData(), got) != got)
+            return abandon(CopyResult::Unwritable);
+        left -= got;
     }
+    if (!target.flush())
+        return abandon(CopyResult::Unwritable);
     target.close();
-    return target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                 QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (target.error() != QFileDevice::NoError)
+        return abandon(CopyResult::Unwritable);
+    target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    return CopyResult::Copied;
+}
+
+// Copies a list entry into its category folder under its file name. A missing file counts as
+// done: it is skipped and the packaged project still names it. Anything else that cannot be
+// copied whole (a device, a FIFO, a folder, a full disk) stops packaging, so no courseware is
+// made with a resource cut short or silently left out.
+CopyResult copyEntry(const QString &entry, const QString &folder, QByteArray &buffer)
+{
+    const QString name = text::fileNameOfPath(entry);
+    if (name == QLatin1String(".") || name == QLatin1String("..") || !QFileInfo::exists(entry))
+        return CopyResult::Copied;
+    return copyResource(entry, folder + name, buffer);
+}
+
+// "项目打包失败!" with the resource that could not be copied and why.
+QString copyFailure(const QString &entry, CopyResult result)
+{
+    QString reason;
+    switch (result) {
+    case CopyResult::NotRegular:
+        reason = QStringLiteral("资源文件“%1”不是普通文件，无法复制。");
+        break;
+    case CopyResult::Unreadable:
+        reason = QStringLiteral("无法读取资源文件“%1”。");
+        break;
+    case CopyResult::Unwritable:
+    case CopyResult::Copied:
+        reason = QStringLiteral("无法写入资源文件“%1”的副本，输出目录所在的磁盘可能已满。");
+        break;
+    }
+    return packagingFailure + QLatin1Char('\n') + reason.arg(entry);
 }
 
 bool writeWholeFile(const QString &path, const QByteArray &bytes)
@@ -231,6 +278,11 @@ bool Packager::collect(const document::ProjectDocument &document, const QString 
     for (QStringList &list : m_lists)
         list.clear();
     m_projectFileName = text::fileNameOfPath(projectPath);
+    if (const QString problem = executableNameProblem(); !problem.isEmpty()) {
+        // Refused before anything is made: the output folder is still empty and new.
+        QDir().rmdir(m_output);
+        return fail(problem, Icon::Error);
+    }
     m_workingCopy = document::ProjectDocument();
     if (!m_workingCopy.loadFromBytes(document.toBytes()))
         return fail(readFailure, Icon::None);
@@ -337,7 +389,7 @@ bool Packager::makeResourceFolders()
     return true;
 }
 
-void Packager::copyResources()
+bool Packager::copyResources()
 {
     qint64 total = 0;
     for (const QStringList &list : m_lists)
@@ -349,22 +401,21 @@ void Packager::copyResources()
     for (int c = 0; c < CategoryCount; ++c) {
         const QString folder = item + categoryFolder(Category(c)) + QLatin1Char('/');
         for (const QString &entry : std::as_const(m_lists[c])) {
-            // Copy failures are not reported: a missing file is skipped and the packaged
-            // project still names it.
             if (c == Pictures && entry.startsWith(builtinPrefix)) {
                 const std::optional<int> n = text::builtinBackgroundNumber(entry);
                 const QByteArray picture =
                     n && m_carried.background ? m_carried.background(*n) : QByteArray();
-                if (!picture.isEmpty())
-                    writeWholeFile(folder + builtinFileName(entry), picture);
-            } else {
-                const QString name = text::fileNameOfPath(entry);
-                if (name != QLatin1String(".") && name != QLatin1String(".."))
-                    copyResource(entry, folder + name, buffer);
+                const QString target = folder + builtinFileName(entry);
+                if (!picture.isEmpty() && !writeWholeFile(target, picture))
+                    return fail(copyFailure(entry, CopyResult::Unwritable), Icon::Error);
+            } else if (const CopyResult copied = copyEntry(entry, folder, buffer);
+                       copied != CopyResult::Copied) {
+                return fail(copyFailure(entry, copied), Icon::Error);
             }
             progress(++done, total);
         }
     }
+    return true;
 }
 
 bool Packager::writeConfiguration(const QString &configurationPath, const QByteArray &project)
@@ -422,6 +473,30 @@ bool Packager::writeExecutable(const QString &configurationPath)
            out.commit();
 }
 
+QString Packager::executableNameProblem() const
+{
+    const QString name = executableName();
+    const QString renameHint = QStringLiteral("请将项目另存为其它文件名后再打包。");
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("项目文件名“%1”去掉“.epm”后不能作为课件执行程序的文件名，无法打包！")
+                   .arg(m_projectFileName) +
+               renameHint;
+    // The package is copied to other computers, often onto media that ignore the case of
+    // names, so "Item.dat" collides with "item.dat" as well.
+    const QString mode = modeText();
+    QString clash;
+    if (mode == QLatin1String(modeResourceFolder) &&
+        name.compare(QLatin1String(resourceFolderName), Qt::CaseInsensitive) == 0)
+        clash = QStringLiteral("资源文件夹“item”");
+    else if (mode == QLatin1String(modeResourceFile) &&
+             name.compare(QLatin1String(resourceArchiveName), Qt::CaseInsensitive) == 0)
+        clash = QStringLiteral("资源数据包“item.dat”");
+    if (clash.isEmpty())
+        return {};
+    return QStringLiteral("课件执行程序“%1”将与%2同名并覆盖它，无法打包！").arg(name, clash) +
+           renameHint;
+}
+
 QString Packager::executableName() const
 {
     QString name = m_projectFileName;
@@ -433,7 +508,8 @@ bool Packager::build()
     status(QStringLiteral("正在复制资源文件..."));
     if (!makeResourceFolders())
         return fail(QStringLiteral("创建输出目录失败!"), Icon::Error);
-    copyResources();
+    if (!copyResources())
+        return false;
 
     // The rewritten project goes into the configuration; its copy in the output folder lives
     // only until then.

@@ -80,7 +80,8 @@ public:
     bool createOutputFolder(const QString &outputText);
     // Collects the file lists from the document and rewrites a working copy. projectPath
     // gives the project file's name. False with message() set when the document cannot be
-    // copied or read.
+    // copied or read, or when the project's name cannot name the executable (then the new
+    // output folder, still empty, is removed again).
     bool collect(const document::ProjectDocument &document, const QString &projectPath);
     // The author answered No to the confirmation question.
     void cancel();
@@ -102,6 +103,9 @@ public:
     // The courseware executable: the project file name with every ".epm" replaced by the
     // platform's executable suffix (case-sensitive).
     QString executableName() const;
+    // Why the executable cannot take that name, empty when it can: the name would be empty, or
+    // it would overwrite the resource folder (mode "1") or the resource archive (mode "2").
+    QString executableNameProblem() const;
     QString projectFileName() const { return m_projectFileName; }
     const QStringList &collected(Category category) const { return m_lists[category]; }
     const document::ProjectDocument &workingCopy() const { return m_workingCopy; }
@@ -116,7 +120,7 @@ private:
     bool collectPage(const document::ProjectDocument &document, const QString &page);
     void add(Category category, const QString &entry);
     bool makeResourceFolders();
-    void copyResources();
+    bool copyResources();
     bool writeConfiguration(const QString &configurationPath, const QByteArray &project);
     bool writeExecutable(const QString &configurationPath);
 

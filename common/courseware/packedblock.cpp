@@ -260,7 +260,7 @@ std::optional<QByteArray> unpackBlock(QByteArrayView block, QString *error, qint
     return data;
 }
 
-bool unpackBlock(QIODevice &in, qint64 blockSize, QIODevice &out, QString *error)
+bool unpackBlock(QIODevice &in, qint64 blockSize, QIODevice &out, QString *error, qint64 maxSize)
 {
     char header[packedBlockHeaderSize];
     const qint64 got = blockSize >= packedBlockHeaderSize ? in.read(header, sizeof header)
@@ -270,7 +270,7 @@ bool unpackBlock(QIODevice &in, qint64 blockSize, QIODevice &out, QString *error
     if (!length)
         return false;
     qint64 remaining = blockSize - packedBlockHeaderSize;
-    if (!checkDeclaredLength(*length, remaining, maxPackedDataSize, error))
+    if (!checkDeclaredLength(*length, remaining, qMin(maxSize, maxPackedDataSize), error))
         return false;
     if (remaining == 0)
         return true;

@@ -40,7 +40,9 @@ std::optional<QByteArray> unpackBlock(QByteArrayView block, QString *error = nul
                                       qint64 maxSize = defaultMaxUnpackedInMemory);
 
 // Streaming form: the block is the next `blockSize` bytes of `in`; the data goes to `out`.
-// The same checks apply; `out` may hold part of the data when this fails.
-bool unpackBlock(QIODevice &in, qint64 blockSize, QIODevice &out, QString *error = nullptr);
+// The same checks apply; `out` may hold part of the data when this fails. Since no more than
+// the declared length is ever written, maxSize bounds what reaches `out`.
+bool unpackBlock(QIODevice &in, qint64 blockSize, QIODevice &out, QString *error = nullptr,
+                 qint64 maxSize = maxPackedDataSize);
 
 } // namespace velunar::courseware

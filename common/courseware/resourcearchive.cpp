@@ -1,11 +1,12 @@
 #include "resourcearchive.h"
 
 #include "text/gbk.h"
+#include "unpackbudget.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QStorageInfo>
+#include <QFileInfo>
 
 #include <zip.h>
 
@@ -91,11 +92,12 @@ struct Entry {
 bool writeResourceArchive(const QString &folder, const QString &archivePath,
                           const std::function<void(int)> &progress, QString *error)
 {
-    const QDir root(folder);
+    // Absolute, so that the names below it come out relative even for a relative folder.
+    const QDir root(QFileInfo(folder).absoluteFilePath());
     if (!root.exists())
         return fail(error, QStringLiteral("no resource folder %1").arg(folder));
     QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         files.append(root.relativeFilePath(it.next()));
@@ -151,13 +153,14 @@ bool writeResourceArchive(const QString &folder, const QString &archivePath,
     return true;
 }
 
-bool unpackResourceArchive(const QString &archivePath, const QString &targetFolder, QString *error)
+bool unpackResourceArchive(const QString &archivePath, const QString &targetFolder, QString *error,
+                           UnpackBudget *budget)
 {
-    return unpackResourceArchive(archivePath, 0, -1, targetFolder, error);
+    return unpackResourceArchive(archivePath, 0, -1, targetFolder, error, budget);
 }
 
 bool unpackResourceArchive(const QString &filePath, qint64 offset, qint64 length,
-                           const QString &targetFolder, QString *error)
+                           const QString &targetFolder, QString *error, UnpackBudget *budget)
 {
     zip_error_t openError;
     zip_error_init(&openError);
@@ -179,6 +182,11 @@ bool unpackResourceArchive(const QString &filePath, qint64 offset, qint64 length
         ~Closer() { zip_discard(archive); }
     } closer{archive};
 
+    // Without a courseware to count against, the archive's own size is the measure.
+    UnpackBudget ownBudget(length >= 0 ? length : QFileInfo(filePath).size() - offset);
+    if (!budget)
+        budget = &ownBudget;
+
     // Check every name and size before anything is written.
     QList<Entry> entries;
     quint64 declaredTotal = 0;
@@ -198,18 +206,15 @@ bool unpackResourceArchive(const QString &filePath, qint64 offset, qint64 length
         const bool folder =
             name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\')) || path->isEmpty();
         entries.append({zip_uint64_t(i), *path, folder, folder ? 0 : quint64(stat.size)});
-        declaredTotal += folder ? 0 : quint64(stat.size);
+        if (!addDeclared(declaredTotal, folder ? 0 : quint64(stat.size)))
+            return fail(error, QStringLiteral("refused: the declared sizes of the entries add up "
+                                              "to more than can be counted"));
     }
 
     if (!QDir().mkpath(targetFolder))
         return fail(error, QStringLiteral("cannot create %1").arg(targetFolder));
-    const QStorageInfo storage(targetFolder);
-    if (storage.isValid() && storage.bytesAvailable() >= 0 &&
-        declaredTotal > quint64(storage.bytesAvailable()))
-        return fail(error, QStringLiteral("the archive holds %1 bytes, %2 has room for %3")
-                               .arg(declaredTotal)
-                               .arg(targetFolder)
-                               .arg(storage.bytesAvailable()));
+    if (!budget->begin(targetFolder, error) || !budget->allows(declaredTotal, error))
+        return false;
 
     const QDir target(targetFolder);
     // Entries are read through one buffer, no larger than the largest declared entry needs.
@@ -256,6 +261,8 @@ bool unpackResourceArchive(const QString &filePath, qint64 offset, qint64 length
                               .arg(entry.size);
                 break;
             }
+            if (!budget->charge(got, &problem))
+                break;
             if (out.write(buffer.constData(), got) != got) {
                 problem = QStringLiteral("cannot write %1: %2").arg(outPath, out.errorString());
                 break;

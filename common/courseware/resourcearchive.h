@@ -6,6 +6,8 @@
 
 namespace velunar::courseware {
 
+class UnpackBudget;
+
 // The resource archive ("item.dat"): a deflate ZIP archive of the contents of a resource
 // folder, entry names relative to that folder.
 
@@ -18,14 +20,16 @@ bool writeResourceArchive(const QString &folder, const QString &archivePath,
 
 // Unpacks into `targetFolder` (created when missing). Names without the UTF-8 flag are read
 // as GBK, as archives made on Chinese Windows have them, and "\" separates folders as "/"
-// does. Refused before anything is written: absolute names, ".." segments, more declared data
-// than the target has room for. Unpacking stops when an entry inflates beyond its declared
-// size (a bomb) or fails its checksum.
+// does. Refused before anything is written: absolute names, ".." segments, declared sizes that
+// overflow when added, more declared data than `budget` allows. Unpacking stops when an entry
+// inflates beyond its declared size or fails its checksum, and when the bytes written pass the
+// budget. Without a budget the archive is counted against its own size (see UnpackBudget).
 bool unpackResourceArchive(const QString &archivePath, const QString &targetFolder,
-                           QString *error = nullptr);
+                           QString *error = nullptr, UnpackBudget *budget = nullptr);
 // The same for an archive stored inside a larger file: `length` bytes from `offset` (-1: to
 // the end of the file), read in place without copying them out first.
 bool unpackResourceArchive(const QString &filePath, qint64 offset, qint64 length,
-                           const QString &targetFolder, QString *error = nullptr);
+                           const QString &targetFolder, QString *error = nullptr,
+                           UnpackBudget *budget = nullptr);
 
 } // namespace velunar::courseware

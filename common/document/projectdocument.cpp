@@ -2,6 +2,7 @@
 
 #include "element.h"
 #include "platform/atomicfile.h"
+#include "platform/regularfile.h"
 #include "projectreader.h"
 #include "projectwriter.h"
 #include "storedtext.h"
@@ -62,17 +63,11 @@ bool ProjectDocument::newDocument(const QString &rootName)
 bool ProjectDocument::load(const QString &filePath)
 {
     m_root.reset();
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_error = file.errorString();
+    const std::optional<QByteArray> bytes =
+        platform::readRegularFile(filePath, platform::FileKind::Project, &m_error);
+    if (!bytes)
         return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_error = file.errorString();
-        return false;
-    }
-    return loadFromBytes(bytes);
+    return loadFromBytes(*bytes);
 }
 
 bool ProjectDocument::loadFromBytes(const QByteArray &bytes)

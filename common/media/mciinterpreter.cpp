@@ -2,6 +2,7 @@
 
 #include "media/videosurface.h"
 #include "media/windowhandles.h"
+#include "platform/regularfile.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -74,8 +75,9 @@ bool isOpenKeyword(const QString &word)
 
 QByteArray fileHead(const QString &path, int size)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A music box may name a FIFO or a device: only a regular file is opened, and never waited on.
+    QFile file;
+    if (!platform::openRegularFile(file, path))
         return {};
     return file.read(size);
 }

@@ -1,6 +1,7 @@
 #include "widgets/pagerenderer.h"
 
 #include "document/projectdocument.h"
+#include "platform/regularfile.h"
 #include "text/textvalues.h"
 #include "widgets/componenttemplates.h"
 #include "widgets/flashframe.h"
@@ -12,6 +13,7 @@
 #include "widgets/transparentlabel.h"
 #include "widgets/videoboard.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QImageReader>
 
@@ -140,7 +142,11 @@ QImage PageRenderer::backgroundPicture(const QString &value) const
     const QString path = resourcePath(ResourceCategory::Picture, value);
     if (path.isEmpty())
         return QImage();
-    QImageReader reader(path);
+    std::optional<QByteArray> bytes = platform::readRegularFile(path, platform::FileKind::Picture);
+    if (!bytes)
+        return QImage();
+    QBuffer buffer(&*bytes);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     return reader.read();
 }

@@ -1,9 +1,9 @@
 #include "widgets/picturebox.h"
 
+#include "platform/regularfile.h"
 #include "widgets/borderstyle.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QMovie>
 #include <QPainter>
@@ -70,12 +70,13 @@ bool PictureBox::setPictureData(const QByteArray &data)
 
 bool PictureBox::loadPictureFile(const QString &path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes =
+        platform::readRegularFile(path, platform::FileKind::Picture);
+    if (!bytes) {
         clearPicture();
         return false;
     }
-    return setPictureData(file.readAll());
+    return setPictureData(*bytes);
 }
 
 void PictureBox::clearPicture()

@@ -1,6 +1,7 @@
 #include "widgets/resourceviewer.h"
 
 #include "media/mediaplayer.h"
+#include "platform/regularfile.h"
 #include "ui/modalrunner.h"
 #include "ui/prompter.h"
 #include "widgets/captionbutton.h"
@@ -8,7 +9,6 @@
 #include "widgets/picturebox.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
@@ -199,10 +199,11 @@ void ResourceViewer::showPicture()
 {
     m_picture->setGeometry(0, 0, width(), height() - 20);
     m_picture->show();
-    QFile file(m_context.path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read =
+        platform::readRegularFile(m_context.path, platform::FileKind::Picture);
+    if (!read)
         return; // an unreadable file shows an empty picture box
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = *read;
     // A picture larger than the screen is shown whole, scaled down with its proportions kept.
     QBuffer buffer;
     buffer.setData(bytes);
@@ -228,9 +229,9 @@ void ResourceViewer::showAnimation()
 {
     m_animation->setGeometry(0, 0, width(), height() - 21);
     m_animation->show();
-    QFile file(m_context.path);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    const FlashFrame::Conversion conversion = FlashFrame::convert(bytes);
+    const FlashFrame::Conversion conversion =
+        FlashFrame::convert(platform::readRegularFile(m_context.path, platform::FileKind::Animation)
+                                .value_or(QByteArray()));
     if (!conversion.error.isEmpty() || !conversion.data) {
         m_animationError = conversion.error.isEmpty() ? QStringLiteral("empty") : conversion.error;
         m_animation->loadEmpty();

@@ -6,6 +6,7 @@
 #include "page/rubberbandoverlay.h"
 #include "page/textediting.h"
 #include "page/toolstrip.h"
+#include "platform/regularfile.h"
 #include "shell/editorstate.h"
 #include "text/textvalues.h"
 #include "ui/prompter.h"
@@ -20,7 +21,6 @@
 #include "widgets/videoboard.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalBlocker>
@@ -700,12 +700,12 @@ void ComponentEditing::toggleAnimation(QAction *item)
         item->setText(stopCaption);
         QByteArray bytes;
         const QString file = valueCell(4);
-        if (!file.isEmpty()) {
-            QFile swf(m_window.renderer().resourcePath(
-                widgets::PageRenderer::ResourceCategory::Animation, file));
-            if (swf.open(QIODevice::ReadOnly))
-                bytes = swf.readAll();
-        }
+        if (!file.isEmpty())
+            bytes = platform::readRegularFile(
+                        m_window.renderer().resourcePath(
+                            widgets::PageRenderer::ResourceCategory::Animation, file),
+                        platform::FileKind::Animation)
+                        .value_or(QByteArray());
         const widgets::FlashFrame::Conversion converted = widgets::FlashFrame::convert(bytes);
         if (!converted.error.isEmpty()) {
             if (ui::Prompter *prompter = m_window.editorState().prompter)

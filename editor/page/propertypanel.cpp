@@ -3,6 +3,7 @@
 #include "page/pagewindow.h"
 #include "page/propertycolorpicker.h"
 #include "page/propertyrows.h"
+#include "platform/regularfile.h"
 #include "shell/editorstate.h"
 #include "text/textvalues.h"
 #include "ui/prompter.h"
@@ -15,7 +16,6 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QFile>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -754,8 +754,8 @@ void PropertyPanel::chooseFile(ComponentKind kind)
             video->setPlaceholderShown(true);
         break;
     case ComponentKind::AnimationBox: {
-        QFile file(path);
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QByteArray bytes =
+            platform::readRegularFile(path, platform::FileKind::Animation).value_or(QByteArray());
         // Only a file the animation frame can play is taken; the converted data is not kept.
         if (!widgets::FlashFrame::convert(bytes).data) {
             ui::Prompter::Message question;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <sys/mount.h>
 #include <zlib.h>
 
 namespace coursewaretest {
@@ -22,6 +23,19 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
+}
+
+SmallDisk::SmallDisk(const QString &folder, qint64 bytes) : m_folder(QFile::encodeName(folder))
+{
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    m_ok = ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                   options.constData()) == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_ok)
+        ::umount2(m_folder.constData(), MNT_DETACH);
 }
 
 QByteArray fakePlayerProgram()
@@ -81,12 +95,22 @@ QByteArray makeZip(const QList<ZipEntry> &entries)
         const QByteArray stored = e.deflate ? rawDeflate(e.data) : e.data;
         const quint32 crc = quint32(
             crc32(0, reinterpret_cast<const Bytef *>(e.data.constData()), uInt(e.data.size())));
-        const quint32 size = quint32(e.declaredSize >= 0 ? e.declaredSize : e.data.size());
+        const quint64 declared = quint64(e.declaredSize >= 0 ? e.declaredSize : e.data.size());
+        // A size of 4 GiB or more goes into a zip64 extra field, the 32-bit field says 0xFFFFFFFF.
+        const bool zip64 = declared >= 0xFFFFFFFFull;
+        const quint32 size = zip64 ? 0xFFFFFFFFu : quint32(declared);
+        QByteArray extra;
+        if (zip64) {
+            put16(extra, 0x0001);
+            put16(extra, 8);
+            put32(extra, quint32(declared));
+            put32(extra, quint32(declared >> 32));
+        }
         const quint16 flags = e.utf8Flag ? 0x0800 : 0;
         const quint16 method = e.deflate ? 8 : 0;
         const quint32 offset = quint32(zip.size());
         put32(zip, 0x04034b50);
-        put16(zip, 20);
+        put16(zip, zip64 ? 45 : 20);
         put16(zip, flags);
         put16(zip, method);
         put16(zip, 0);
@@ -95,12 +119,12 @@ QByteArray makeZip(const QList<ZipEntry> &entries)
         put32(zip, quint32(stored.size()));
         put32(zip, size);
         put16(zip, quint16(e.rawName.size()));
-        put16(zip, 0);
-        zip += e.rawName + stored;
+        put16(zip, quint16(extra.size()));
+        zip += e.rawName + extra + stored;
 
         put32(central, 0x02014b50);
         put16(central, 20); // made by: MS-DOS
-        put16(central, 20);
+        put16(central, zip64 ? 45 : 20);
         put16(central, flags);
         put16(central, method);
         put16(central, 0);
@@ -109,13 +133,13 @@ QByteArray makeZip(const QList<ZipEntry> &entries)
         put32(central, quint32(stored.size()));
         put32(central, size);
         put16(central, quint16(e.rawName.size()));
-        put16(central, 0);
+        put16(central, quint16(extra.size()));
         put16(central, 0);
         put16(central, 0);
         put16(central, 0);
         put32(central, 0);
         put32(central, offset);
-        central += e.rawName;
+        central += e.rawName + extra;
     }
     const quint32 centralOffset = quint32(zip.size());
     zip += central;

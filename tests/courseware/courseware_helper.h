@@ -13,6 +13,21 @@ namespace coursewaretest {
 QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &bytes);
 
+// A tmpfs of `bytes` mounted on an existing empty folder for the life of the object, to meet a
+// full disk for real. Only root can mount: elsewhere ok() is false and the test skips.
+class SmallDisk {
+public:
+    SmallDisk(const QString &folder, qint64 bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QByteArray m_folder;
+    bool m_ok = false;
+};
+
 // A stand-in player program: an "image" that holds the marker once, one padding byte 'Z',
 // then the marker and a short trailer.
 QByteArray fakePlayerProgram();
@@ -28,7 +43,8 @@ struct ZipEntry {
     QByteArray data;
     bool utf8Flag = false;
     bool deflate = true;
-    qint64 declaredSize = -1; // the uncompressed size written in the headers; -1 = real size
+    qint64 declaredSize = -1; // the uncompressed size written in the headers; -1 = real size;
+                              // 4 GiB or more goes into a zip64 extra field
 };
 QByteArray makeZip(const QList<ZipEntry> &entries);
 

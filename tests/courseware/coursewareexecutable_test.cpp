@@ -5,11 +5,16 @@
 #include "courseware/coursewareformat.h"
 #include "courseware/coursewarereader.h"
 #include "courseware/packedblock.h"
+#include "courseware/unpackbudget.h"
+#include "platform/regularfile.h"
 #include "text/gbk.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -248,4 +253,83 @@ TEST(CoursewareReader, FindsTheConfigurationInALargeFile)
     ASSERT_EQ(reader.open(path), CoursewareReader::Status::Ok)
         << reader.errorString().toStdString();
     EXPECT_EQ(reader.configuration().archiveSize, archive.size());
+}
+
+// The project of a configuration is read into memory: one that declares more than a project
+// file may hold is refused before it is read, even when its bytes are there. The file is sparse,
+// so the test costs no disk.
+TEST(ConfigurationBlock, RefusesAProjectLargerThanAProjectFileMayBe)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("block")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 tooLarge = velunar::platform::limits::maxProjectFileBytes + 1;
+    QByteArray head("800*600\0"
+                    "1\0",
+                    10);
+    char length[4];
+    qToLittleEndian(quint32(tooLarge), length);
+    head.append(length, 4);
+    ASSERT_EQ(file.write(head), head.size());
+    ASSERT_TRUE(file.resize(head.size() + tooLarge));
+    ASSERT_TRUE(file.seek(0));
+    QString error;
+    EXPECT_FALSE(readConfigurationBlock(file, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("limit"))) << error.toStdString();
+}
+
+// What a courseware unpacks, the configuration first and then its resources, is bounded by
+// twenty times the courseware's own size and by the free space where it goes.
+TEST(CoursewareReader, UnpacksNoMoreThanItsSizeAndTheFreeSpaceAllow)
+{
+    QTemporaryDir dir;
+    // A player program of 256 KB, as if it were a small real one: its image does not pack.
+    QRandomGenerator random(18);
+    const auto noise = [&random](qsizetype size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+        return bytes;
+    };
+    const QByteArray player = noise(256 * 1024) + fakePlayerProgram();
+
+    // A small file whose configuration inflates to a 40 MB project.
+    Configuration bomb = sampleConfiguration("1");
+    bomb.project = QByteArray(40 << 20, ' ');
+    const QString bombPath = dir.filePath(QStringLiteral("bomb"));
+    ASSERT_TRUE(writeFile(bombPath, coursewareBytes(player, bomb)));
+    ASSERT_LT(QFileInfo(bombPath).size(), 400 * 1024);
+    CoursewareReader bombReader;
+    EXPECT_EQ(bombReader.open(bombPath), CoursewareReader::Status::ConfigurationDamaged);
+    EXPECT_TRUE(bombReader.errorString().contains(QLatin1String("20 times")))
+        << bombReader.errorString().toStdString();
+
+    // An honest 4 MB project that hardly packs: fine with room to spare, refused when the disk
+    // that takes the configuration has too little left above the reserve.
+    Configuration honest = sampleConfiguration("1");
+    honest.project = noise(4 << 20).toHex().left(4 << 20);
+    const QString honestPath = dir.filePath(QStringLiteral("honest"));
+    ASSERT_TRUE(writeFile(honestPath, coursewareBytes(player, honest)));
+    CoursewareReader roomy;
+    roomy.setFreeSpace([](const QString &) { return qint64(1) << 30; });
+    EXPECT_EQ(roomy.open(honestPath), CoursewareReader::Status::Ok)
+        << roomy.errorString().toStdString();
+    CoursewareReader cramped;
+    cramped.setFreeSpace([](const QString &) { return limits::freeSpaceReserve + (3 << 20); });
+    EXPECT_EQ(cramped.open(honestPath), CoursewareReader::Status::ConfigurationDamaged);
+    EXPECT_TRUE(cramped.errorString().contains(QLatin1String("free space")))
+        << cramped.errorString().toStdString();
+
+    // A single-file courseware whose archive holds 10 MB of zeros: its configuration is small,
+    // the resources are refused before anything is written.
+    const QByteArray zeros = makeZip({{"图片/大.bmp", QByteArray(10 << 20, '\0'), true}});
+    const QString singlePath = dir.filePath(QStringLiteral("single"));
+    ASSERT_TRUE(writeFile(singlePath, coursewareBytes(player, sampleConfiguration("3"), zeros)));
+    CoursewareReader single;
+    ASSERT_EQ(single.open(singlePath), CoursewareReader::Status::Ok)
+        << single.errorString().toStdString();
+    const QString target = dir.filePath(QStringLiteral("single-item"));
+    QString error;
+    EXPECT_FALSE(single.placeResources(target, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("20 times"))) << error.toStdString();
+    EXPECT_TRUE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }

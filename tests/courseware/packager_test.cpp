@@ -1,5 +1,7 @@
 #include "courseware_helper.h"
 
+#include "../platform/fifofeeder_helper.h"
+
 #include "carried/carriedfiles.h"
 #include "courseware/configurationblock.h"
 #include "courseware/coursewareexecutable.h"
@@ -7,16 +9,20 @@
 #include "courseware/coursewarereader.h"
 #include "courseware/packager.h"
 #include "courseware/packedblock.h"
+#include "courseware/resourcearchive.h"
 #include "document/projectdocument.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace velunar::courseware;
 using namespace coursewaretest;
@@ -559,4 +565,117 @@ TEST_F(PackagerTest, EndToEndEveryModeReadsBackWithTheCoursewareReader)
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             EXPECT_TRUE(files.value(it.key()) == it.value()) << it.key().toStdString();
     }
+}
+
+// The executable takes the project's name without ".epm". A name that would land on the
+// package's own resource folder or archive (also in another case, as on the FAT media packages
+// are carried on), or no name at all, is refused before anything is made.
+TEST_F(PackagerTest, RefusesAnExecutableNameThatWouldOverwriteItsResources)
+{
+    Project project(path(QStringLiteral("src")));
+    const QString page = project.page(QStringLiteral("#背景1"));
+    project.component(page, QStringLiteral("音乐框1"),
+                      project.file(QStringLiteral("song.mp3"), QByteArray(3000, 's')));
+    const struct {
+        const char *mode;
+        QString projectName;
+        const char *clash; // empty: packaging works
+    } cases[] = {
+        {"2", QStringLiteral("item.dat.epm"), "item.dat"},
+        {"2", QStringLiteral("ITEM.Dat.epm"), "item.dat"},
+        {"1", QStringLiteral("item.epm"), "item"},
+        {"1", QStringLiteral("Item.epm"), "item"},
+        {"1", QStringLiteral(".epm"), ".epm"},
+        {"3", QStringLiteral(".epm.epm"), ".epm"},
+        {"3", QStringLiteral("item.dat.epm"), ""},
+        {"2", QStringLiteral("item.epm"), ""},
+        {"1", QStringLiteral("item.dat.epm"), ""},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.projectName.toStdString());
+        const QString out = path(QStringLiteral("clash%1").arg(++n));
+        Packager packager = packagerFor(c.mode);
+        const bool built =
+            package(packager, project.document(), out, QStringLiteral("/p/") + c.projectName);
+        if (!*c.clash) {
+            EXPECT_TRUE(built) << packager.message().text.toStdString();
+            EXPECT_EQ(packager.message().text, optionsFor(c.mode).successMessage());
+            continue;
+        }
+        EXPECT_FALSE(built);
+        EXPECT_EQ(packager.message().icon, Packager::Icon::Error);
+        EXPECT_TRUE(packager.message().text.contains(QLatin1String(c.clash)))
+            << packager.message().text.toStdString();
+        EXPECT_TRUE(packager.message().text.contains(QStringLiteral("另存为")));
+        // Nothing was made: the output folder is gone again, free for the next try.
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+    // A mode "2" package named "item" keeps its executable and its archive apart.
+    const QString out = path(QStringLiteral("clash8"));
+    const ProjectDocument packaged = packagedProject(out + QStringLiteral("/item"));
+    EXPECT_EQ(packaged.text(page + QStringLiteral("/音乐框1")), QStringLiteral("song.mp3"));
+    QString error;
+    EXPECT_TRUE(unpackResourceArchive(out + QStringLiteral("/item.dat"),
+                                      path(QStringLiteral("clash8-unpacked")), &error))
+        << error.toStdString();
+}
+
+// Resources are copied only from regular files. A device, a FIFO or a folder stops packaging
+// with a message that names it, at once and without writing endlessly; a missing file is still
+// skipped as before.
+TEST_F(PackagerTest, ResourcesThatAreNotRegularFilesStopPackaging)
+{
+    const QString fifo = path(QStringLiteral("pipe.mp3"));
+    ASSERT_TRUE(testfifo::makeFifo(fifo));
+    const QString folder = path(QStringLiteral("folder.avi"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    int n = 0;
+    for (const QString &hostile : {fifo, QStringLiteral("/dev/zero"), folder}) {
+        SCOPED_TRACE(hostile.toStdString());
+        Project project(path(QStringLiteral("src")));
+        const QString page = project.page(QStringLiteral("#背景1"));
+        project.component(page, QStringLiteral("视频框1"),
+                          project.missing(QStringLiteral("gone.avi")));
+        project.resources(page, QStringLiteral("音乐"), {hostile});
+        std::optional<testfifo::FifoFeeder> feeder;
+        if (hostile == fifo)
+            feeder.emplace(fifo, qint64(64) << 20);
+        const QString out = path(QStringLiteral("hostile%1").arg(++n));
+        Packager packager = packagerFor("1");
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(package(packager, project.document(), out));
+        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_EQ(packager.message().icon, Packager::Icon::Error);
+        EXPECT_TRUE(packager.message().text.startsWith(QStringLiteral("项目打包失败!\n")))
+            << packager.message().text.toStdString();
+        EXPECT_TRUE(packager.message().text.contains(hostile));
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/课件1")));
+        if (feeder)
+            EXPECT_FALSE(feeder->fed()) << "the FIFO was opened";
+    }
+}
+
+// A copy that meets a full disk stops packaging and says so; the cut-short copy is removed. Run
+// on a real small file system, which only root can mount.
+TEST_F(PackagerTest, AFullDiskWhileCopyingStopsPackaging)
+{
+    const QString disk = path(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const SmallDisk mounted(disk, 512 * 1024);
+    if (!mounted.ok())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    Project project(path(QStringLiteral("src")));
+    const QString page = project.page(QStringLiteral("#背景1"));
+    project.component(page, QStringLiteral("视频框1"),
+                      project.file(QStringLiteral("film.avi"), QByteArray(1 << 20, 'v')));
+    Packager packager = packagerFor("1");
+    EXPECT_FALSE(package(packager, project.document(), disk + QStringLiteral("/out")));
+    EXPECT_EQ(packager.message().icon, Packager::Icon::Error);
+    EXPECT_TRUE(packager.message().text.startsWith(QStringLiteral("项目打包失败!\n")))
+        << packager.message().text.toStdString();
+    EXPECT_TRUE(packager.message().text.contains(QStringLiteral("film.avi")));
+    EXPECT_FALSE(QFileInfo::exists(disk + QStringLiteral("/out/item/视频/film.avi")));
+    EXPECT_FALSE(QFileInfo::exists(disk + QStringLiteral("/out/课件1")));
 }

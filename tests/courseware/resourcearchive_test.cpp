@@ -1,14 +1,19 @@
 #include "courseware_helper.h"
 
 #include "courseware/resourcearchive.h"
+#include "courseware/unpackbudget.h"
 #include "text/gbk.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace velunar::courseware;
 using namespace coursewaretest;
@@ -27,6 +32,17 @@ QMap<QString, QByteArray> filesUnder(const QString &root)
     return files;
 }
 
+// Bytes that do not pack, as in the pictures and sounds of a real lesson: an archive stays
+// about as large as what it holds.
+QByteArray noise(qsizetype size)
+{
+    QRandomGenerator random(size);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(random.generate());
+    return bytes;
+}
+
 } // namespace
 
 TEST(ResourceArchive, RoundTripWithChineseNamesAndProgress)
@@ -34,9 +50,9 @@ TEST(ResourceArchive, RoundTripWithChineseNamesAndProgress)
     QTemporaryDir dir;
     const QString item = dir.filePath(QStringLiteral("item"));
     const QMap<QString, QByteArray> files = {
-        {QStringLiteral("图片/系统背景1.jpg"), QByteArray(70000, 'j')},
+        {QStringLiteral("图片/系统背景1.jpg"), noise(70000)},
         {QStringLiteral("图片/照片 一.png"), QByteArray("png bytes")},
-        {QStringLiteral("音乐/歌曲.mp3"), QByteArray(300000, '\x7f') + "end"},
+        {QStringLiteral("音乐/歌曲.mp3"), noise(300000) + "end"},
         {QStringLiteral("文档/说明/深层.txt"), QByteArray()},
         {QStringLiteral("plain.txt"), QByteArray("ascii")},
     };
@@ -82,6 +98,26 @@ TEST(ResourceArchive, EmptyFolderMakesAnEmptyArchive)
     ASSERT_TRUE(writeResourceArchive(dir.filePath(QStringLiteral("item")), archive));
     EXPECT_TRUE(unpackResourceArchive(archive, dir.filePath(QStringLiteral("out"))));
     EXPECT_TRUE(filesUnder(dir.filePath(QStringLiteral("out"))).isEmpty());
+}
+
+// A folder given relative to the working folder (as typed for the command-line tool) still
+// gives names relative to the folder.
+TEST(ResourceArchive, WritesARelativeFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("out/item/图片"))));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("out/item/图片/a.jpg")), "jpeg"));
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    QString error;
+    const bool written = writeResourceArchive(QStringLiteral("out/item"),
+                                              QStringLiteral("out/item.dat"), {}, &error);
+    QDir::setCurrent(working);
+    ASSERT_TRUE(written) << error.toStdString();
+    const QList<CentralEntry> central =
+        centralDirectory(readFile(dir.filePath(QStringLiteral("out/item.dat"))));
+    ASSERT_EQ(central.size(), 1);
+    EXPECT_EQ(central.first().name, QStringLiteral("图片/a.jpg").toUtf8());
 }
 
 TEST(ResourceArchive, ReadsWindowsArchivesWithGbkNamesAndBackslashes)
@@ -172,4 +208,46 @@ TEST(ResourceArchive, ReportsBadArchives)
     ASSERT_TRUE(writeFile(archive, zip));
     EXPECT_FALSE(unpackResourceArchive(archive, dir.filePath(QStringLiteral("c")), &error));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("c/data.bin"))));
+}
+
+// Declared sizes are added with overflow checks: zip64 sizes that wrap the sum round to a few
+// kilobytes are refused before anything is written.
+TEST(ResourceArchive, RefusesDeclaredSizesThatWrapTheirSum)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("item.dat"));
+    const qint64 half = std::numeric_limits<qint64>::max();
+    ASSERT_TRUE(writeFile(archive, makeZip({{"first.txt", "fine"},
+                                            {"a.bin", QByteArray(1 << 20, 'a'), false, true, half},
+                                            {"b.bin", QByteArray(1 << 20, 'b'), false, true, half},
+                                            {"c.bin", "c", false, true, 0x1000}})));
+    const QString target = dir.filePath(QStringLiteral("item"));
+    QString error;
+    EXPECT_FALSE(unpackResourceArchive(archive, target, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("counted"))) << error.toStdString();
+    EXPECT_TRUE(filesUnder(target).isEmpty());
+}
+
+// An archive unpacks to at most twenty times the size of the courseware it belongs to (its own
+// size when it stands alone): a bomb that declares its sizes honestly is refused before anything
+// is written, and the bytes written by several unpacks of one courseware add up.
+TEST(ResourceArchive, UnpacksAtMostTwentyTimesItsCoursewaresSize)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("item.dat"));
+    ASSERT_TRUE(writeFile(archive, makeZip({{"图片/大.bmp", QByteArray(10 << 20, '\0'), true}})));
+    ASSERT_LT(QFileInfo(archive).size(), 100 * 1024);
+    const QString target = dir.filePath(QStringLiteral("item"));
+    QString error;
+    EXPECT_FALSE(unpackResourceArchive(archive, target, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("20 times"))) << error.toStdString();
+    EXPECT_TRUE(filesUnder(target).isEmpty());
+
+    // Part of a 600 KB courseware it fits, once.
+    UnpackBudget budget(600 * 1024, [](const QString &) { return qint64(1) << 40; });
+    ASSERT_TRUE(unpackResourceArchive(archive, target, &error, &budget)) << error.toStdString();
+    EXPECT_EQ(budget.written(), 10 << 20);
+    EXPECT_EQ(QFileInfo(target + QStringLiteral("/图片/大.bmp")).size(), 10 << 20);
+    EXPECT_FALSE(
+        unpackResourceArchive(archive, dir.filePath(QStringLiteral("again")), &error, &budget));
 }

@@ -1,8 +1,8 @@
 #include "platform_helper.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -62,7 +62,7 @@ void ensureGuiApplication()
     static int argc = 1;
     static char name[] = "test_platform";
     static char *argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv); // lives until the program ends
+    new QApplication(argc, argv); // lives until the program ends; widgets need one too
 }
 
 unsigned IsolatedHomeTest::modeOf(const QString &path)

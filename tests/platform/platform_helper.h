@@ -37,7 +37,8 @@ private:
     std::map<std::string, std::optional<QByteArray>> m_saved;
 };
 
-// The one application object of the test program (offscreen), created on first use.
+// The one application object of the test program (offscreen, able to make widgets), created on
+// first use.
 void ensureGuiApplication();
 
 // Readable failure messages for Qt texts.

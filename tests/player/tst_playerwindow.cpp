@@ -4,6 +4,8 @@
 
 #include "player_helper.h"
 
+#include "../platform/fifofeeder_helper.h"
+
 #include "media/mediaplayer.h"
 #include "playerresources.h"
 #include "playerwindow.h"
@@ -14,12 +16,16 @@
 #include "widgets/componentkind.h"
 #include "widgets/flashframe.h"
 #include "widgets/pageboard.h"
+#include "widgets/picturebox.h"
 #include "widgets/picturebutton.h"
 #include "widgets/videoboard.h"
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -374,6 +380,59 @@ private slots:
         QVERIFY(!buttons.contains(QStringLiteral("添加按钮")));
         QVERIFY(!buttons.contains(QStringLiteral("删除按钮")));
         QCOMPARE(clientHeight, 266);
+    }
+
+    // A packaged project names its resources by bare file names; whatever a hand-made one says
+    // instead, only that name is looked up in the resource folder, so nothing outside it is read,
+    // and a FIFO there is refused without waiting on it.
+    void packagedResourcesStayInTheResourceFolder()
+    {
+        const QString package = m_dir.filePath(QStringLiteral("包"));
+        const QString item = package + QStringLiteral("/item/");
+        QVERIFY(QDir().mkpath(item + QStringLiteral("图片")));
+        QVERIFY(QDir().mkpath(item + QStringLiteral("动画")));
+        QImage red(40, 20, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(package + QStringLiteral("/secret.png"))); // beside the folder
+        QVERIFY(red.save(item + QStringLiteral("图片/inside.png")));
+        QVERIFY(testfifo::makeFifo(item + QStringLiteral("动画/pipe.swf")));
+        testfifo::FifoFeeder feeder(item + QStringLiteral("动画/pipe.swf"), 80 << 20);
+
+        const QMap<QString, QString> picture{{QStringLiteral("边框"), QStringLiteral("0")},
+                                             {QStringLiteral("背景颜色"), QStringLiteral("0")},
+                                             {QStringLiteral("显示方式"), QStringLiteral("1")},
+                                             {QStringLiteral("播放动画"), QStringLiteral("假")}};
+        ProjectBuilder project(1, QStringLiteral("../../secret.png"));
+        project.addComponent(1, QStringLiteral("图片框1"), QStringLiteral("../../secret.png"),
+                             picture);
+        project.addComponent(1, QStringLiteral("图片框2"),
+                             QStringLiteral("C:\\课件\\图片\\inside.png"), picture);
+        project.addComponent(1, QStringLiteral("动画框1"), QStringLiteral("pipe.swf"));
+        QElapsedTimer timer;
+        timer.start();
+        auto window = open(project, 1, item);
+        QVERIFY(window);
+        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(m_prompter.messageTexts().isEmpty());
+        QVERIFY(!feeder.fed());
+        QCOMPARE(window->components().animationFrames.size(), 1);
+        QVERIFY(!window->components().animationFrames.first()->isPlaying());
+        const auto &pictures = window->components().pictureBoxes;
+        QCOMPARE(pictures.size(), 2);
+        QVERIFY(!pictures[0]->hasPicture());
+        QVERIFY(pictures[1]->hasPicture());
+        QCOMPARE(window->board()->canvas().pixelColor(300, 300),
+                 window->board()->backgroundColor());
+
+        const QList<std::pair<QString, QString>> paths{
+            {QStringLiteral("../../../../dev/zero"), item + QStringLiteral("图片/zero")},
+            {QStringLiteral("/etc/passwd"), item + QStringLiteral("图片/passwd")},
+            {QStringLiteral("a/b\\c.jpg"), item + QStringLiteral("图片/c.jpg")},
+            {QStringLiteral(".."), QString()},
+            {QStringLiteral("x/."), QString()},
+            {QStringLiteral("dir/"), QString()}};
+        for (const auto &[text, expected] : paths)
+            QCOMPARE(window->resourcePath(QStringLiteral("图片"), text), expected);
     }
 
     void repeatCountTable()
