@@ -393,8 +393,9 @@ QString Parser::error() const
 std::unique_ptr<Element> ProjectReader::read(const QByteArray &bytes)
 {
     m_error.clear();
-    // GBK never uses a byte below 0x40 inside a two-byte character, so every character the
-    // markup depends on survives decoding the whole file at once.
+    // A GB18030 character never holds a byte of the markup (after its lead byte, a byte below
+    // 0x80 is a digit or at least 0x40; a broken lead is one invalid byte alone), so
+    // every character the markup depends on survives decoding the whole file at once.
     const QString source = text::fromGbk(bytes);
     Parser parser(source);
     std::unique_ptr<Element> root = parser.parse();
