@@ -8,10 +8,12 @@
 #include "courseware/packager.h"
 #include "courseware/packedblock.h"
 #include "document/projectdocument.h"
+#include "text/gbk.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -559,4 +561,32 @@ TEST_F(PackagerTest, EndToEndEveryModeReadsBackWithTheCoursewareReader)
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             EXPECT_TRUE(files.value(it.key()) == it.value()) << it.key().toStdString();
     }
+}
+
+TEST_F(PackagerTest, CollectingALargeProjectTakesLinearTime)
+{
+    // 20,000 pages: every text of a page was found by a search through all pages.
+    constexpr int pages = 20000;
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n<课件>");
+    for (int k = 1; k <= pages; ++k) {
+        text += QStringLiteral("\r\n\t<页面%1 顺序=\"%1\">D:\\图\\%1.jpg\r\n\t\t<视频框1>"
+                               "D:\\v\\%1.avi</视频框1>\r\n\t</页面%1>")
+                    .arg(k);
+    }
+    text += QStringLiteral("\r\n</课件>");
+    ProjectDocument document;
+    ASSERT_TRUE(document.loadFromBytes(velunar::text::toGbk(text)));
+
+    Packager packager = packagerFor("1");
+    ASSERT_TRUE(packager.createOutputFolder(path(QStringLiteral("out"))));
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(packager.collect(document, QStringLiteral("/p/课件1.epm")));
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(packager.collected(Packager::Pictures).size(), pages);
+    EXPECT_EQ(packager.collected(Packager::Videos).last(), QStringLiteral("D:\\v\\20000.avi"));
+    EXPECT_EQ(packager.workingCopy().text(QStringLiteral("@1/页面20000")),
+              QStringLiteral("20000.jpg"));
+    EXPECT_EQ(packager.workingCopy().text(QStringLiteral("@1/页面20000/视频框1")),
+              QStringLiteral("20000.avi"));
 }
