@@ -98,6 +98,9 @@ private:
 };
 
 constexpr qsizetype longestInterned = 16;
+// The texts that repeat are met on the first pages; page names and numbers never repeat, so
+// the table stops growing here rather than take one entry per page.
+constexpr qsizetype mostInterned = 4096;
 
 QString Parser::intern(QStringView text)
 {
@@ -107,7 +110,8 @@ QString Parser::intern(QStringView text)
     if (it != m_interned.constEnd())
         return it.value();
     QString copy = text.toString();
-    m_interned.insert(QStringView(copy), copy);
+    if (m_interned.size() < mostInterned)
+        m_interned.insert(QStringView(copy), copy);
     return copy;
 }
 

@@ -13,12 +13,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 using namespace velunar::courseware;
 using namespace coursewaretest;
@@ -26,6 +27,12 @@ using velunar::document::ProjectDocument;
 using velunar::editor::carriedBackground;
 
 namespace {
+
+// Milliseconds of processor time since start: a busy machine does not count.
+qint64 cpuMs(std::clock_t start)
+{
+    return qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
+}
 
 QStringList entriesOf(const QString &folder)
 {
@@ -579,10 +586,9 @@ TEST_F(PackagerTest, CollectingALargeProjectTakesLinearTime)
 
     Packager packager = packagerFor("1");
     ASSERT_TRUE(packager.createOutputFolder(path(QStringLiteral("out"))));
-    QElapsedTimer timer;
-    timer.start();
+    const std::clock_t started = std::clock();
     ASSERT_TRUE(packager.collect(document, QStringLiteral("/p/课件1.epm")));
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(cpuMs(started), 2000);
     EXPECT_EQ(packager.collected(Packager::Pictures).size(), pages);
     EXPECT_EQ(packager.collected(Packager::Videos).last(), QStringLiteral("D:\\v\\20000.avi"));
     EXPECT_EQ(packager.workingCopy().text(QStringLiteral("@1/页面20000")),

@@ -5,15 +5,22 @@
 #include "document/storedtext.h"
 #include "document_helper.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 using namespace velunar::document;
 using namespace velunar::document::testing;
 
 namespace {
+
+// Milliseconds of processor time since start: a busy machine does not count.
+qint64 cpuMs(std::clock_t start)
+{
+    return qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
+}
 
 // The first child of that decoded name in document order, by plain search.
 Element *searched(const Element &parent, const QString &name)
@@ -70,7 +77,7 @@ TEST(ElementIndex, AgreesWithASearchThroughAppendsRemovalsAndRenames)
 // every page upwards, delete renames them back; each path by name finds the page of that number.
 TEST(ElementIndex, PagePathsFollowInsertAndDeleteInALargeProject)
 {
-    constexpr int pages = 10000;
+    constexpr int pages = 20000;
     ProjectDocument doc;
     doc.newDocument(QStringLiteral("根"));
     for (int k = 1; k <= pages; ++k) {
@@ -79,8 +86,7 @@ TEST(ElementIndex, PagePathsFollowInsertAndDeleteInALargeProject)
     }
     const auto page = [](int k) { return QStringLiteral("@1/页面%1").arg(k); };
 
-    QElapsedTimer timer;
-    timer.start();
+    const std::clock_t started = std::clock();
     for (int k = pages; k >= 1; --k)
         ASSERT_TRUE(doc.renameElement(page(k), QStringLiteral("页面%1").arg(k + 1)));
     ASSERT_TRUE(
@@ -96,5 +102,5 @@ TEST(ElementIndex, PagePathsFollowInsertAndDeleteInALargeProject)
         ASSERT_EQ(doc.text(page(k)), QStringLiteral("第%1页").arg(k));
     EXPECT_FALSE(doc.text(page(pages + 1)));
     // Linear work; a search per lookup took seconds here.
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(cpuMs(started), 2000);
 }

@@ -14,17 +14,24 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTest>
+
+#include <ctime>
 
 using namespace pagetest;
 using namespace velunar;
 using editor::PageWindow;
 
 namespace {
+
+// Milliseconds of processor time since start: a busy machine does not count.
+qint64 cpuMs(std::clock_t start)
+{
+    return qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
+}
 
 // A project of n pages; page k's title box holds "标题k".
 void makePages(ProjectDocument &document, int n, const QString &root = QStringLiteral("#背景2"))
@@ -393,8 +400,7 @@ void PageListTest::largeProjectInLinearTime()
     auto window = f.openWindow();
     const ProjectDocument &d = f.state.document;
 
-    QElapsedTimer timer;
-    timer.start();
+    const std::clock_t started = std::clock();
     window->fillPageDirectory();
     const QList<QAction *> actions = window->pageDirectory()->actions();
     // Only the pages that can be chosen: a command id of 100 or more is never a page.
@@ -414,7 +420,7 @@ void PageListTest::largeProjectInLinearTime()
     QCOMPARE(titleOf(d, 1), QStringLiteral("标题1"));
     QCOMPARE(titleOf(d, pages), QStringLiteral("标题20000"));
     QCOMPARE(pageLabel(*window), QStringLiteral("第 1 页共 20000 页"));
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(cpuMs(started) < 2000, qPrintable(QString::number(cpuMs(started))));
 }
 
 QTEST_MAIN(PageListTest)

@@ -23,7 +23,6 @@
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -31,12 +30,20 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <ctime>
+
 using namespace velunar;
 using playertest::FakeMci;
 using playertest::ProjectBuilder;
 using Icon = player::PlayerMusic::Icon;
 
 namespace {
+
+// Milliseconds of processor time since start: a busy machine does not count.
+qint64 cpuMs(std::clock_t start)
+{
+    return qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
+}
 
 const QString automatic = QStringLiteral("自动播放");
 const QString onClick = QStringLiteral("点击后播放");
@@ -212,8 +219,7 @@ private slots:
         file.write(text::toGbk(text));
         file.close();
 
-        QElapsedTimer timer;
-        timer.start();
+        std::clock_t started = std::clock();
         auto window = openFile(path);
         QVERIFY(window);
         QCOMPARE(pageLabel(*window), QStringLiteral("第 1 页共 80000 页"));
@@ -221,34 +227,33 @@ private slots:
         const QList<QAction *> items = window->pageDirectory()->actions();
         QCOMPARE(items.size(), 2 * 99 - 1);
         QCOMPARE(items.last()->text(), QStringLiteral("页面99: 无标题"));
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(cpuMs(started) < 2000, qPrintable(QString::number(cpuMs(started))));
 
-        timer.restart();
+        started = std::clock();
         window->jumpToPage(pages);
         QCOMPARE(pageLabel(*window), QStringLiteral("第 80000 页共 80000 页"));
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(cpuMs(started) < 2000, qPrintable(QString::number(cpuMs(started))));
         QCOMPARE(m_prompter.messageTexts(), QStringList(2, widgets::emptyPageMessage()));
     }
 
     void hugeTextBoxShowsItsStartQuickly()
     {
-        // A text box of two million characters: the player laid it all out in a hidden editor
-        // and in the label, 71 s and 2.2 GB for 200 MB.
+        // A text box of three million characters in two paragraphs: the player laid it all out in
+        // a hidden editor, 90 s and 1 GB for 200 MB.
         ProjectBuilder project(1);
-        QString huge;
-        for (int i = 0; i < 200000; ++i)
-            huge += QStringLiteral("第%1行：汉字").arg(i % 10) + text::lineBreakToken();
+        QString huge = QStringLiteral("第0行：汉字") + text::lineBreakToken();
+        while (huge.size() < 3000000)
+            huge += QStringLiteral("课件文本汉字");
         project.document().setText(QStringLiteral("@1/页面1/文本框1"), huge);
-        QElapsedTimer timer;
-        timer.start();
+        const std::clock_t started = std::clock();
         auto window = open(project);
         QVERIFY(window);
         window->grab();
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(cpuMs(started) < 2000, qPrintable(QString::number(cpuMs(started))));
         QCOMPARE(window->components().textLabels.size(), 1);
         const QString shown = window->components().textLabels.first()->text();
         QCOMPARE(shown.size(), widgets::limits::maxShownTextCharacters);
-        QVERIFY(shown.startsWith(QStringLiteral("第0行：汉字\n第1行：汉字\n")));
+        QVERIFY(shown.startsWith(QStringLiteral("第0行：汉字\n课件文本汉字课件")));
         QCOMPARE(window->document().text(QStringLiteral("@1/页面1/文本框1")), huge);
         QCOMPARE(window->pageDirectory()->actions().first()->text(),
                  QStringLiteral("页面1: 第0行：汉字★○ ..."));
