@@ -94,12 +94,9 @@ QString pageDirectoryText(int page, const std::optional<QString> &title)
 {
     QString shown = QStringLiteral("无标题");
     if (title) {
-        const QList<uint> characters = title->toUcs4();
-        shown = characters.size() > directoryTitleLength
-                    ? QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()),
-                                        directoryTitleLength) +
-                          QStringLiteral(" ...")
-                    : *title;
+        bool cut = false;
+        const QStringView head = text::leadingCharacters(*title, directoryTitleLength, &cut);
+        shown = cut ? head.toString() + QStringLiteral(" ...") : *title;
     }
     return QStringLiteral("页面") + QString::number(page) + QStringLiteral(": ") + shown;
 }
@@ -167,6 +164,7 @@ void PlayerWindow::buildControls()
     m_renderer->setResourcePaths([this](Category category, const QString &text) {
         return resourcePath(categoryWord(category), text);
     });
+    m_renderer->setFillsTextEditors(false);
 
     auto addButton = [this](const QString &name, const QString &caption, int left) {
         auto *button = new QPushButton(caption, this);
@@ -326,7 +324,10 @@ void PlayerWindow::fillPageDirectory()
     const std::optional<int> count = m_document.childCount(QStringLiteral("@1"));
     if (!count)
         return;
-    for (int k = 1; k <= *count; ++k) {
+    // Only the pages a reader can jump to: a command of 100 or more is never a page. Listing
+    // every page of a large project also cost time that grows with the square of the items.
+    const int listed = qMin(*count, directoryRoutingLimit - 1);
+    for (int k = 1; k <= listed; ++k) {
         if (k > 1)
             m_directory->addSeparator();
         const auto title =

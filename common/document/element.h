@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
@@ -7,6 +8,13 @@
 #include <vector>
 
 namespace velunar::document {
+
+namespace limits {
+// An element with at least this many children finds a child by name through a hash index kept
+// up to date on every append, removal and rename; smaller ones (components, resource lists)
+// search their few children and carry no index.
+inline constexpr qsizetype indexedChildCount = 16;
+} // namespace limits
 
 // One attribute as stored: name and value in their stored (escaped) form.
 struct Attribute {
@@ -17,17 +25,22 @@ struct Attribute {
 // One element of the project document's tree. Name, text and attributes are kept in their
 // stored (escaped) form, exactly as read or as written by the document operations, so a file
 // loaded and saved again keeps its escapes. Attributes keep their insertion order.
+//
+// Children are found in constant time both by position and, once there are many of them, by
+// name, so a project of a hundred thousand pages opens as fast per page as one of ten.
 class Element {
 public:
     explicit Element(QString storedName, QString storedText = QString());
-    Element(const Element &other); // deep copy
+    Element(const Element &other); // deep copy, without a parent
     Element &operator=(const Element &) = delete;
     ~Element();
 
     const QString &storedName() const { return m_name; }
-    void setStoredName(QString name) { m_name = std::move(name); }
+    // Renames the element; its parent's name index follows.
+    void setStoredName(QString name);
     const QString &storedText() const { return m_text; }
     void setStoredText(QString text) { m_text = std::move(text); }
+    Element *parent() const { return m_parent; }
 
     const std::vector<Attribute> &attributes() const { return m_attributes; }
     std::vector<Attribute> &attributes() { return m_attributes; }
@@ -36,17 +49,40 @@ public:
 
     qsizetype childCount() const { return qsizetype(m_children.size()); }
     Element *child(qsizetype index) const { return m_children[size_t(index)].get(); }
-    // The first child whose decoded name is name, or nullptr.
+    // The first child in document order whose decoded name is name, or nullptr.
     Element *findChild(QStringView name) const;
     Element *appendChild(std::unique_ptr<Element> child);
     // Removes (and destroys) child; false when it is not a child of this element.
     bool removeChild(const Element *child);
 
+    // True when the name index (if there is one) agrees with a search of the children: every
+    // decoded name maps to its first child in document order with the right count. For tests.
+    bool nameIndexConsistent() const;
+    bool hasNameIndex() const { return m_index != nullptr; }
+
 private:
+    // For each decoded child name: its first child in document order and how many children
+    // carry it. A second child of one name (rare: the editor never writes one) costs a search
+    // only when the first of them is removed or renamed, or another is renamed to that name.
+    struct NameEntry {
+        Element *first = nullptr;
+        qsizetype count = 0;
+    };
+    using NameIndex = QHash<QString, NameEntry>;
+
+    Element *searchChild(QStringView name) const;
+    void buildIndex();
+    void indexAppended(Element *child);
+    void unindex(Element *child, const QString &decodedName);
+    void indexRenamed(Element *child, const QString &decodedName);
+    qsizetype position(const Element *child) const;
+
     QString m_name;
     QString m_text;
     std::vector<Attribute> m_attributes;
     std::vector<std::unique_ptr<Element>> m_children;
+    Element *m_parent = nullptr;
+    std::unique_ptr<NameIndex> m_index;
 };
 
 } // namespace velunar::document

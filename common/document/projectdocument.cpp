@@ -231,9 +231,7 @@ bool ProjectDocument::deleteElement(const QString &path)
         m_root.reset();
         return true;
     }
-    // Find the parent: walk the path again without its last segment.
-    const qsizetype slash = path.lastIndexOf(u'/');
-    Element *parent = find(path.left(slash));
+    Element *parent = e->parent();
     return parent && parent->removeChild(e);
 }
 

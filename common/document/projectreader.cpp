@@ -98,6 +98,9 @@ private:
 };
 
 constexpr qsizetype longestInterned = 16;
+// The texts that repeat are met on the first pages; page names and numbers never repeat, so
+// the table stops growing here rather than take one entry per page.
+constexpr qsizetype mostInterned = 4096;
 
 QString Parser::intern(QStringView text)
 {
@@ -107,7 +110,8 @@ QString Parser::intern(QStringView text)
     if (it != m_interned.constEnd())
         return it.value();
     QString copy = text.toString();
-    m_interned.insert(QStringView(copy), copy);
+    if (m_interned.size() < mostInterned)
+        m_interned.insert(QStringView(copy), copy);
     return copy;
 }
 
@@ -393,8 +397,9 @@ QString Parser::error() const
 std::unique_ptr<Element> ProjectReader::read(const QByteArray &bytes)
 {
     m_error.clear();
-    // GBK never uses a byte below 0x40 inside a two-byte character, so every character the
-    // markup depends on survives decoding the whole file at once.
+    // A GB18030 character never holds a byte of the markup (after its lead byte, a byte below
+    // 0x80 is a digit or at least 0x40; a broken lead is one invalid byte alone), so
+    // every character the markup depends on survives decoding the whole file at once.
     const QString source = text::fromGbk(bytes);
     Parser parser(source);
     std::unique_ptr<Element> root = parser.parse();

@@ -137,13 +137,14 @@ quint16 localCode(quint16 code, int version)
 {
     if (version >= 6 || code < 0x80)
         return code;
+    if (code == 0x80)
+        return 0x20AC; // the euro sign of code page 936, which GB18030 writes as A2E3
     QByteArray bytes;
     if (code > 0xff)
         bytes.append(char(code >> 8));
     bytes.append(char(code & 0xff));
     const QString decoded = text::fromGbk(bytes);
-    return decoded.size() == 1 && decoded[0] != QChar::ReplacementCharacter ? decoded[0].unicode()
-                                                                            : code;
+    return decoded.size() == 1 && text::invalidByteOf(decoded[0]) < 0 ? decoded[0].unicode() : code;
 }
 
 // Filters are not drawn, but the fields after a filter list can only be read once its

@@ -172,7 +172,8 @@ QString decodeSwfText(const QByteArray &bytes, int version)
 {
     if (version >= 6)
         return QString::fromUtf8(bytes);
-    return text::fromGbk(bytes);
+    // Shown, never written back: the byte 0x80 is the euro sign of code page 936.
+    return text::fromGbk(bytes).replace(text::invalidByteCharacter(0x80), QChar(0x20AC));
 }
 
 } // namespace velunar::swf

@@ -1,7 +1,5 @@
 #include "gbk.h"
 
-#include <cerrno>
-#include <cstring>
 #include <iconv.h>
 #include <mutex>
 #include <vector>
@@ -12,124 +10,158 @@ namespace velunar::text {
 
 namespace {
 
-// One iconv conversion descriptor, created on first use. iconv descriptors keep shift state,
-// so each use resets it and calls are serialised.
-class Converter {
-public:
-    Converter(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
-    ~Converter()
-    {
-        if (m_cd != iconv_t(-1))
-            iconv_close(m_cd);
-    }
-    Converter(const Converter &) = delete;
-    Converter &operator=(const Converter &) = delete;
+// GB18030 in numbers. A four-byte form b0 b1 b2 b3 (81…FE, 30…39, 81…FE, 30…39) is a linear
+// index: the first 39,420 indexes are characters of the basic plane, and from 189,000 on each
+// index is a supplementary code point in order.
+constexpr uint32_t bmpFourByteCodes = 39420;
+constexpr uint32_t supplementaryBase = 189000;
+constexpr uint32_t supplementaryCodes = 0x100000;
 
-    bool valid() const { return m_cd != iconv_t(-1); }
-
-    // Converts in[0..inLen) and appends to out. Returns the number of input bytes consumed;
-    // stops at the first sequence it cannot convert (or an incomplete one at the end).
-    size_t convert(const char *in, size_t inLen, QByteArray &out)
-    {
-        std::lock_guard lock(m_mutex);
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        char *src = const_cast<char *>(in);
-        size_t left = inLen;
-        char buffer[4096];
-        while (left > 0) {
-            char *dst = buffer;
-            size_t room = sizeof buffer;
-            const size_t rc = iconv(m_cd, &src, &left, &dst, &room);
-            out.append(buffer, qsizetype(dst - buffer));
-            if (rc == size_t(-1) && errno != E2BIG)
-                break;
-        }
-        return inLen - left;
-    }
-
-private:
-    iconv_t m_cd;
-    std::mutex m_mutex;
-};
-
-Converter &utf8ToCp936()
+bool isLead(uchar b)
 {
-    static Converter c("CP936", "UTF-8");
-    return c;
+    return b >= 0x81 && b <= 0xFE;
 }
-Converter &utf8ToGb18030()
+bool isDigit(uchar b)
 {
-    static Converter c("GB18030", "UTF-8");
-    return c;
-}
-Converter &gb18030ToUtf8()
-{
-    static Converter c("UTF-8", "GB18030");
-    return c;
+    return b >= 0x30 && b <= 0x39;
 }
 
-// Lookup tables for the code page 936 characters, built once from iconv: a 2-byte character
-// decoded per lead and trail byte, and the 2-byte form of each BMP character. Converting through
-// the tables is several times faster than iconv; iconv still handles everything else.
+uint32_t fourByteIndex(const uchar *p)
+{
+    return ((uint32_t(p[0] - 0x81) * 10 + uint32_t(p[1] - 0x30)) * 126 + uint32_t(p[2] - 0x81)) *
+               10 +
+           uint32_t(p[3] - 0x30);
+}
+
+void writeFourBytes(uint32_t index, char *out)
+{
+    out[3] = char(0x30 + index % 10);
+    index /= 10;
+    out[2] = char(0x81 + index % 126);
+    index /= 126;
+    out[1] = char(0x30 + index % 10);
+    out[0] = char(0x81 + index / 10);
+}
+
+bool isInvalidByteCharacter(char16_t u)
+{
+    return invalidByteOf(QChar(u)) >= 0;
+}
+
+// The GB18030 forms of the basic plane, taken once from glibc's converter: the character of
+// every two-byte code and of every four-byte index below 39,420, and the reverse. A code is
+// kept only when it is the one form of its character, so decoding and encoding are exact
+// inverses; the invalid-byte characters have no form here.
 class Tables {
 public:
     Tables()
     {
-        m_decode.assign(size_t(126) * 256, 0);
+        m_two.assign(size_t(126) * 256, 0);
+        m_four.assign(bmpFourByteCodes, 0);
         m_encode.assign(0x10000, 0);
-        std::vector<bool> ambiguous(0x10000, false);
-        // A private descriptor straight to UTF-16: 24,000 tiny conversions, no allocations.
-        const iconv_t cd = iconv_open("UTF-16LE", "CP936");
+        // A private descriptor straight to UTF-16: 63,000 tiny conversions, no allocations.
+        const iconv_t cd = iconv_open("UTF-16LE", "GB18030");
         if (cd == iconv_t(-1))
-            return; // empty tables: everything goes through the converters
+            return; // empty tables: every non-ASCII byte reads as an invalid byte
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                char pair[2] = {char(lead), char(trail)};
-                char out[8];
-                char *src = pair;
-                char *dst = out;
-                size_t inLeft = 2;
-                size_t outLeft = sizeof out;
-                iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                if (iconv(cd, &src, &inLeft, &dst, &outLeft) == size_t(-1) || inLeft != 0 ||
-                    dst - out != 2)
-                    continue;
-                const char16_t u = char16_t(uchar(out[0]) | uchar(out[1]) << 8);
-                if (u == 0 || QChar::isSurrogate(u))
-                    continue;
-                m_decode[index(uchar(lead), uchar(trail))] = u;
-                if (m_encode[u] != 0)
-                    ambiguous[u] = true;
-                m_encode[u] = quint16(lead << 8 | trail);
+                const char pair[2] = {char(lead), char(trail)};
+                const char32_t c = decodeOne(cd, pair, 2);
+                if (c > 0xFFFF) {
+                    if (twoByteCodeOf(c) == 0)
+                        m_twoByteSupplementary.push_back({quint16(lead << 8 | trail), c});
+                } else if (c != 0 && m_encode[c] == 0) {
+                    m_two[twoIndex(uchar(lead), uchar(trail))] = char16_t(c);
+                    m_encode[c] = uint32_t(lead << 8 | trail);
+                }
+            }
+        }
+        for (uint32_t index = 0; index < bmpFourByteCodes; ++index) {
+            char four[4];
+            writeFourBytes(index, four);
+            const char32_t c = decodeOne(cd, four, 4);
+            if (c != 0 && c <= 0xFFFF && m_encode[c] == 0) {
+                m_four[index] = char16_t(c);
+                m_encode[c] = fourByteFlag | index;
             }
         }
         iconv_close(cd);
-        // Where two codes decode to one character, the encoder decides which one is written.
-        for (int u = 0; u < 0x10000; ++u) {
-            if (!ambiguous[size_t(u)])
-                continue;
-            const QByteArray utf8 = QString(QChar(char16_t(u))).toUtf8();
-            QByteArray encoded;
-            const bool ok = utf8ToCp936().convert(utf8.constData(), size_t(utf8.size()), encoded) ==
-                            size_t(utf8.size());
-            m_encode[size_t(u)] =
-                ok && encoded.size() == 2 ? quint16(uchar(encoded[0]) << 8 | uchar(encoded[1])) : 0;
-        }
     }
 
-    // The character of a 2-byte code, 0 when it is not one.
-    char16_t decode(uchar lead, uchar trail) const
+    // The character of a two-byte code, 0 when it is none. The few codes that GB18030 gives a
+    // supplementary character are found here too.
+    char32_t decodeTwo(uchar lead, uchar trail) const
     {
-        return trail >= 0x40 ? m_decode[index(lead, trail)] : 0;
+        if (const char16_t u = m_two[twoIndex(lead, trail)])
+            return u;
+        const quint16 code = quint16(lead << 8 | trail);
+        for (const TwoByteSupplementary &s : m_twoByteSupplementary) {
+            if (s.code == code)
+                return s.character;
+        }
+        return 0;
     }
-    // The 2-byte code of a BMP character, 0 when the table has none.
-    quint16 encode(char16_t u) const { return m_encode[u]; }
+    // The two-byte code of a supplementary character, 0 when it is written in four bytes.
+    quint16 twoByteCodeOf(char32_t c) const
+    {
+        for (const TwoByteSupplementary &s : m_twoByteSupplementary) {
+            if (s.character == c)
+                return s.code;
+        }
+        return 0;
+    }
+
+    // The character of a four-byte index of the basic plane, 0 when it is none.
+    char16_t decodeFour(uint32_t index) const
+    {
+        return index < bmpFourByteCodes ? m_four[index] : 0;
+    }
+    // The form of a character of the basic plane: a two-byte code, or fourByteFlag with a
+    // four-byte index; 0 when it has none.
+    uint32_t encode(char16_t u) const { return m_encode[u]; }
+
+    static constexpr uint32_t fourByteFlag = 0x80000000u;
 
 private:
-    static size_t index(uchar lead, uchar trail) { return size_t(lead - 0x81) * 256 + trail; }
+    static size_t twoIndex(uchar lead, uchar trail) { return size_t(lead - 0x81) * 256 + trail; }
 
-    std::vector<char16_t> m_decode;
-    std::vector<quint16> m_encode;
+    // The one character the bytes decode to, 0 when they are not exactly one character that
+    // may stand for itself.
+    static char32_t decodeOne(iconv_t cd, const char *bytes, size_t size)
+    {
+        char out[8];
+        char *src = const_cast<char *>(bytes);
+        char *dst = out;
+        size_t inLeft = size;
+        size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &src, &inLeft, &dst, &outLeft) == size_t(-1) || inLeft != 0)
+            return 0;
+        const auto unit = [&out](int i) {
+            return char16_t(uchar(out[2 * i]) | uchar(out[2 * i + 1]) << 8);
+        };
+        if (dst - out == 4 && QChar::isHighSurrogate(unit(0)) && QChar::isLowSurrogate(unit(1)))
+            return QChar::surrogateToUcs4(unit(0), unit(1));
+        if (dst - out != 2)
+            return 0;
+        const char16_t u = unit(0);
+        if (u < 0x80 || QChar::isSurrogate(u) || isInvalidByteCharacter(u))
+            return 0;
+        return u;
+    }
+
+    // GB18030 gives six supplementary characters a two-byte code (FE51 U+20087 and its kind);
+    // those codes are their one form, and the four-byte forms of the same characters read as
+    // invalid bytes.
+    struct TwoByteSupplementary {
+        quint16 code;
+        char32_t character;
+    };
+
+    std::vector<TwoByteSupplementary> m_twoByteSupplementary;
+    std::vector<char16_t> m_two;
+    std::vector<char16_t> m_four;
+    std::vector<uint32_t> m_encode;
 };
 
 const Tables &tables()
@@ -138,23 +170,37 @@ const Tables &tables()
     return t;
 }
 
-// Encodes one character (one UTF-16 unit or a surrogate pair) the tables do not hold.
-void encodeThroughIconv(QStringView character, QByteArray &out)
-{
-    const QByteArray utf8 = character.toUtf8();
-    const size_t len = size_t(utf8.size());
-    QByteArray encoded;
-    if (utf8ToCp936().convert(utf8.constData(), len, encoded) == len) {
-        out.append(encoded);
-        return;
+// Code page 936 itself, only for fitsGbk(): one descriptor, reset and serialised per use.
+class Cp936Check {
+public:
+    Cp936Check() : m_cd(iconv_open("CP936", "UTF-8")) {}
+    ~Cp936Check()
+    {
+        if (m_cd != iconv_t(-1))
+            iconv_close(m_cd);
     }
-    // This character has no code page 936 form: write its GB18030 form.
-    encoded.clear();
-    if (utf8ToGb18030().convert(utf8.constData(), len, encoded) == len)
-        out.append(encoded);
-    else
-        out.append('?');
-}
+    Cp936Check(const Cp936Check &) = delete;
+    Cp936Check &operator=(const Cp936Check &) = delete;
+
+    bool converts(QStringView character)
+    {
+        if (m_cd == iconv_t(-1))
+            return false;
+        const QByteArray utf8 = character.toUtf8();
+        std::lock_guard lock(m_mutex);
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        char *src = const_cast<char *>(utf8.constData());
+        size_t inLeft = size_t(utf8.size());
+        char out[16];
+        char *dst = out;
+        size_t outLeft = sizeof out;
+        return iconv(m_cd, &src, &inLeft, &dst, &outLeft) != size_t(-1) && inLeft == 0;
+    }
+
+private:
+    iconv_t m_cd;
+    std::mutex m_mutex;
+};
 
 qsizetype characterLength(QStringView text, qsizetype i)
 {
@@ -170,31 +216,54 @@ QByteArray toGbk(const QString &text)
     const Tables &t = tables();
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
-    // Table characters take at most two bytes per UTF-16 unit; the rest go through `slow`.
+    // Most characters take at most two bytes per UTF-16 unit; a four-byte form of the basic
+    // plane takes four, so the buffer grows when one comes.
     QByteArray out(n * 2, Qt::Uninitialized);
     char *dst = out.data();
-    QByteArray slow;
+    const auto makeRoom = [&](qsizetype unitsLeft) {
+        const qsizetype used = dst - out.data();
+        const qsizetype needed = used + 4 + unitsLeft * 2;
+        if (needed > out.size()) {
+            out.resize(qMax(needed, out.size() + out.size() / 2));
+            dst = out.data() + used;
+        }
+    };
     for (qsizetype i = 0; i < n;) {
         const char16_t u = p[i];
         if (u < 0x80) {
             *dst++ = char(u);
             ++i;
-        } else if (const quint16 code = t.encode(u); code != 0) {
+            continue;
+        }
+        if (const int byte = invalidByteOf(QChar(u)); byte >= 0) {
+            *dst++ = char(byte);
+            ++i;
+            continue;
+        }
+        if (characterLength(text, i) == 2) {
+            const char32_t cp = QChar::surrogateToUcs4(u, p[i + 1]);
+            i += 2;
+            if (const quint16 code = t.twoByteCodeOf(cp)) {
+                *dst++ = char(code >> 8);
+                *dst++ = char(code & 0xFF);
+                continue;
+            }
+            makeRoom(n - i);
+            writeFourBytes(supplementaryBase + uint32_t(cp - 0x10000), dst);
+            dst += 4;
+            continue;
+        }
+        ++i;
+        const uint32_t code = t.encode(u);
+        if (code == 0) {
+            *dst++ = '?'; // a lone surrogate or one of the few code points GB18030 leaves out
+        } else if (code & Tables::fourByteFlag) {
+            makeRoom(n - i);
+            writeFourBytes(code & ~Tables::fourByteFlag, dst);
+            dst += 4;
+        } else {
             *dst++ = char(code >> 8);
             *dst++ = char(code & 0xFF);
-            ++i;
-        } else {
-            const qsizetype len = characterLength(text, i);
-            slow.clear();
-            encodeThroughIconv(QStringView(text).sliced(i, len), slow);
-            // A GB18030 form may be longer than two bytes per unit: make room.
-            const qsizetype used = dst - out.data();
-            if (used + slow.size() + (n - i - len) * 2 > out.size())
-                out.resize(used + slow.size() + (n - i - len) * 2);
-            dst = out.data() + used;
-            std::memcpy(dst, slow.constData(), size_t(slow.size()));
-            dst += slow.size();
-            i += len;
         }
     }
     out.truncate(dst - out.data());
@@ -204,49 +273,50 @@ QByteArray toGbk(const QString &text)
 QString fromGbk(const char *data, qsizetype size)
 {
     const Tables &t = tables();
-    // Every byte gives at most one UTF-16 unit, except a four-byte form that gives two.
+    // Every byte gives at most one UTF-16 unit; a four-byte form gives at most two.
     QString out(size, Qt::Uninitialized);
     char16_t *dst = reinterpret_cast<char16_t *>(out.data());
     const uchar *p = reinterpret_cast<const uchar *>(data);
-    qsizetype left = size;
-    while (left > 0) {
-        const uchar b0 = p[0];
+    const uchar *const end = p + size;
+    while (p < end) {
+        const uchar b0 = *p;
         if (b0 < 0x80) {
             *dst++ = b0;
             ++p;
-            --left;
             continue;
         }
-        if (b0 >= 0x81 && b0 <= 0xFE && left >= 2) {
-            if (const char16_t u = t.decode(b0, p[1]); u != 0) {
-                *dst++ = u;
+        if (isLead(b0) && end - p >= 2) {
+            if (const char32_t c = t.decodeTwo(b0, p[1]); c != 0) {
+                if (c > 0xFFFF) {
+                    *dst++ = QChar::highSurrogate(c);
+                    *dst++ = QChar::lowSurrogate(c);
+                } else {
+                    *dst++ = char16_t(c);
+                }
                 p += 2;
-                left -= 2;
                 continue;
             }
-        }
-        if (b0 == 0x80) { // the euro sign's single byte
-            *dst++ = 0x20AC;
-            ++p;
-            --left;
-            continue;
-        }
-        // Not code page 936: a GB18030 four-byte character, or a byte that is neither.
-        if (left >= 4 && b0 >= 0x81 && b0 <= 0xFE && p[1] >= 0x30 && p[1] <= 0x39) {
-            QByteArray one;
-            if (gb18030ToUtf8().convert(reinterpret_cast<const char *>(p), 4, one) == 4) {
-                const QString decoded = QString::fromUtf8(one);
-                for (const QChar c : decoded)
-                    *dst++ = c.unicode(); // at most two units for four bytes
-                p += 4;
-                left -= 4;
-                continue;
+            if (end - p >= 4 && isDigit(p[1]) && isLead(p[2]) && isDigit(p[3])) {
+                const uint32_t index = fourByteIndex(p);
+                if (const char16_t u = t.decodeFour(index); u != 0) {
+                    *dst++ = u;
+                    p += 4;
+                    continue;
+                }
+                const char32_t cp = char32_t(0x10000 + (index - supplementaryBase));
+                if (index >= supplementaryBase && index - supplementaryBase < supplementaryCodes &&
+                    t.twoByteCodeOf(cp) == 0) {
+                    *dst++ = QChar::highSurrogate(cp);
+                    *dst++ = QChar::lowSurrogate(cp);
+                    p += 4;
+                    continue;
+                }
             }
         }
-        *dst++ = QChar::ReplacementCharacter;
-        const qsizetype skip = (b0 >= 0x81 && b0 <= 0xFE && left >= 2 && p[1] >= 0x40) ? 2 : 1;
-        p += skip;
-        left -= skip;
+        // Not the start of a character: this byte alone is kept as its invalid-byte character,
+        // and reading goes on with the next byte, so a broken lead never swallows markup.
+        *dst++ = invalidByteCharacter(b0).unicode();
+        ++p;
     }
     out.truncate(dst - reinterpret_cast<char16_t *>(out.data()));
     return out;
@@ -259,18 +329,10 @@ QString fromGbk(const QByteArray &bytes)
 
 bool fitsGbk(const QString &text)
 {
-    const Tables &t = tables();
+    static Cp936Check cp936;
     for (qsizetype i = 0; i < text.size();) {
-        const char16_t u = text.at(i).unicode();
-        if (u < 0x80 || t.encode(u) != 0) {
-            ++i;
-            continue;
-        }
         const qsizetype len = characterLength(text, i);
-        const QByteArray utf8 = QStringView(text).sliced(i, len).toUtf8();
-        QByteArray encoded;
-        if (utf8ToCp936().convert(utf8.constData(), size_t(utf8.size()), encoded) !=
-            size_t(utf8.size()))
+        if (text.at(i).unicode() >= 0x80 && !cp936.converts(QStringView(text).sliced(i, len)))
             return false;
         i += len;
     }

@@ -147,4 +147,16 @@ QString fileNameOfPath(const QString &path)
     return path.sliced(cut + 1);
 }
 
+QStringView leadingCharacters(QStringView text, qsizetype characters, bool *cut)
+{
+    qsizetype end = 0;
+    for (qsizetype counted = 0; counted < characters && end < text.size(); ++counted) {
+        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() &&
+                          text.at(end + 1).isLowSurrogate();
+        end += pair ? 2 : 1;
+    }
+    *cut = end < text.size();
+    return text.first(end);
+}
+
 } // namespace velunar::text

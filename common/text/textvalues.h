@@ -51,4 +51,9 @@ QString builtinBackgroundValue(int n);
 // so Windows paths stored in projects still give their bare names.
 QString fileNameOfPath(const QString &path);
 
+// The first `characters` characters of text, a character outside the basic plane counting as
+// one; cut tells whether text is longer. Reads no further into text than that, so a huge text costs
+// nothing.
+QStringView leadingCharacters(QStringView text, qsizetype characters, bool *cut);
+
 } // namespace velunar::text

@@ -17,6 +17,8 @@
 #include <QFont>
 #include <QImageReader>
 
+#include <iterator>
+
 namespace velunar::widgets {
 
 namespace {
@@ -66,6 +68,16 @@ Qt::Alignment alignmentOf(int value)
 bool hasFile(const QString &text)
 {
     return !text.isEmpty() && text != noFile;
+}
+
+constexpr qsizetype tokenLength = std::size(text::lineBreakTokenText) - 1;
+
+// What a text box's label shows of its text.
+QString shownOnLabel(const QString &text)
+{
+    bool cut = false;
+    const QStringView head = text::leadingCharacters(text, limits::maxShownTextCharacters, &cut);
+    return cut ? head.toString() : text;
 }
 
 // Reads the attributes of one component element; the first failed read ends the rendering.
@@ -252,9 +264,17 @@ PageRenderer::Outcome PageRenderer::render(const document::ProjectDocument &docu
             const auto stored = document.text(path);
             if (!stored)
                 return outcome;
-            const QString shown = text::tokensToLineEnds(*stored);
-            editor->setContent(shown);
-            label->setText(shown);
+            if (m_fillsTextEditors) {
+                const QString shown = text::tokensToLineEnds(*stored);
+                editor->setContent(shown);
+                label->setText(shownOnLabel(shown));
+            } else {
+                // Only the start is converted. Every shown character comes from at most one
+                // token's length of stored text, so a token cut at the end of this start lies
+                // beyond what the label shows.
+                label->setText(shownOnLabel(text::tokensToLineEnds(
+                    stored->left((limits::maxShownTextCharacters + 1) * tokenLength))));
+            }
 
             label->show();
             editor->hide();

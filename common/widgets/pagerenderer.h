@@ -18,6 +18,13 @@ class ProjectDocument;
 
 namespace velunar::widgets {
 
+namespace limits {
+// A text box's label shows at most this many characters of its text: far more than any box on
+// a screen can hold, so nothing visible is cut, while a text of hundreds of megabytes is not
+// laid out whole. The document keeps the whole text.
+inline constexpr qsizetype maxShownTextCharacters = 100000;
+} // namespace limits
+
 class ComponentTemplates;
 class PageBoard;
 struct PageComponents;
@@ -62,6 +69,9 @@ public:
     void setBuiltinBackgrounds(BuiltinBackgrounds source) { m_builtins = std::move(source); }
     // Default: the element texts are used as they are.
     void setResourcePaths(ResourcePaths paths) { m_paths = std::move(paths); }
+    // Whether a text box's hidden editor gets the text (default). The player edits nothing and
+    // turns this off: laying out a huge text in an editor nobody sees took minutes.
+    void setFillsTextEditors(bool fills) { m_fillsTextEditors = fills; }
 
     // Builds page n into components (which the caller has cleared before). Stops at the first
     // read that fails; what was made so far stays in components.
@@ -83,6 +93,7 @@ private:
     ComponentTemplates &m_templates;
     BuiltinBackgrounds m_builtins;
     ResourcePaths m_paths;
+    bool m_fillsTextEditors = true;
 };
 
 // The messages of a failed rendering.

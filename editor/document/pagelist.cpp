@@ -3,6 +3,7 @@
 #include "document/defaulttextboxes.h"
 #include "settings/settings.h"
 #include "shell/editorstate.h"
+#include "text/textvalues.h"
 #include "ui/clock.h"
 #include "ui/prompter.h"
 #include "ui/screen.h"
@@ -177,12 +178,9 @@ QString PageList::directoryText(int page, const std::optional<QString> &title)
     QString shown = QStringLiteral("无标题");
     if (title) {
         // Count characters, not UTF-16 units: a character outside the basic plane is one.
-        const QList<uint> characters = title->toUcs4();
-        shown = characters.size() > directoryTitleLength
-                    ? QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()),
-                                        directoryTitleLength) +
-                          QStringLiteral(" ...")
-                    : *title;
+        bool cut = false;
+        const QStringView head = text::leadingCharacters(*title, directoryTitleLength, &cut);
+        shown = cut ? head.toString() + QStringLiteral(" ...") : *title;
     }
     return pageName(page) + QStringLiteral(": ") + shown;
 }
@@ -193,7 +191,8 @@ QList<PageList::DirectoryItem> PageList::directoryItems() const
     const std::optional<int> count = m_state.document.childCount(rootPath);
     if (!count)
         return items;
-    for (int k = 1; k <= *count; ++k) {
+    const int listed = qMin(*count, directoryPageLimit - 1);
+    for (int k = 1; k <= listed; ++k) {
         const auto title = m_state.document.text(pagePath(k) + QStringLiteral("/文本框1"));
         items.append({k, directoryText(k, title)});
     }

@@ -43,8 +43,12 @@ public:
         int id = 0;   // the page number, also the item's command id
         QString text; // "页面k: " + the title
     };
-    // The page directory, one item per page; empty when the pages cannot be counted.
+    // The page directory, one item per page below directoryPageLimit; empty when the pages
+    // cannot be counted.
     QList<DirectoryItem> directoryItems() const;
+    // A command id of 100 or more is never a page, so the directory lists only the pages
+    // before it: those are the ones that can be chosen.
+    static constexpr int directoryPageLimit = 100;
     // "页面k: " + the first eight characters of the title (" ..." when cut), or "无标题".
     static QString directoryText(int page, const std::optional<QString> &title);
 

@@ -11,6 +11,7 @@
 #include "courseware/packedblock.h"
 #include "courseware/resourcearchive.h"
 #include "document/projectdocument.h"
+#include "text/gbk.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <optional>
 
 using namespace velunar::courseware;
@@ -30,6 +32,12 @@ using velunar::document::ProjectDocument;
 using velunar::editor::carriedBackground;
 
 namespace {
+
+// Milliseconds of processor time since start: a busy machine does not count.
+qint64 cpuMs(std::clock_t start)
+{
+    return qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
+}
 
 QStringList entriesOf(const QString &folder)
 {
@@ -678,4 +686,31 @@ TEST_F(PackagerTest, AFullDiskWhileCopyingStopsPackaging)
     EXPECT_TRUE(packager.message().text.contains(QStringLiteral("film.avi")));
     EXPECT_FALSE(QFileInfo::exists(disk + QStringLiteral("/out/item/视频/film.avi")));
     EXPECT_FALSE(QFileInfo::exists(disk + QStringLiteral("/out/课件1")));
+}
+
+TEST_F(PackagerTest, CollectingALargeProjectTakesLinearTime)
+{
+    // 20,000 pages: every text of a page was found by a search through all pages.
+    constexpr int pages = 20000;
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n<课件>");
+    for (int k = 1; k <= pages; ++k) {
+        text += QStringLiteral("\r\n\t<页面%1 顺序=\"%1\">D:\\图\\%1.jpg\r\n\t\t<视频框1>"
+                               "D:\\v\\%1.avi</视频框1>\r\n\t</页面%1>")
+                    .arg(k);
+    }
+    text += QStringLiteral("\r\n</课件>");
+    ProjectDocument document;
+    ASSERT_TRUE(document.loadFromBytes(velunar::text::toGbk(text)));
+
+    Packager packager = packagerFor("1");
+    ASSERT_TRUE(packager.createOutputFolder(path(QStringLiteral("out"))));
+    const std::clock_t started = std::clock();
+    ASSERT_TRUE(packager.collect(document, QStringLiteral("/p/课件1.epm")));
+    EXPECT_LT(cpuMs(started), 2000);
+    EXPECT_EQ(packager.collected(Packager::Pictures).size(), pages);
+    EXPECT_EQ(packager.collected(Packager::Videos).last(), QStringLiteral("D:\\v\\20000.avi"));
+    EXPECT_EQ(packager.workingCopy().text(QStringLiteral("@1/页面20000")),
+              QStringLiteral("20000.jpg"));
+    EXPECT_EQ(packager.workingCopy().text(QStringLiteral("@1/页面20000/视频框1")),
+              QStringLiteral("20000.avi"));
 }

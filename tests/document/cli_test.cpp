@@ -90,3 +90,15 @@ TEST(Cli, DocumentCommands)
     EXPECT_EQ(readFile(copy), readFile(sample));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.epm"))));
 }
+
+TEST(Cli, RoundtripKeepsRareAndInvalidBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("原.epm"));
+    const QString copy = dir.filePath(QStringLiteral("副本.epm"));
+    ASSERT_TRUE(writeFile(source, rawBytesProject()));
+    const CliRun r = cli({QStringLiteral("roundtrip"), source, copy});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(readFile(copy), rawBytesProject());
+}

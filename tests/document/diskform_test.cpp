@@ -223,3 +223,25 @@ TEST(DiskForm, CharactersOutsideCodePage936SurviveInGb18030Form)
     EXPECT_EQ(sample.text(QStringLiteral("@1/页面2/文本框1")),
               QStringLiteral("吉字的异体：\U00020BB7"));
 }
+
+TEST(DiskForm, RareAndInvalidBytesSurviveLoadAndSaveUnchanged)
+{
+    const QByteArray file = rawBytesProject();
+    ProjectDocument doc;
+    ASSERT_TRUE(doc.loadFromBytes(file)) << doc.errorString().toStdString();
+    ASSERT_EQ(doc.childCount(QStringLiteral("@1/页面1")), int(std::size(rawByteCases)));
+    EXPECT_EQ(doc.toBytes(), file);
+    EXPECT_EQ(doc.text(QStringLiteral("@1/页面1/@2")), QStringLiteral("€"));
+
+    // A text changed in the editor keeps the bytes of the ones left alone.
+    ASSERT_TRUE(doc.setText(QStringLiteral("@1/页面1/@1"), QStringLiteral("新")));
+    ProjectDocument reread;
+    ASSERT_TRUE(reread.loadFromBytes(doc.toBytes()));
+    for (int i = 2; i <= int(std::size(rawByteCases)); ++i) {
+        SCOPED_TRACE(rawByteCases[i - 1].what);
+        const QString path = QStringLiteral("@1/页面1/@%1").arg(i);
+        EXPECT_EQ(toGbk(*reread.text(path)), rawByteCases[i - 1].bytes);
+        EXPECT_EQ(toGbk(*reread.attribute(path, QStringLiteral("字体"))),
+                  rawByteCases[i - 1].bytes);
+    }
+}

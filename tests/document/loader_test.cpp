@@ -111,8 +111,9 @@ TEST(Loader, LargeInputsLoadInLinearTime)
 
 TEST(Loader, BrokenGbkBytesDoNotBreakTheMarkup)
 {
-    // A lone lead byte before "<" must not swallow the tag.
+    // A lone lead byte before "<" must not swallow the tag, and is saved as it was.
     ProjectDocument doc;
     ASSERT_TRUE(doc.loadFromBytes(QByteArray("<r>\x81</r>")));
-    EXPECT_EQ(doc.text(QStringLiteral("@1")), QStringLiteral("\uFFFD"));
+    EXPECT_EQ(doc.text(QStringLiteral("@1")), QString(velunar::text::invalidByteCharacter(0x81)));
+    EXPECT_TRUE(doc.toBytes().endsWith("\r\n<r>\x81</r>"));
 }

@@ -5,6 +5,7 @@
 
 #include "settings/inifile.h"
 #include "settings/settings.h"
+#include "text/gbk.h"
 #include "text/textvalues.h"
 #include "widgets/pageboard.h"
 #include "widgets/transparentlabel.h"
@@ -18,11 +19,19 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <ctime>
+
 using namespace pagetest;
 using namespace velunar;
 using editor::PageWindow;
 
 namespace {
+
+// Milliseconds of processor time since start: a busy machine does not count.
+qint64 cpuMs(std::clock_t start)
+{
+    return qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
+}
 
 // A project of n pages; page k's title box holds "标题k".
 void makePages(ProjectDocument &document, int n, const QString &root = QStringLiteral("#背景2"))
@@ -92,6 +101,7 @@ private slots:
     void pageDirectory();
     void directoryRouting();
     void pageBackground();
+    void largeProjectInLinearTime();
 };
 
 void PageListTest::insertOnSecondOfThree()
@@ -369,6 +379,48 @@ void PageListTest::pageBackground()
     QCOMPARE(f.state.document.text(QStringLiteral("@1")), QStringLiteral("#背景5"));
     QVERIFY(f.state.dirty);
     QVERIFY(f.prompter.prompts().isEmpty());
+}
+
+void PageListTest::largeProjectInLinearTime()
+{
+    // 20,000 pages: the directory's titles and the renaming of insert and delete each searched
+    // all pages for every page they named, and each directory item the items before it.
+    constexpr int pages = 20000;
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n<课件>#背景2");
+    for (int k = 1; k <= pages; ++k) {
+        text += QStringLiteral("\r\n\t<页面%1 顺序=\"%1\">#背景1\r\n\t\t<文本框1 左边=\"10\" "
+                               "顶边=\"10\" 宽度=\"200\" 高度=\"60\" 对齐方式=\"0\" "
+                               "允许多行=\"真\" 文本颜色=\"0\" 字体=\"宋体,18,假,假,假,假\">标题%1"
+                               "</文本框1>\r\n\t</页面%1>")
+                    .arg(k);
+    }
+    text += QStringLiteral("\r\n</课件>");
+    PageFixture f;
+    QVERIFY(f.state.document.loadFromBytes(text::toGbk(text)));
+    auto window = f.openWindow();
+    const ProjectDocument &d = f.state.document;
+
+    const std::clock_t started = std::clock();
+    window->fillPageDirectory();
+    const QList<QAction *> actions = window->pageDirectory()->actions();
+    // Only the pages that can be chosen: a command id of 100 or more is never a page.
+    QCOMPARE(actions.size(), 2 * 99 - 1);
+    QCOMPARE(actions.last()->text(), QStringLiteral("页面99: 标题99"));
+
+    click(*window, QStringLiteral("插入页面按钮"));
+    QCOMPARE(d.childCount(QStringLiteral("@1")), pages + 1);
+    QCOMPARE(titleOf(d, 2), QStringLiteral("标题1"));
+    QCOMPARE(titleOf(d, pages + 1), QStringLiteral("标题20000"));
+    QCOMPARE(orderOf(d, pages + 1), QString::number(pages + 1));
+
+    f.clock.advance(1000);
+    f.prompter.answerMessage(ui::Prompter::Answer::Ok);
+    click(*window, QStringLiteral("删除页面按钮"));
+    QCOMPARE(d.childCount(QStringLiteral("@1")), pages);
+    QCOMPARE(titleOf(d, 1), QStringLiteral("标题1"));
+    QCOMPARE(titleOf(d, pages), QStringLiteral("标题20000"));
+    QCOMPARE(pageLabel(*window), QStringLiteral("第 1 页共 20000 页"));
+    QVERIFY2(cpuMs(started) < 2000, qPrintable(QString::number(cpuMs(started))));
 }
 
 QTEST_MAIN(PageListTest)

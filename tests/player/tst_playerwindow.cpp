@@ -9,6 +9,8 @@
 #include "media/mediaplayer.h"
 #include "playerresources.h"
 #include "playerwindow.h"
+#include "text/gbk.h"
+#include "text/textvalues.h"
 #include "ui/fixedscreen.h"
 #include "ui/manualclock.h"
 #include "ui/scriptedmodalrunner.h"
@@ -17,7 +19,9 @@
 #include "widgets/flashframe.h"
 #include "widgets/pageboard.h"
 #include "widgets/picturebox.h"
+#include "widgets/pagerenderer.h"
 #include "widgets/picturebutton.h"
+#include "widgets/transparentlabel.h"
 #include "widgets/videoboard.h"
 
 #include <QAbstractButton>
@@ -32,12 +36,20 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <ctime>
+
 using namespace velunar;
 using playertest::FakeMci;
 using playertest::ProjectBuilder;
 using Icon = player::PlayerMusic::Icon;
 
 namespace {
+
+// Milliseconds of processor time since start: a busy machine does not count.
+qint64 cpuMs(std::clock_t start)
+{
+    return qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
+}
 
 const QString automatic = QStringLiteral("自动播放");
 const QString onClick = QStringLiteral("点击后播放");
@@ -72,6 +84,12 @@ private:
         const QString path = m_dir.filePath(QStringLiteral("课件 项目.epm"));
         if (!project.save(path))
             return nullptr;
+        return openFile(path, startPage, resourceFolder);
+    }
+
+    std::unique_ptr<player::PlayerWindow> openFile(const QString &path, int startPage = 1,
+                                                   const QString &resourceFolder = QString())
+    {
         player::PlayerSetup setup;
         setup.preview = resourceFolder.isEmpty();
         setup.resourceFolder = resourceFolder;
@@ -189,6 +207,62 @@ private slots:
                                      QStringLiteral("页面3: 无标题")}));
         window->pageDirectory()->actions().at(4)->trigger(); // page 3 (after two separators)
         QCOMPARE(window->currentPage(), 3);
+    }
+
+    void largeProjectOpensInLinearTime()
+    {
+        // 80,000 pages without components, 3.5 MB: filling the directory searched all pages for
+        // each page's title, and each menu item added searched the items before it, 85 s in all.
+        constexpr int pages = 80000;
+        QString text =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n<课件>#背景1");
+        for (int k = 1; k <= pages; ++k)
+            text += QStringLiteral("\r\n\t<页面%1 顺序=\"%1\">#背景1</页面%1>").arg(k);
+        text += QStringLiteral("\r\n</课件>");
+        const QString path = m_dir.filePath(QStringLiteral("大.epm"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text::toGbk(text));
+        file.close();
+
+        std::clock_t started = std::clock();
+        auto window = openFile(path);
+        QVERIFY(window);
+        QCOMPARE(pageLabel(*window), QStringLiteral("第 1 页共 80000 页"));
+        // The directory lists the pages a reader can jump to, those before 100.
+        const QList<QAction *> items = window->pageDirectory()->actions();
+        QCOMPARE(items.size(), 2 * 99 - 1);
+        QCOMPARE(items.last()->text(), QStringLiteral("页面99: 无标题"));
+        QVERIFY2(cpuMs(started) < 2000, qPrintable(QString::number(cpuMs(started))));
+
+        started = std::clock();
+        window->jumpToPage(pages);
+        QCOMPARE(pageLabel(*window), QStringLiteral("第 80000 页共 80000 页"));
+        QVERIFY2(cpuMs(started) < 2000, qPrintable(QString::number(cpuMs(started))));
+        QCOMPARE(m_prompter.messageTexts(), QStringList(2, widgets::emptyPageMessage()));
+    }
+
+    void hugeTextBoxShowsItsStartQuickly()
+    {
+        // A text box of three million characters in two paragraphs: the player laid it all out in
+        // a hidden editor, 90 s and 1 GB for 200 MB.
+        ProjectBuilder project(1);
+        QString huge = QStringLiteral("第0行：汉字") + text::lineBreakToken();
+        while (huge.size() < 3000000)
+            huge += QStringLiteral("课件文本汉字");
+        project.document().setText(QStringLiteral("@1/页面1/文本框1"), huge);
+        const std::clock_t started = std::clock();
+        auto window = open(project);
+        QVERIFY(window);
+        window->grab();
+        QVERIFY2(cpuMs(started) < 2000, qPrintable(QString::number(cpuMs(started))));
+        QCOMPARE(window->components().textLabels.size(), 1);
+        const QString shown = window->components().textLabels.first()->text();
+        QCOMPARE(shown.size(), widgets::limits::maxShownTextCharacters);
+        QVERIFY(shown.startsWith(QStringLiteral("第0行：汉字\n课件文本汉字课件")));
+        QCOMPARE(window->document().text(QStringLiteral("@1/页面1/文本框1")), huge);
+        QCOMPARE(window->pageDirectory()->actions().first()->text(),
+                 QStringLiteral("页面1: 第0行：汉字★○ ..."));
     }
 
     void videoShowsThePlaceholderAndAnimationsPlay()
