@@ -256,6 +256,11 @@ QString ProjectDocument::rootName() const
     return m_root ? unescapeStored(m_root->storedName()) : QString();
 }
 
+void ProjectDocument::setRootElement(std::unique_ptr<Element> root)
+{
+    m_root = std::move(root);
+}
+
 QString ProjectDocument::errorString() const
 {
     return m_error;
