@@ -1,13 +1,12 @@
 #pragma once
 
 #include "lesson.h"
+#include "projectdocument.h"
 
 #include <QByteArray>
 #include <QString>
 
 namespace velunar::document {
-
-class ProjectDocument;
 
 // The one place where a lesson meets the project document: the lesson is read from the element
 // tree and written back to it, so everything the model keeps as read reaches the file unchanged.

@@ -7,6 +7,7 @@
 #include "courseware/coursewarereader.h"
 #include "courseware/packager.h"
 #include "courseware/packedblock.h"
+#include "document/lessonio.h"
 #include "document/projectdocument.h"
 
 #include <QBuffer>
@@ -111,7 +112,8 @@ Packager packagerFor(const char *mode)
 bool package(Packager &packager, const ProjectDocument &document, const QString &outputFolder,
              const QString &projectPath = QStringLiteral("/home/t/课件1.epm"))
 {
-    return packager.run(outputFolder, document, projectPath, [] { return true; });
+    return packager.run(outputFolder, velunar::document::LessonIO::read(document), projectPath,
+                        [] { return true; });
 }
 
 // The packaged project of a courseware executable, loaded.
@@ -394,7 +396,8 @@ TEST_F(PackagerTest, CollectingReadsTheDocumentInMemoryAndLeavesItUnchanged)
     const QString out = path(QStringLiteral("out"));
     Packager packager = packagerFor("1");
     ASSERT_TRUE(packager.createOutputFolder(out));
-    ASSERT_TRUE(packager.collect(project.document(), QStringLiteral("/p/课件1.epm")));
+    ASSERT_TRUE(packager.collect(velunar::document::LessonIO::read(project.document()),
+                                 QStringLiteral("/p/课件1.epm")));
     EXPECT_EQ(project.document().toBytes(), before);
     EXPECT_EQ(packager.collected(Packager::Pictures),
               QStringList({QStringLiteral("C:\\老师\\背景.bmp")}));
@@ -403,7 +406,7 @@ TEST_F(PackagerTest, CollectingReadsTheDocumentInMemoryAndLeavesItUnchanged)
               QStringList({QStringLiteral("C:\\a\\1.mp3"), QStringLiteral("/home/b/2.mp3")}));
     EXPECT_TRUE(packager.collected(Packager::Documents).isEmpty());
 
-    const ProjectDocument &copy = packager.workingCopy();
+    const ProjectDocument copy = velunar::document::LessonIO::write(packager.workingCopy());
     EXPECT_EQ(copy.text(page), QStringLiteral("背景.bmp"));
     EXPECT_EQ(copy.text(page + QStringLiteral("/文本框1")), QStringLiteral("C:\\不是文件"));
     EXPECT_EQ(copy.text(page + QStringLiteral("/视频框2")), QStringLiteral("课.avi"));
@@ -414,7 +417,7 @@ TEST_F(PackagerTest, CollectingReadsTheDocumentInMemoryAndLeavesItUnchanged)
     // Without a document there is nothing to collect.
     Packager unread = packagerFor("1");
     ASSERT_TRUE(unread.createOutputFolder(path(QStringLiteral("out2"))));
-    EXPECT_FALSE(unread.collect(ProjectDocument(), QStringLiteral("/p/x.epm")));
+    EXPECT_FALSE(unread.collect(velunar::document::Lesson(), QStringLiteral("/p/x.epm")));
     EXPECT_EQ(unread.message().text, QStringLiteral("项目文件读取失败!"));
 }
 
@@ -469,7 +472,8 @@ TEST_F(PackagerTest, DeclinedOrFailedRunsReportAndLeaveNoTemporaryFiles)
     Packager declined = packagerFor("2");
     QStringList statuses;
     declined.setStatusHandler([&](const QString &text) { statuses.append(text); });
-    EXPECT_FALSE(declined.run(path(QStringLiteral("no")), project.document(),
+    EXPECT_FALSE(declined.run(path(QStringLiteral("no")),
+                              velunar::document::LessonIO::read(project.document()),
                               QStringLiteral("/p/课件1.epm"), [] { return false; }));
     EXPECT_EQ(statuses.last(), QStringLiteral("项目打包被取消..."));
     EXPECT_TRUE(entriesOf(path(QStringLiteral("no"))).isEmpty());
