@@ -533,6 +533,7 @@ void PageRenderTest::opensThroughTheModalRunner()
     addTextBox(f.doc, 1, 1, QStringLiteral("a"));
     addPage(f.doc, 2);
     addTextBox(f.doc, 2, 1, QStringLiteral("b"));
+    f.openLesson();
     QString label;
     f.runner.onNext([&label](QDialog &dialog) {
         label = dialog.findChild<QLabel *>(QStringLiteral("页码标签"))->text();

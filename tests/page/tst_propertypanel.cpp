@@ -757,7 +757,7 @@ void PropertyPanelTest::fileDialogs()
     QVERIFY(ellipsis->isVisible());
     const QString before = f.document().text(page1 + item).value();
 
-    // Cancelled: nothing changes but the dirty flag.
+    // Cancelled: nothing changes and nothing is recorded.
     f.prompter.answerOpenFile(QString());
     QTest::mouseClick(ellipsis, Qt::LeftButton);
     QCOMPARE(f.prompter.prompts().size(), 1);
@@ -765,7 +765,7 @@ void PropertyPanelTest::fileDialogs()
     QCOMPARE(dialog.title, title);
     QCOMPARE(dialog.filter, filter);
     QCOMPARE(dialog.fileName, initial);
-    QVERIFY(f.state.isModified());
+    QVERIFY(!f.state.isModified());
     QCOMPARE(f.document().text(page1 + item).value(), before);
     QCOMPARE(p.cell(row), initial);
 
@@ -826,7 +826,7 @@ void PropertyPanelTest::unsupportedAnimation()
         QCOMPARE(p.cell(4), QStringLiteral("/media/片头.swf"));
         QCOMPARE(f.document().text(page1 + QStringLiteral("动画框1")).value(),
                  QStringLiteral("/media/片头.swf"));
-        QVERIFY(f.state.isModified());
+        QVERIFY(!f.state.isModified());
     }
 }
 
