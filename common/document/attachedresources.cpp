@@ -16,6 +16,11 @@ AttachedResources::AttachedResources(const Element &element)
 {
 }
 
+AttachedResources::AttachedResources(std::unique_ptr<Element> element)
+    : m_element(std::move(element))
+{
+}
+
 AttachedResources::AttachedResources(const AttachedResources &other)
     : m_element(std::make_unique<Element>(*other.m_element))
 {

@@ -19,6 +19,7 @@ public:
     // A new element "附加资源" with the count "0" and no lists.
     AttachedResources();
     explicit AttachedResources(const Element &element);
+    explicit AttachedResources(std::unique_ptr<Element> element);
     AttachedResources(const AttachedResources &other);
     AttachedResources &operator=(const AttachedResources &other);
     AttachedResources(AttachedResources &&) noexcept;

@@ -3,6 +3,7 @@
 #include "storedtext.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velunar::document {
 
@@ -53,6 +54,11 @@ bool Element::removeChild(const Element *child)
         return false;
     m_children.erase(it);
     return true;
+}
+
+std::vector<std::unique_ptr<Element>> Element::takeChildren()
+{
+    return std::exchange(m_children, {});
 }
 
 } // namespace velunar::document

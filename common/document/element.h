@@ -41,6 +41,8 @@ public:
     Element *appendChild(std::unique_ptr<Element> child);
     // Removes (and destroys) child; false when it is not a child of this element.
     bool removeChild(const Element *child);
+    // Hands all children over in document order; the element is left without children.
+    std::vector<std::unique_ptr<Element>> takeChildren();
 
 private:
     QString m_name;

@@ -13,19 +13,23 @@ Lesson::Lesson(const QString &rootName)
 {
 }
 
-Lesson::Lesson(const Element &root) : m_header(std::make_unique<Element>(shallowCopy(root)))
+Lesson::Lesson(const Element &root) : Lesson(std::make_unique<Element>(root)) {}
+
+Lesson::Lesson(std::unique_ptr<Element> root)
+    : m_header(std::make_unique<Element>(shallowCopy(*root)))
 {
-    m_children.reserve(size_t(root.childCount()));
-    for (qsizetype i = 0; i < root.childCount(); ++i) {
-        const Element &child = *root.child(i);
-        const int number = LessonPage::numberOfName(elementName(child));
+    std::vector<std::unique_ptr<Element>> children = root->takeChildren();
+    root.reset();
+    m_children.reserve(children.size());
+    for (std::unique_ptr<Element> &child : children) {
+        const int number = LessonPage::numberOfName(elementName(*child));
         // A second element of a page's name is not that page: it stays as it is.
         if (number > 0 && !m_pages.contains(number)) {
-            auto page = std::make_unique<LessonPage>(child);
+            auto page = std::make_unique<LessonPage>(std::move(child));
             m_pages.insert(number, page.get());
             m_children.emplace_back(std::move(page));
         } else {
-            m_children.emplace_back(std::make_shared<const Element>(child));
+            m_children.emplace_back(std::shared_ptr<const Element>(std::move(child)));
         }
     }
 }

@@ -29,6 +29,8 @@ public:
     explicit Lesson(const QString &rootName);
     // The lesson of an element tree (its root element).
     explicit Lesson(const Element &root);
+    // The same, taking the tree over, so a large project is not held twice while it is read.
+    explicit Lesson(std::unique_ptr<Element> root);
     Lesson(const Lesson &other);
     Lesson &operator=(const Lesson &other);
     Lesson(Lesson &&) noexcept;

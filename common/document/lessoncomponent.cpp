@@ -49,6 +49,14 @@ std::optional<LessonComponent> LessonComponent::fromElement(const Element &eleme
     return LessonComponent(std::make_unique<Element>(element), *name);
 }
 
+std::optional<LessonComponent> LessonComponent::adopt(std::unique_ptr<Element> &element)
+{
+    const std::optional<ComponentName> name = parseComponentName(elementName(*element));
+    if (!name)
+        return std::nullopt;
+    return LessonComponent(std::move(element), *name);
+}
+
 LessonComponent::LessonComponent(const LessonComponent &other)
     : m_element(std::make_unique<Element>(*other.m_element)), m_kind(other.m_kind),
       m_number(other.m_number)

@@ -25,6 +25,9 @@ public:
     LessonComponent(ComponentKind kind, int number, const QString &text = QString());
     // A component from an element whose name is a component name; nullopt for any other.
     static std::optional<LessonComponent> fromElement(const Element &element);
+    // The same, taking the element over; an element that names no component stays with the
+    // caller.
+    static std::optional<LessonComponent> adopt(std::unique_ptr<Element> &element);
 
     LessonComponent(const LessonComponent &other);
     LessonComponent &operator=(const LessonComponent &other);

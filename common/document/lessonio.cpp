@@ -25,7 +25,7 @@ bool LessonIO::load(const QString &filePath, Lesson &lesson, QString *error)
     if (error)
         *error = loaded ? QString() : document.errorString();
     if (loaded)
-        lesson = read(document);
+        lesson = Lesson(document.takeRootElement());
     return loaded;
 }
 
@@ -36,7 +36,7 @@ bool LessonIO::loadFromBytes(const QByteArray &bytes, Lesson &lesson, QString *e
     if (error)
         *error = loaded ? QString() : document.errorString();
     if (loaded)
-        lesson = read(document);
+        lesson = Lesson(document.takeRootElement());
     return loaded;
 }
 

@@ -26,21 +26,23 @@ LessonPage::LessonPage(int number, const QString &background)
     m_header->attributes().push_back({escapeStored(orderAttribute), QString::number(number)});
 }
 
-LessonPage::LessonPage(const Element &element)
-    : m_header(std::make_unique<Element>(shallowCopy(element)))
+LessonPage::LessonPage(const Element &element) : LessonPage(std::make_unique<Element>(element)) {}
+
+LessonPage::LessonPage(std::unique_ptr<Element> element)
+    : m_header(std::make_unique<Element>(shallowCopy(*element)))
 {
     bool haveResources = false;
-    m_children.reserve(size_t(element.childCount()));
-    for (qsizetype i = 0; i < element.childCount(); ++i) {
-        const Element &child = *element.child(i);
-        if (std::optional<LessonComponent> component = LessonComponent::fromElement(child)) {
+    std::vector<std::unique_ptr<Element>> children = element->takeChildren();
+    m_children.reserve(children.size());
+    for (std::unique_ptr<Element> &child : children) {
+        if (std::optional<LessonComponent> component = LessonComponent::adopt(child)) {
             m_children.emplace_back(std::move(*component));
         } else if (!haveResources &&
-                   storedEquals(child.storedName(), AttachedResources::elementName())) {
+                   storedEquals(child->storedName(), AttachedResources::elementName())) {
             haveResources = true;
-            m_children.emplace_back(AttachedResources(child));
+            m_children.emplace_back(AttachedResources(std::move(child)));
         } else {
-            m_children.emplace_back(std::make_shared<const Element>(child));
+            m_children.emplace_back(std::shared_ptr<const Element>(std::move(child)));
         }
     }
 }

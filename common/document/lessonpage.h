@@ -28,6 +28,8 @@ public:
     LessonPage(int number, const QString &background);
     // A page from its element (components, the first "附加资源", the rest kept as they are).
     explicit LessonPage(const Element &element);
+    // The same, taking the element over.
+    explicit LessonPage(std::unique_ptr<Element> element);
     LessonPage(const LessonPage &other);
     LessonPage &operator=(const LessonPage &other);
     LessonPage(LessonPage &&) noexcept;
