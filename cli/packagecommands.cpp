@@ -4,7 +4,7 @@
 #include "command.h"
 #include "courseware/configurationblock.h"
 #include "courseware/packager.h"
-#include "document/projectdocument.h"
+#include "document/lessonio.h"
 
 #include <QElapsedTimer>
 
@@ -76,10 +76,10 @@ int packageCommand(const QStringList &arguments)
         return failWith(QStringLiteral("usage: package PROJECT OUTDIR [--mode 1|2|3] "
                                        "[--resolution W*H]"));
     const QString projectPath = args.at(0);
-    document::ProjectDocument document;
-    if (!document.load(projectPath))
-        return failWith(
-            QStringLiteral("项目文件读取失败! %1: %2").arg(projectPath, document.errorString()));
+    document::Lesson lesson;
+    QString error;
+    if (!document::LessonIO::load(projectPath, lesson, &error))
+        return failWith(QStringLiteral("项目文件读取失败! %1: %2").arg(projectPath, error));
 
     Packager packager(options,
                       {velunar::editor::carriedPlayerProgram(), velunar::editor::carriedBackground},
@@ -90,7 +90,7 @@ int packageCommand(const QStringList &arguments)
         [&lines](qint64 value, qint64 maximum) { lines.progress(value, maximum); });
     QElapsedTimer timer;
     timer.start();
-    if (!packager.run(args.at(1), document, projectPath, [] { return true; }))
+    if (!packager.run(args.at(1), lesson, projectPath, [] { return true; }))
         return failWith(packager.message().text);
     printError(packager.message().text);
     printLine(QStringLiteral("%1 (mode %2, %3 ms)")

@@ -3,7 +3,7 @@
 #include "command.h"
 
 #include "carried/carriedfiles.h"
-#include "document/projectdocument.h"
+#include "document/lessonio.h"
 #include "platform/fonts.h"
 #include "widgets/componenttemplates.h"
 #include "widgets/pageboard.h"
@@ -63,9 +63,10 @@ int renderPage(const QStringList &args)
         return 2;
     }
 
-    document::ProjectDocument document;
-    if (!document.load(file)) {
-        printError(widgets::projectReadFailedMessage() + QLatin1Char(' ') + document.errorString());
+    document::Lesson lesson;
+    QString error;
+    if (!document::LessonIO::load(file, lesson, &error)) {
+        printError(widgets::projectReadFailedMessage() + QLatin1Char(' ') + error);
         return 1;
     }
 
@@ -84,7 +85,7 @@ int renderPage(const QStringList &args)
         });
 
     widgets::PageComponents components;
-    const auto outcome = renderer.render(document, page, components);
+    const auto outcome = renderer.render(lesson, page, components);
     using Status = widgets::PageRenderer::Outcome::Status;
     if (outcome.status == Status::ReadFailed) {
         printError(widgets::projectReadFailedMessage());

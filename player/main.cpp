@@ -45,10 +45,10 @@ void reportSelfTest(const player::PlayerStartup &startup, player::PlayerWindow &
     const player::PlayerSetup &setup = window.setup();
     if (setup.preview)
         printLine(QStringLiteral("preview: %1 project %2")
-                      .arg(window.document().rootName(), setup.projectPath));
+                      .arg(window.lesson().name(), setup.projectPath));
     else
         printLine(QStringLiteral("courseware: %1 mode %2 resolution %3 project %4 resources %5")
-                      .arg(window.document().rootName(), startup.mode(), startup.resolution(),
+                      .arg(window.lesson().name(), startup.mode(), startup.resolution(),
                            setup.projectPath, setup.resourceFolder));
     const auto *label = window.findChild<QLabel *>(QStringLiteral("页码标签"));
     printLine(QStringLiteral("page: ") + (label ? label->text() : QString()));

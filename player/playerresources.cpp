@@ -15,7 +15,7 @@ int openAttachedResources(PlayerWindow &player)
 {
     const PlayerSeams &seams = player.seams();
     widgets::AttachedResourcesWindow::Context context;
-    context.document = &player.document();
+    context.lesson = &player.lesson();
     context.page = player.currentPage();
     context.mode = widgets::AttachedResourcesWindow::Mode::Player;
     context.prompter = seams.prompter;

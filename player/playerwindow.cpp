@@ -1,5 +1,6 @@
 #include "playerwindow.h"
 
+#include "document/lessonio.h"
 #include "platform/regularfile.h"
 #include "text/textvalues.h"
 #include "ui/clock.h"
@@ -140,7 +141,7 @@ PlayerWindow::~PlayerWindow()
     // Every box still sounding ends with the window, global boxes of earlier pages included.
     m_music.stopAll();
     clearPage();
-    m_document.close();
+    m_lesson = document::Lesson();
 }
 
 void PlayerWindow::buildControls()
@@ -263,10 +264,10 @@ QString PlayerWindow::resourcePath(const QString &category, const QString &text)
 
 void PlayerWindow::start()
 {
-    m_document.load(m_setup.projectPath);
+    document::LessonIO::load(m_setup.projectPath, m_lesson);
     // Page numbers of the directory and the music records follow the page count.
-    if (const std::optional<int> count = m_document.childCount(QStringLiteral("@1")))
-        m_pageCount = *count;
+    if (!m_lesson.isEmpty())
+        m_pageCount = m_lesson.childCount();
     fillPageDirectory();
     m_routing = true;
     showPage(m_setup.startPage);
@@ -321,17 +322,19 @@ bool PlayerWindow::routeMenuCommand(int id)
 void PlayerWindow::fillPageDirectory()
 {
     m_directory->clear();
-    const std::optional<int> count = m_document.childCount(QStringLiteral("@1"));
-    if (!count)
+    if (m_lesson.isEmpty())
         return;
     // Only the pages a reader can jump to: a command of 100 or more is never a page. Listing
     // every page of a large project also cost time that grows with the square of the items.
-    const int listed = qMin(*count, directoryRoutingLimit - 1);
+    const int listed = qMin(m_lesson.childCount(), directoryRoutingLimit - 1);
     for (int k = 1; k <= listed; ++k) {
         if (k > 1)
             m_directory->addSeparator();
-        const auto title =
-            m_document.text(widgets::PageRenderer::pagePath(k) + QStringLiteral("/文本框1"));
+        std::optional<QString> title;
+        if (const document::LessonPage *page = m_lesson.page(k)) {
+            if (const document::LessonComponent *box = page->component(QStringLiteral("文本框1")))
+                title = box->text();
+        }
         m_directory->addAction(pageDirectoryText(k, title))->setData(k);
     }
 }
@@ -350,7 +353,7 @@ void PlayerWindow::clearPage()
 void PlayerWindow::showPage(int n)
 {
     m_page = n;
-    const widgets::PageRenderer::Outcome outcome = m_renderer->render(m_document, n, m_components);
+    const widgets::PageRenderer::Outcome outcome = m_renderer->render(m_lesson, n, m_components);
     m_board->update();
     updatePageLabelContrast();
     if (outcome.pageCount) {
@@ -376,23 +379,22 @@ bool PlayerWindow::startMusicBoxes(int page)
 {
     for (widgets::PictureButton *button : std::as_const(m_components.musicButtons)) {
         const int k = widgets::tagOf(button) - widgets::musicButtonTagOffset;
-        const QString path =
-            widgets::PageRenderer::pagePath(page) + QStringLiteral("/音乐框") + QString::number(k);
-        const std::optional<QString> file = m_document.text(path);
-        if (!file) {
+        const document::LessonComponent *box = musicBox(page, k);
+        if (!box) {
             tell(widgets::projectReadFailedMessage());
             return false;
         }
-        if (*file == noFile)
+        const QString file = box->text();
+        if (file == noFile)
             continue;
-        const auto mode = m_document.attribute(path, QStringLiteral("播放方式"));
-        const auto repeat = m_document.attribute(path, QStringLiteral("播放次数"));
-        const auto global = m_document.attribute(path, QStringLiteral("全局播放"));
+        const auto mode = box->value(document::ComponentProperty::PlayMode);
+        const auto repeat = box->value(document::ComponentProperty::PlayCount);
+        const auto global = box->value(document::ComponentProperty::GlobalPlay);
         if (!mode || !repeat || !global) {
             tell(widgets::projectReadFailedMessage());
             return false;
         }
-        m_music.boxShown(page, {k, *file, *mode, *repeat, *global});
+        m_music.boxShown(page, {k, file, *mode, *repeat, *global});
         m_musicTimer.start(musicTimerMs);
     }
     return true;
@@ -404,12 +406,16 @@ void PlayerWindow::startAnimations()
     for (widgets::FlashFrame *frame : frames) {
         frame->setSoundEnabled(m_seams.animationSound);
         const int k = widgets::tagOf(frame) - widgets::animationFrameTagOffset;
-        const auto text = m_document.text(widgets::PageRenderer::pagePath(m_page) +
-                                          QStringLiteral("/动画框") + QString::number(k));
-        if (!text || *text == noFile || text->isEmpty())
+        const document::LessonPage *page = m_lesson.page(m_page);
+        const document::LessonComponent *box =
+            page
+                ? page->component(document::componentName(document::ComponentKind::AnimationBox, k))
+                : nullptr;
+        const QString text = box ? box->text() : QString();
+        if (text == noFile || text.isEmpty())
             continue;
         const std::optional<QByteArray> bytes = platform::readRegularFile(
-            resourcePath(QStringLiteral("动画"), *text), platform::FileKind::Animation);
+            resourcePath(QStringLiteral("动画"), text), platform::FileKind::Animation);
         if (!bytes)
             continue; // a missing file leaves the box empty
         const widgets::FlashFrame::Conversion converted = widgets::FlashFrame::convert(*bytes);
@@ -421,15 +427,21 @@ void PlayerWindow::startAnimations()
 void PlayerWindow::musicClicked(QWidget *button)
 {
     const int k = widgets::tagOf(button) - widgets::musicButtonTagOffset;
-    const std::optional<QString> file = m_document.text(
-        widgets::PageRenderer::pagePath(m_page) + QStringLiteral("/音乐框") + QString::number(k));
-    if (!file) {
+    const document::LessonComponent *box = musicBox(m_page, k);
+    if (!box) {
         tell(widgets::projectReadFailedMessage());
         return;
     }
-    m_music.clicked(m_page, k, *file, button);
+    m_music.clicked(m_page, k, box->text(), button);
     if (!m_musicTimer.isActive())
         m_musicTimer.start(musicTimerMs);
+}
+
+const document::LessonComponent *PlayerWindow::musicBox(int page, int k) const
+{
+    const document::LessonPage *shown = m_lesson.page(page);
+    return shown ? shown->component(document::componentName(document::ComponentKind::MusicBox, k))
+                 : nullptr;
 }
 
 void PlayerWindow::musicTick()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/projectdocument.h"
+#include "document/lesson.h"
 #include "playermusic.h"
 #include "widgets/pagecomponents.h"
 
@@ -92,7 +92,8 @@ public:
     int pageCount() const { return m_pageCount; }
     const PlayerSetup &setup() const { return m_setup; }
     const PlayerSeams &seams() const { return m_seams; }
-    document::ProjectDocument &document() { return m_document; }
+    const document::Lesson &lesson() const { return m_lesson; }
+    document::Lesson &lesson() { return m_lesson; }
     PlayerMusic &music() { return m_music; }
     const widgets::PageComponents &components() const { return m_components; }
     widgets::PageBoard *board() const { return m_board; }
@@ -111,6 +112,8 @@ private:
     void showPage(int n);
     void clearPage();
     bool startMusicBoxes(int page);
+    // Music box k of a page; nullptr when the page has none of that name.
+    const document::LessonComponent *musicBox(int page, int k) const;
     void startAnimations();
     void musicClicked(QWidget *button);
     void showMusicIcon(int k, PlayerMusic::Icon icon);
@@ -120,7 +123,7 @@ private:
     PlayerSetup m_setup;
     PlayerSeams m_seams;
     std::unique_ptr<ui::Clock> m_ownClock;
-    document::ProjectDocument m_document;
+    document::Lesson m_lesson;
     widgets::PageBoard *m_board = nullptr;
     widgets::ComponentTemplates *m_templates = nullptr;
     std::unique_ptr<widgets::PageRenderer> m_renderer;

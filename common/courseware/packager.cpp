@@ -3,6 +3,7 @@
 #include "configurationblock.h"
 #include "coursewareexecutable.h"
 #include "coursewareformat.h"
+#include "document/lessonio.h"
 #include "platform/atomicfile.h"
 #include "platform/fileops.h"
 #include "platform/paths.h"
@@ -272,7 +273,7 @@ bool Packager::createOutputFolder(const QString &outputText)
     return true;
 }
 
-bool Packager::collect(const document::ProjectDocument &document, const QString &projectPath)
+bool Packager::collect(const document::Lesson &lesson, const QString &projectPath)
 {
     status(QStringLiteral("正在收集项目信息..."));
     for (QStringList &list : m_lists)
@@ -283,83 +284,75 @@ bool Packager::collect(const document::ProjectDocument &document, const QString 
         QDir().rmdir(m_output);
         return fail(problem, Icon::Error);
     }
-    m_workingCopy = document::ProjectDocument();
-    if (!m_workingCopy.loadFromBytes(document.toBytes()))
+    if (lesson.isEmpty())
         return fail(readFailure, Icon::None);
+    m_workingCopy = lesson;
 
-    if (!document.childCount(QStringLiteral("@1")))
-        return fail(readFailure, Icon::None);
-    const QStringList pages = document.childNames(QStringLiteral("@1"));
+    const QList<document::LessonPage *> pages = m_workingCopy.pages();
     progress(0, pages.size());
     for (qsizetype i = 0; i < pages.size(); ++i) {
-        if (!collectPage(document, pages.at(i)))
-            return fail(readFailure, Icon::None);
+        collectPage(*pages.at(i));
         progress(i + 1, pages.size());
     }
     return true;
 }
 
-bool Packager::collectPage(const document::ProjectDocument &document, const QString &page)
+void Packager::collectPage(document::LessonPage &page)
 {
-    const QString pagePath = QStringLiteral("@1/") + page;
-    const std::optional<QString> background = document.text(pagePath);
-    if (!background)
-        return false;
-    add(Pictures, *background);
-    const QString packagedBackground = background->startsWith(builtinPrefix)
-                                           ? builtinFileName(*background)
-                                           : text::fileNameOfPath(*background);
-    if (!m_workingCopy.setText(pagePath, packagedBackground))
-        return false;
+    const QString background = page.background();
+    add(Pictures, background);
+    page.setBackground(background.startsWith(builtinPrefix) ? builtinFileName(background)
+                                                            : text::fileNameOfPath(background));
 
-    struct Kind {
-        QString prefix;
-        Category category;
-    };
-    static const Kind componentKinds[] = {{QStringLiteral("图片框"), Pictures},
-                                          {QStringLiteral("视频框"), Videos},
-                                          {QStringLiteral("音乐框"), Music},
-                                          {QStringLiteral("动画框"), Animations}};
-    static const Kind resourceLists[] = {{QStringLiteral("图片"), Pictures},
-                                         {QStringLiteral("视频"), Videos},
-                                         {QStringLiteral("音乐"), Music},
-                                         {QStringLiteral("动画"), Animations},
-                                         {QStringLiteral("文档"), Documents}};
-
-    for (const QString &child : document.childNames(pagePath)) {
-        const QString childPath = pagePath + QLatin1Char('/') + child;
-        if (child == QStringLiteral("附加资源")) {
-            for (const QString &list : document.childNames(childPath)) {
-                const QString listPath = childPath + QLatin1Char('/') + list;
-                const std::optional<QString> entries = document.text(listPath);
-                if (!entries)
-                    return false;
-                const auto kind = std::find_if(std::begin(resourceLists), std::end(resourceLists),
-                                               [&](const Kind &k) { return k.prefix == list; });
-                QStringList names;
-                for (const QString &entry : entries->split(QLatin1Char(';'))) {
-                    if (kind != std::end(resourceLists))
-                        add(kind->category, entry);
-                    names.append(text::fileNameOfPath(entry));
-                }
-                if (!m_workingCopy.setText(listPath, names.join(QLatin1Char(';'))))
-                    return false;
-            }
-            continue;
-        }
-        const std::optional<QString> value = document.text(childPath);
-        if (!value)
-            return false;
-        for (const Kind &kind : componentKinds) {
-            if (!child.startsWith(kind.prefix))
-                continue;
-            add(kind.category, *value);
-            if (!m_workingCopy.setText(childPath, text::fileNameOfPath(*value)))
-                return false;
+    for (const document::LessonComponent *component : page.components()) {
+        std::optional<Category> category;
+        switch (component->kind()) {
+        case document::ComponentKind::PictureBox:
+            category = Pictures;
+            break;
+        case document::ComponentKind::VideoBox:
+            category = Videos;
+            break;
+        case document::ComponentKind::MusicBox:
+            category = Music;
+            break;
+        case document::ComponentKind::AnimationBox:
+            category = Animations;
+            break;
+        case document::ComponentKind::TextBox:
             break;
         }
+        if (!category)
+            continue;
+        const QString file = component->text();
+        add(*category, file);
+        page.component(component->name())->setText(text::fileNameOfPath(file));
     }
-    return true;
+
+    document::AttachedResources *resources = page.resources();
+    if (!resources)
+        return;
+    static const std::pair<const char16_t *, Category> categories[] = {{u"图片", Pictures},
+                                                                       {u"视频", Videos},
+                                                                       {u"音乐", Music},
+                                                                       {u"动画", Animations},
+                                                                       {u"文档", Documents}};
+    // Every list is rewritten to bare names; the five known ones are collected.
+    for (const QString &list : resources->listNames()) {
+        const auto known =
+            std::find_if(std::begin(categories), std::end(categories),
+                         [&](const auto &c) { return list == QStringView(c.first); });
+        const std::optional<QString> entries = resources->listText(list);
+        if (!entries)
+            continue;
+        QStringList names;
+        for (const QString &entry : entries->split(QLatin1Char(';'))) {
+            if (known != std::end(categories))
+                add(known->second, entry);
+            names.append(text::fileNameOfPath(entry));
+        }
+        resources->setListText(list, names.join(QLatin1Char(';')));
+    }
 }
 
 void Packager::add(Category category, const QString &entry)
@@ -514,7 +507,7 @@ bool Packager::build()
     // The rewritten project goes into the configuration; its copy in the output folder lives
     // only until then.
     const QString projectCopy = m_output + m_projectFileName;
-    const QByteArray project = m_workingCopy.toBytes();
+    const QByteArray project = document::LessonIO::toBytes(m_workingCopy);
     if (project.isEmpty() || !writeWholeFile(projectCopy, project))
         return fail(packagingFailure, Icon::Error);
 
@@ -533,10 +526,10 @@ bool Packager::build()
     return true;
 }
 
-bool Packager::run(const QString &outputText, const document::ProjectDocument &document,
+bool Packager::run(const QString &outputText, const document::Lesson &lesson,
                    const QString &projectPath, const std::function<bool()> &confirm)
 {
-    if (!createOutputFolder(outputText) || !collect(document, projectPath))
+    if (!createOutputFolder(outputText) || !collect(lesson, projectPath))
         return false;
     if (confirm && !confirm()) {
         cancel();

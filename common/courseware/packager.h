@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/projectdocument.h"
+#include "document/lesson.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -78,11 +78,11 @@ public:
     // the folder, which must be new. False with message() set when the text is empty or the
     // folder cannot be made (it exists already, its parent is missing, ...).
     bool createOutputFolder(const QString &outputText);
-    // Collects the file lists from the document and rewrites a working copy. projectPath
-    // gives the project file's name. False with message() set when the document cannot be
-    // copied or read, or when the project's name cannot name the executable (then the new
-    // output folder, still empty, is removed again).
-    bool collect(const document::ProjectDocument &document, const QString &projectPath);
+    // Collects the file lists from the lesson and rewrites a working copy to bare file names.
+    // projectPath gives the project file's name. False with message() set when no lesson is
+    // loaded, or when the project's name cannot name the executable (then the new output
+    // folder, still empty, is removed again).
+    bool collect(const document::Lesson &lesson, const QString &projectPath);
     // The author answered No to the confirmation question.
     void cancel();
     // Copies, writes the configuration, the archive (modes "2" and "3") and the courseware
@@ -91,8 +91,8 @@ public:
     bool build();
 
     // Everything in one go with the confirmation answered by `confirm` (the command-line tool).
-    bool run(const QString &outputText, const document::ProjectDocument &document,
-             const QString &projectPath, const std::function<bool()> &confirm);
+    bool run(const QString &outputText, const document::Lesson &lesson, const QString &projectPath,
+             const std::function<bool()> &confirm);
 
     // Opens the output folder with the desktop's file manager (the path as one argument).
     bool openOutputFolder() const;
@@ -108,7 +108,7 @@ public:
     QString executableNameProblem() const;
     QString projectFileName() const { return m_projectFileName; }
     const QStringList &collected(Category category) const { return m_lists[category]; }
-    const document::ProjectDocument &workingCopy() const { return m_workingCopy; }
+    const document::Lesson &workingCopy() const { return m_workingCopy; }
 
 private:
     bool fail(const QString &text, Icon icon);
@@ -117,7 +117,7 @@ private:
     // A reporter for a long step: percent of `total`, handed on only when it changes.
     std::function<void(qint64)> percentOf(qint64 total);
 
-    bool collectPage(const document::ProjectDocument &document, const QString &page);
+    void collectPage(document::LessonPage &page);
     void add(Category category, const QString &entry);
     bool makeResourceFolders();
     bool copyResources();
@@ -132,7 +132,7 @@ private:
 
     QString m_output; // ends with "/"
     QString m_projectFileName;
-    document::ProjectDocument m_workingCopy;
+    document::Lesson m_workingCopy;
     std::array<QStringList, CategoryCount> m_lists;
     Message m_message;
 };

@@ -3,6 +3,7 @@
 #include "storedtext.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velunar::document {
 
@@ -88,6 +89,15 @@ bool Element::removeChild(const Element *child)
         unindex(it->get(), unescapeStored((*it)->m_name));
     m_children.erase(it);
     return true;
+}
+
+std::vector<std::unique_ptr<Element>> Element::takeChildren()
+{
+    m_index.reset();
+    std::vector<std::unique_ptr<Element>> children = std::exchange(m_children, {});
+    for (const auto &c : children)
+        c->m_parent = nullptr;
+    return children;
 }
 
 void Element::buildIndex()

@@ -54,6 +54,8 @@ public:
     Element *appendChild(std::unique_ptr<Element> child);
     // Removes (and destroys) child; false when it is not a child of this element.
     bool removeChild(const Element *child);
+    // Hands all children over in document order; the element is left without children.
+    std::vector<std::unique_ptr<Element>> takeChildren();
 
     // True when the name index (if there is one) agrees with a search of the children: every
     // decoded name maps to its first child in document order with the right count. For tests.

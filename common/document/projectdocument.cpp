@@ -249,6 +249,16 @@ QString ProjectDocument::rootName() const
     return m_root ? unescapeStored(m_root->storedName()) : QString();
 }
 
+void ProjectDocument::setRootElement(std::unique_ptr<Element> root)
+{
+    m_root = std::move(root);
+}
+
+std::unique_ptr<Element> ProjectDocument::takeRootElement()
+{
+    return std::move(m_root);
+}
+
 QString ProjectDocument::errorString() const
 {
     return m_error;

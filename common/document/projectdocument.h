@@ -62,6 +62,14 @@ public:
     // The root element's name, empty without a tree.
     QString rootName() const;
 
+    // The element tree itself, for the lesson model that reads and writes it; nullptr without a
+    // tree.
+    const Element *rootElement() const { return m_root.get(); }
+    // Replaces the tree (nullptr: no tree).
+    void setRootElement(std::unique_ptr<Element> root);
+    // Hands the tree over; the document is left without one.
+    std::unique_ptr<Element> takeRootElement();
+
     // Why the last load() or save() failed (for logs and the command-line tool).
     QString errorString() const;
 

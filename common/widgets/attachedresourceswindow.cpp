@@ -1,6 +1,6 @@
 #include "widgets/attachedresourceswindow.h"
 
-#include "document/projectdocument.h"
+#include "document/lesson.h"
 #include "media/mediaplayer.h"
 #include "platform/mimeapps.h"
 #include "platform/process.h"
@@ -277,37 +277,42 @@ AttachedResourcesWindow::~AttachedResourcesWindow()
         stopMusic();
 }
 
-QString AttachedResourcesWindow::pagePath() const
+document::LessonPage *AttachedResourcesWindow::page() const
 {
-    return QStringLiteral("@1/页面") + QString::number(m_context.page);
-}
-
-QString AttachedResourcesWindow::resourcesPath() const
-{
-    return pagePath() + QStringLiteral("/附加资源");
+    return m_context.lesson ? m_context.lesson->page(m_context.page) : nullptr;
 }
 
 void AttachedResourcesWindow::loadList()
 {
     m_count = 0;
-    if (!m_context.document)
+    const document::LessonPage *shown = page();
+    const document::AttachedResources *resources = shown ? shown->resources() : nullptr;
+    if (!resources)
         return;
-    const std::optional<QString> count = m_context.document->text(resourcesPath());
-    if (!count)
-        return;
-    m_count = count->trimmed().toInt();
+    m_count = resources->count();
     for (const QString &category : categories()) {
-        const std::optional<QString> list =
-            m_context.document->text(resourcesPath() + QLatin1Char('/') + category);
-        if (!list)
-            continue;
-        for (const QString &entry : list->split(QLatin1Char(';'))) {
-            if (entry.isEmpty())
-                continue;
+        for (const QString &entry : resources->entries(category))
             appendRow(category,
                       m_context.resolvePath ? m_context.resolvePath(category, entry) : entry);
-        }
     }
+}
+
+void AttachedResourcesWindow::changeResources(const QString &category, const QString &path,
+                                              bool add)
+{
+    if (m_context.change) {
+        m_context.change(category, path, add);
+    } else if (document::LessonPage *shown = page()) {
+        document::AttachedResources &resources = shown->ensureResources();
+        if (add)
+            resources.add(category, path);
+        else
+            resources.remove(category, path);
+    }
+    if (const document::LessonPage *shown = page(); shown && shown->resources())
+        m_count = shown->resources()->count();
+    else
+        m_count = add ? m_count + 1 : qMax(0, m_count - 1);
 }
 
 void AttachedResourcesWindow::appendRow(const QString &category, const QString &path)
@@ -361,25 +366,7 @@ bool AttachedResourcesWindow::addResource(const QString &category, const QString
     }
 
     appendRow(category, path);
-    if (m_context.document) {
-        document::ProjectDocument &doc = *m_context.document;
-        const QString resources = resourcesPath();
-        if (!doc.text(resources))
-            doc.insertChild(pagePath(), QStringLiteral("附加资源"), QStringLiteral("0"));
-        const QString list = resources + QLatin1Char('/') + category;
-        if (const std::optional<QString> old = doc.text(list)) {
-            // A list emptied by deletes starts again without an empty first entry.
-            doc.setText(list, old->isEmpty() ? path : *old + QLatin1Char(';') + path);
-        } else {
-            doc.insertChild(resources, category, path);
-        }
-        ++m_count;
-        doc.setText(resources, QString::number(m_count));
-    } else {
-        ++m_count;
-    }
-    if (m_context.markDirty)
-        m_context.markDirty();
+    changeResources(category, path, true);
     m_list->setCurrentItem(m_list->topLevelItem(m_list->topLevelItemCount() - 1));
     return true;
 }
@@ -403,29 +390,13 @@ void AttachedResourcesWindow::deleteSelected()
         m_playingPath.clear();
     }
 
-    if (m_context.document) {
-        document::ProjectDocument &doc = *m_context.document;
-        const QString list = resourcesPath() + QLatin1Char('/') + category;
-        if (const std::optional<QString> old = doc.text(list)) {
-            QStringList entries = old->split(QLatin1Char(';'));
-            const qsizetype at = entries.indexOf(path);
-            if (at >= 0)
-                entries.removeAt(at);
-            doc.setText(list, entries.join(QLatin1Char(';')));
-        }
-    }
+    changeResources(category, path, false);
 
     delete m_list->takeTopLevelItem(row);
     const int rows = m_list->topLevelItemCount();
     if (rows > 0)
         m_list->setCurrentItem(m_list->topLevelItem(qMin(row, rows - 1)));
 
-    if (m_count != 0)
-        --m_count;
-    if (m_context.document)
-        m_context.document->setText(resourcesPath(), QString::number(m_count));
-    if (m_context.markDirty)
-        m_context.markDirty();
     updateDemoButton();
 }
 

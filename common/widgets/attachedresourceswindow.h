@@ -15,8 +15,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace velunar::document {
-class ProjectDocument;
-}
+class Lesson;
+class LessonPage;
+} // namespace velunar::document
 
 namespace velunar::media {
 class MediaPlayer;
@@ -33,8 +34,8 @@ namespace velunar::widgets {
 // demonstrates them: videos, pictures and animations in the resource viewer, music inside the
 // window, documents with the desktop's default application.
 //
-// Storage in the page element: "附加资源" holds the number of resources; its children "视频",
-// "音乐", "动画", "图片", "文档" hold that category's paths joined by ";" in the order added.
+// The resources are the page's attached resources in the lesson model; the editor's window
+// hands every add and delete to the editor, which makes it an undoable change of the lesson.
 class AttachedResourcesWindow : public QDialog {
     Q_OBJECT
 public:
@@ -42,14 +43,15 @@ public:
     enum class Mode { Editor, Player };
 
     struct Context {
-        document::ProjectDocument *document = nullptr;
+        document::Lesson *lesson = nullptr;
         int page = 1;
         Mode mode = Mode::Editor;
         ui::Prompter *prompter = nullptr;
         // The resource music player; the caller keeps it. nullptr: the window has its own.
         media::MediaPlayer *musicPlayer = nullptr;
-        // Called after every change of the document (the editor's dirty flag).
-        std::function<void()> markDirty;
+        // Makes an add (true) or a delete (false) of a resource in the lesson. Empty: the window
+        // changes the page's attached resources itself.
+        std::function<void(const QString &category, const QString &path, bool add)> change;
         // Opens the resource viewer window modally on the demonstrated kind and path.
         std::function<void(const QString &kind, const QString &path)> openViewer;
         // The desktop's default application for a file; empty when none (default: the MIME
@@ -102,8 +104,8 @@ private:
     void appendRow(const QString &category, const QString &path);
     void setMusicTimer(int ms);
     void stopMusic();
-    QString pagePath() const;
-    QString resourcesPath() const;
+    document::LessonPage *page() const;
+    void changeResources(const QString &category, const QString &path, bool add);
 
     Context m_context;
     std::unique_ptr<media::MediaPlayer> m_ownPlayer;

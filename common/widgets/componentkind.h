@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/componentkind.h"
+
 #include <QString>
 
 #include <optional>
@@ -8,10 +10,13 @@ class QObject;
 
 namespace velunar::widgets {
 
-// The five kinds of page components. A component is named by its kind word and its number
-// ("文本框3"); its live controls carry tags (number + the control's offset) so a handler gets
-// from a control to its component and back.
-enum class ComponentKind { TextBox, PictureBox, VideoBox, MusicBox, AnimationBox };
+// The five kinds of page components live in the lesson model; their live controls carry tags
+// (number + the control's offset) so a handler gets from a control to its component and back.
+using document::ComponentKind;
+using document::ComponentName;
+using document::componentName;
+using document::kindWord;
+using document::parseComponentName;
 
 inline constexpr int textEditorTagOffset = 100;
 inline constexpr int pictureBoxTagOffset = 200;
@@ -20,18 +25,8 @@ inline constexpr int musicButtonTagOffset = 400;
 inline constexpr int animationFrameTagOffset = 500;
 inline constexpr int textLabelTagOffset = 600;
 
-QString kindWord(ComponentKind kind);
 // The tag offset of the kind's chooser item (for a text box that of its editor, 100).
 int chooserTagOffset(ComponentKind kind);
-
-struct ComponentName {
-    ComponentKind kind;
-    int number;
-};
-// "文本框12" → text box 12. Names of other elements ("附加资源") give nullopt; so does a kind
-// word followed by anything but a decimal number.
-std::optional<ComponentName> parseComponentName(const QString &name);
-QString componentName(ComponentKind kind, int number);
 
 // Tags are kept as decimal text in the control's "tag" property.
 void setTag(QObject *control, int tag);

@@ -1,6 +1,6 @@
 #include "widgets/pagerenderer.h"
 
-#include "document/projectdocument.h"
+#include "document/lesson.h"
 #include "platform/regularfile.h"
 #include "text/textvalues.h"
 #include "widgets/componenttemplates.h"
@@ -23,34 +23,15 @@ namespace velunar::widgets {
 
 namespace {
 
+using document::ComponentProperty;
+using document::LessonComponent;
+
 const QString noFile = QStringLiteral("无");
 const QString backgroundPrefix = QStringLiteral("#背景");
 
-// A number stored as decimal text. Stored values are whole numbers; anything else reads as the
-// number it starts with ("12.6" → 13, "abc" → 0), never as a failure.
 int numberOf(const QString &text)
 {
-    const QString t = text.trimmed();
-    bool ok = false;
-    const int whole = t.toInt(&ok);
-    if (ok)
-        return whole;
-    const double d = t.toDouble(&ok);
-    if (ok && std::abs(d) < 2e9)
-        return int(std::lround(d));
-    qsizetype end = 0;
-    if (end < t.size() && (t[end] == u'-' || t[end] == u'+'))
-        ++end;
-    while (end < t.size() && t[end].isDigit() && end < 10)
-        ++end;
-    return t.left(end).toInt();
-}
-
-qint64 colourNumberOf(const QString &text)
-{
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok ? value : numberOf(text);
+    return LessonComponent::numberOf(text);
 }
 
 Qt::Alignment alignmentOf(int value)
@@ -80,39 +61,10 @@ QString shownOnLabel(const QString &text)
     return cut ? head.toString() : text;
 }
 
-// Reads the attributes of one component element; the first failed read ends the rendering.
-class AttributeReader {
-public:
-    AttributeReader(const document::ProjectDocument &document, QString path)
-        : m_document(document), m_path(std::move(path))
-    {
-    }
-    std::optional<QString> text(const QString &name) const
-    {
-        return m_document.attribute(m_path, name);
-    }
-    std::optional<QRect> geometry() const
-    {
-        const auto left = text(QStringLiteral("左边"));
-        if (!left)
-            return std::nullopt;
-        const auto top = text(QStringLiteral("顶边"));
-        if (!top)
-            return std::nullopt;
-        const auto width = text(QStringLiteral("宽度"));
-        if (!width)
-            return std::nullopt;
-        const auto height = text(QStringLiteral("高度"));
-        if (!height)
-            return std::nullopt;
-        return QRect(numberOf(*left), numberOf(*top), qMax(0, numberOf(*width)),
-                     qMax(0, numberOf(*height)));
-    }
-
-private:
-    const document::ProjectDocument &m_document;
-    QString m_path;
-};
+QColor colourOf(const QString &text)
+{
+    return text::colorFromValue(LessonComponent::colourOf(text));
+}
 
 } // namespace
 
@@ -129,11 +81,6 @@ QString emptyPageMessage()
 PageRenderer::PageRenderer(PageBoard &board, ComponentTemplates &templates)
     : m_board(board), m_templates(templates)
 {
-}
-
-QString PageRenderer::pagePath(int n)
-{
-    return QStringLiteral("@1/页面") + QString::number(n);
 }
 
 QString PageRenderer::resourcePath(ResourceCategory category, const QString &text) const
@@ -182,42 +129,37 @@ QFont PageRenderer::fontFromText(const QString &fontText)
     return text::toQFont(font);
 }
 
-PageRenderer::Outcome PageRenderer::render(const document::ProjectDocument &document, int n,
+PageRenderer::Outcome PageRenderer::render(const document::Lesson &lesson, int n,
                                            PageComponents &components) const
 {
     using Status = Outcome::Status;
     Outcome outcome;
 
-    outcome.pageCount = document.childCount(QStringLiteral("@1"));
-    if (!outcome.pageCount)
+    if (lesson.isEmpty())
         return outcome;
+    outcome.pageCount = lesson.childCount();
 
-    const QString page = pagePath(n);
-    const std::optional<QString> background = document.text(page);
-    if (!background)
+    const document::LessonPage *page = lesson.page(n);
+    if (!page)
         return outcome;
 
     // A page without a picture shows the plain board, never the picture of the page before.
     m_board.clearCanvas();
-    m_board.drawStretched(backgroundPicture(*background));
+    m_board.drawStretched(backgroundPicture(page->background()));
 
-    bool ok = false;
-    const QStringList children = document.childNames(page, &ok);
-    if (!ok || children.isEmpty()) {
+    if (page->childCount() == 0) {
         outcome.status = Status::NoComponents;
         return outcome;
     }
 
-    for (const QString &child : children) {
-        const std::optional<ComponentName> name = parseComponentName(child);
-        if (!name)
-            continue;
-        const int number = name->number;
-        const QString path = page + u'/' + child;
-        const AttributeReader read(document, path);
-        Component component{name->kind, number, child, QString(), nullptr};
+    for (const LessonComponent *element : page->components()) {
+        const LessonComponent &read = *element;
+        const int number = read.number();
+        const QString child = read.name();
+        Component component{read.kind(), number, child, QString(), nullptr};
+        const auto value = [&read](ComponentProperty property) { return read.value(property); };
 
-        switch (name->kind) {
+        switch (read.kind()) {
         case ComponentKind::TextBox: {
             TextEditor *editor = m_templates.cloneTextEditor();
             TransparentLabel *label = m_templates.cloneTextLabel();
@@ -232,40 +174,38 @@ PageRenderer::Outcome PageRenderer::render(const document::ProjectDocument &docu
             editor->setGeometry(*geometry);
             label->setGeometry(*geometry);
 
-            const auto fontText = read.text(QStringLiteral("字体"));
+            const auto fontText = value(ComponentProperty::Font);
             if (!fontText)
                 return outcome;
             const QFont font = fontFromText(*fontText);
             editor->setFont(font);
             label->setFont(font);
 
-            const auto alignment = read.text(QStringLiteral("对齐方式"));
+            const auto alignment = value(ComponentProperty::Alignment);
             if (!alignment)
                 return outcome;
             const Qt::Alignment align = alignmentOf(numberOf(*alignment));
             editor->setTextAlignment(align);
             label->setAlignment(align | Qt::AlignTop);
 
-            const auto multiLine = read.text(QStringLiteral("允许多行"));
+            const auto multiLine = value(ComponentProperty::MultiLine);
             if (!multiLine)
                 return outcome;
             editor->setMultiLine(text::isTrueText(*multiLine));
             label->setWordWrap(text::isTrueText(*multiLine));
 
-            const auto colour = read.text(QStringLiteral("文本颜色"));
+            const auto colour = value(ComponentProperty::TextColour);
             if (!colour)
                 return outcome;
-            const QColor textColour = text::colorFromValue(colourNumberOf(*colour));
+            const QColor textColour = colourOf(*colour);
             editor->setTextColour(textColour);
             QPalette palette = label->palette();
             palette.setColor(QPalette::WindowText, textColour);
             label->setPalette(palette);
 
-            const auto stored = document.text(path);
-            if (!stored)
-                return outcome;
+            const QString stored = read.text();
             if (m_fillsTextEditors) {
-                const QString shown = text::tokensToLineEnds(*stored);
+                const QString shown = text::tokensToLineEnds(stored);
                 editor->setContent(shown);
                 label->setText(shownOnLabel(shown));
             } else {
@@ -273,12 +213,12 @@ PageRenderer::Outcome PageRenderer::render(const document::ProjectDocument &docu
                 // token's length of stored text, so a token cut at the end of this start lies
                 // beyond what the label shows.
                 label->setText(shownOnLabel(text::tokensToLineEnds(
-                    stored->left((limits::maxShownTextCharacters + 1) * tokenLength))));
+                    stored.left((limits::maxShownTextCharacters + 1) * tokenLength))));
             }
 
             label->show();
             editor->hide();
-            component.text = *stored;
+            component.text = stored;
             component.control = label;
             break;
         }
@@ -291,32 +231,30 @@ PageRenderer::Outcome PageRenderer::render(const document::ProjectDocument &docu
             if (!geometry)
                 return outcome;
             picture->setGeometry(*geometry);
-            const auto border = read.text(QStringLiteral("边框"));
+            const auto border = value(ComponentProperty::Border);
             if (!border)
                 return outcome;
             picture->setBorderStyle(numberOf(*border));
-            const auto colour = read.text(QStringLiteral("背景颜色"));
+            const auto colour = value(ComponentProperty::BackgroundColour);
             if (!colour)
                 return outcome;
-            picture->setBackgroundColor(text::colorFromValue(colourNumberOf(*colour)));
-            const auto mode = read.text(QStringLiteral("显示方式"));
+            picture->setBackgroundColor(colourOf(*colour));
+            const auto mode = value(ComponentProperty::DisplayMode);
             if (!mode)
                 return outcome;
             picture->setDisplayMode(numberOf(*mode));
-            const auto animate = read.text(QStringLiteral("播放动画"));
+            const auto animate = value(ComponentProperty::Animate);
             if (!animate)
                 return outcome;
             picture->setAnimated(text::isTrueText(*animate));
 
-            const auto file = document.text(path);
-            if (!file)
-                return outcome;
-            if (hasFile(*file))
-                picture->loadPictureFile(resourcePath(ResourceCategory::Picture, *file));
+            const QString file = read.text();
+            if (hasFile(file))
+                picture->loadPictureFile(resourcePath(ResourceCategory::Picture, file));
             else
                 picture->clearPicture();
             picture->show();
-            component.text = *file;
+            component.text = file;
             component.control = picture;
             break;
         }
@@ -329,21 +267,19 @@ PageRenderer::Outcome PageRenderer::render(const document::ProjectDocument &docu
             if (!geometry)
                 return outcome;
             video->setGeometry(*geometry);
-            const auto border = read.text(QStringLiteral("边框"));
+            const auto border = value(ComponentProperty::Border);
             if (!border)
                 return outcome;
             video->setBorderStyle(numberOf(*border));
-            const auto colour = read.text(QStringLiteral("背景颜色"));
+            const auto colour = value(ComponentProperty::BackgroundColour);
             if (!colour)
                 return outcome;
-            video->setBackgroundColor(text::colorFromValue(colourNumberOf(*colour)));
+            video->setBackgroundColor(colourOf(*colour));
 
-            const auto file = document.text(path);
-            if (!file)
-                return outcome;
-            video->setPlaceholderShown(hasFile(*file));
+            const QString file = read.text();
+            video->setPlaceholderShown(hasFile(file));
             video->show();
-            component.text = *file;
+            component.text = file;
             component.control = video;
             break;
         }
@@ -357,11 +293,8 @@ PageRenderer::Outcome PageRenderer::render(const document::ProjectDocument &docu
             if (!geometry)
                 return outcome;
             button->setGeometry(*geometry);
-            const auto file = document.text(path);
-            if (!file)
-                return outcome;
             button->show();
-            component.text = *file;
+            component.text = read.text();
             component.control = button;
             break;
         }
@@ -374,17 +307,14 @@ PageRenderer::Outcome PageRenderer::render(const document::ProjectDocument &docu
             if (!geometry)
                 return outcome;
             frame->setGeometry(*geometry);
-            const auto file = document.text(path);
-            if (!file)
-                return outcome;
             frame->show();
-            component.text = *file;
+            component.text = read.text();
             component.control = frame;
             break;
         }
         }
 
-        outcome.chooserItems.append({child, number + chooserTagOffset(name->kind)});
+        outcome.chooserItems.append({child, number + chooserTagOffset(read.kind())});
         outcome.components.append(component);
         if (outcome.firstComponent.isEmpty())
             outcome.firstComponent = child;

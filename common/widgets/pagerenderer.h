@@ -13,7 +13,7 @@ class QFont;
 class QWidget;
 
 namespace velunar::document {
-class ProjectDocument;
+class Lesson;
 }
 
 namespace velunar::widgets {
@@ -73,10 +73,10 @@ public:
     // turns this off: laying out a huge text in an editor nobody sees took minutes.
     void setFillsTextEditors(bool fills) { m_fillsTextEditors = fills; }
 
-    // Builds page n into components (which the caller has cleared before). Stops at the first
-    // read that fails; what was made so far stays in components.
-    Outcome render(const document::ProjectDocument &document, int n,
-                   PageComponents &components) const;
+    // Builds page n of the lesson into components (which the caller has cleared before). Stops
+    // at the first component that lacks an attribute its kind needs; what was made so far stays
+    // in components.
+    Outcome render(const document::Lesson &lesson, int n, PageComponents &components) const;
 
     // The picture a background value names: built-in n for "#背景n" with n in 1…12, the picture
     // file otherwise; a null image for an empty value, an unreadable file or any other number.
@@ -86,7 +86,6 @@ public:
     // The font of a font text. Fields that are missing or unreadable take the defaults of a new
     // text box (宋体, 18 points, no flags), so a short value never fails.
     static QFont fontFromText(const QString &fontText);
-    static QString pagePath(int n);
 
 private:
     PageBoard &m_board;

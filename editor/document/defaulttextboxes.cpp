@@ -1,6 +1,6 @@
 #include "document/defaulttextboxes.h"
 
-#include "document/projectdocument.h"
+#include "document/lessonpage.h"
 #include "text/textvalues.h"
 
 #include <array>
@@ -41,13 +41,7 @@ struct DefaultBox {
 
 } // namespace
 
-QString pagePath(int pageNumber)
-{
-    return QStringLiteral("@1/页面") + QString::number(pageNumber);
-}
-
-bool addDefaultTextBoxes(document::ProjectDocument &document, int pageNumber,
-                         const QSize &screenSize)
+void addDefaultTextBoxes(document::LessonPage &page, const QSize &screenSize)
 {
     const int w = screenSize.width();
     const int h = screenSize.height();
@@ -59,29 +53,25 @@ bool addDefaultTextBoxes(document::ProjectDocument &document, int pageNumber,
         {hintText, 0, true, bodyFont, 50, h - 150, w - 100, 100},
     }};
 
-    const QString page = pagePath(pageNumber);
+    using P = document::ComponentProperty;
     for (int k = 1; k <= int(boxes.size()); ++k) {
         const DefaultBox &box = boxes[k - 1];
-        const QString name = QStringLiteral("文本框") + QString::number(k);
-        if (!document.insertChild(page, name, text::lineEndsToTokens(box.text)))
-            return false;
-        const QString path = page + QLatin1Char('/') + name;
-        const std::array<std::pair<QString, QString>, 8> attributes{{
-            {QStringLiteral("对齐方式"), QString::number(box.alignment)},
-            {QStringLiteral("允许多行"), text::boolText(box.multiLine)},
-            {QStringLiteral("文本颜色"), QStringLiteral("0")},
-            {QStringLiteral("字体"), box.font},
-            {QStringLiteral("左边"), QString::number(box.left)},
-            {QStringLiteral("顶边"), QString::number(box.top)},
-            {QStringLiteral("宽度"), QString::number(box.width)},
-            {QStringLiteral("高度"), QString::number(box.height)},
+        document::LessonComponent component(document::ComponentKind::TextBox, k,
+                                            text::lineEndsToTokens(box.text));
+        const std::array<std::pair<P, QString>, 8> values{{
+            {P::Alignment, QString::number(box.alignment)},
+            {P::MultiLine, text::boolText(box.multiLine)},
+            {P::TextColour, QStringLiteral("0")},
+            {P::Font, box.font},
+            {P::Left, QString::number(box.left)},
+            {P::Top, QString::number(box.top)},
+            {P::Width, QString::number(box.width)},
+            {P::Height, QString::number(box.height)},
         }};
-        for (const auto &[attribute, value] : attributes) {
-            if (!document.addAttribute(path, attribute, value))
-                return false;
-        }
+        for (const auto &[property, value] : values)
+            component.setValue(property, value);
+        page.appendComponent(std::move(component));
     }
-    return true;
 }
 
 } // namespace velunar::editor

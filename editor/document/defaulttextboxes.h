@@ -1,21 +1,16 @@
 #pragma once
 
 #include <QSize>
-#include <QString>
 
 namespace velunar::document {
-class ProjectDocument;
+class LessonPage;
 }
 
 namespace velunar::editor {
 
-// Gives a freshly made page its three text boxes (title, instructions, hint), sized for the
-// screen the page is made on. False when the page does not exist or an element could not be
-// added; the boxes added so far stay.
-bool addDefaultTextBoxes(document::ProjectDocument &document, int pageNumber,
-                         const QSize &screenSize);
-
-// The path of page n ("@1/页面n").
-QString pagePath(int pageNumber);
+// Gives a new page its three default text boxes 文本框1 … 文本框3 (title, instructions, hint),
+// laid out for a screen of screenSize. Attributes are added in the order 对齐方式, 允许多行,
+// 文本颜色, 字体, 左边, 顶边, 宽度, 高度.
+void addDefaultTextBoxes(document::LessonPage &page, const QSize &screenSize);
 
 } // namespace velunar::editor

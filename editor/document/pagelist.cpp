@@ -1,6 +1,8 @@
 #include "document/pagelist.h"
 
 #include "document/defaulttextboxes.h"
+#include "session/addpagecommand.h"
+#include "session/deletepagecommand.h"
 #include "settings/settings.h"
 #include "shell/editorstate.h"
 #include "text/textvalues.h"
@@ -15,14 +17,12 @@ namespace velunar::editor {
 
 namespace {
 
-const QString rootPath = QStringLiteral("@1");
-const QString orderAttribute = QStringLiteral("顺序");
 constexpr qint64 pageTurnGuardMs = 800;
 constexpr int directoryTitleLength = 8;
 
 QString pageName(int page)
 {
-    return QStringLiteral("页面") + QString::number(page);
+    return document::LessonPage::nameOf(page);
 }
 
 } // namespace
@@ -48,40 +48,25 @@ void PageList::readFailed()
 // The root's background, or the settings' default when the project has none.
 std::optional<QString> PageList::newPageBackground()
 {
-    const std::optional<QString> root = m_state.document.text(rootPath);
-    if (!root) {
+    if (m_state.lesson.isEmpty()) {
         readFailed();
         return std::nullopt;
     }
-    if (!root->isEmpty())
+    const QString root = m_state.lesson.defaultBackground();
+    if (!root.isEmpty())
         return root;
     return settings::defaultBackground();
 }
 
-bool PageList::addPageElement(int page, const QString &background)
+document::LessonPage PageList::newPage(int number, const QString &background) const
 {
-    const QString path = pagePath(page);
-    if (!m_state.document.insertChild(rootPath, pageName(page), background))
-        return false;
-    m_state.document.addAttribute(path, orderAttribute, QString::number(page));
+    document::LessonPage page(number, background);
     const QSize screen = m_state.screen ? m_state.screen->size()
                          : QGuiApplication::primaryScreen()
                              ? QGuiApplication::primaryScreen()->size()
                              : QSize(1024, 768);
-    addDefaultTextBoxes(m_state.document, page, screen);
-    return true;
-}
-
-// Renames page `from` to `to` and keeps its "顺序" in step (a page that lacks it gets it).
-bool PageList::renumberPage(int from, int to)
-{
-    if (!m_state.document.renameElement(pagePath(from), pageName(to)))
-        return false;
-    const QString path = pagePath(to);
-    const QString order = QString::number(to);
-    if (!m_state.document.setAttribute(path, orderAttribute, order))
-        m_state.document.addAttribute(path, orderAttribute, order);
-    return true;
+    addDefaultTextBoxes(page, screen);
+    return page;
 }
 
 void PageList::addPage()
@@ -91,20 +76,13 @@ void PageList::addPage()
     const std::optional<QString> background = newPageBackground();
     if (!background)
         return;
-    bool ok = false;
-    const QStringList pages = m_state.document.childNames(rootPath, &ok);
-    if (!ok) {
-        readFailed();
-        return;
-    }
-    const int page = int(pages.size()) + 1;
-    if (!addPageElement(page, *background)) {
-        readFailed();
-        return;
-    }
+    // The shown page is cleared first: a text still being edited goes into its own page before
+    // the pages change.
     m_view.clearPage();
+    const int page = m_state.lesson.childCount() + 1;
+    m_state.undoStack.push(new AddPageCommand(m_state.lesson, newPage(page, *background),
+                                              QStringLiteral("添加 ") + pageName(page)));
     m_view.renderPage(page);
-    m_state.dirty = true;
 }
 
 void PageList::insertPage()
@@ -115,12 +93,12 @@ void PageList::insertPage()
     if (!background)
         return;
     const int current = m_state.currentPage;
-    for (int i = m_state.pageCount; i >= current; --i)
-        renumberPage(i, i + 1);
-    addPageElement(current, *background);
+    // The shown page is cleared before the pages are renumbered: a text still being edited goes
+    // into its own page, not into the new page that takes its number.
     m_view.clearPage();
+    m_state.undoStack.push(new AddPageCommand(m_state.lesson, newPage(current, *background),
+                                              QStringLiteral("插入 ") + pageName(current)));
     m_view.renderPage(current);
-    m_state.dirty = true;
 }
 
 void PageList::deletePage()
@@ -140,13 +118,12 @@ void PageList::deletePage()
     if (answer != ui::Prompter::Answer::Ok)
         return;
 
-    m_state.dirty = true;
     const int current = m_state.currentPage;
     const int count = m_state.pageCount;
-    m_state.document.deleteElement(pagePath(current));
-    for (int i = current + 1; i <= count; ++i)
-        renumberPage(i, i - 1);
+    // The shown page is cleared before the pages are renumbered: a text still being edited goes
+    // into its own page, not into the page that takes its number.
     m_view.clearPage();
+    m_state.undoStack.push(new DeletePageCommand(m_state.lesson, current));
     m_state.pageCount = count - 1;
     m_view.renderPage(current >= count ? m_state.pageCount : current);
 }
@@ -188,12 +165,15 @@ QString PageList::directoryText(int page, const std::optional<QString> &title)
 QList<PageList::DirectoryItem> PageList::directoryItems() const
 {
     QList<DirectoryItem> items;
-    const std::optional<int> count = m_state.document.childCount(rootPath);
-    if (!count)
+    if (m_state.lesson.isEmpty())
         return items;
-    const int listed = qMin(*count, directoryPageLimit - 1);
+    const int listed = qMin(m_state.lesson.childCount(), directoryPageLimit - 1);
     for (int k = 1; k <= listed; ++k) {
-        const auto title = m_state.document.text(pagePath(k) + QStringLiteral("/文本框1"));
+        std::optional<QString> title;
+        if (const document::LessonPage *page = m_state.lesson.page(k)) {
+            if (const document::LessonComponent *box = page->component(QStringLiteral("文本框1")))
+                title = box->text();
+        }
         items.append({k, directoryText(k, title)});
     }
     return items;

@@ -5,6 +5,10 @@
 
 #include <optional>
 
+namespace velunar::document {
+class LessonPage;
+}
+
 namespace velunar::editor {
 
 struct EditorState;
@@ -21,7 +25,8 @@ public:
 
 // The page operations of the page window: add, insert and delete pages, turn to the previous or
 // next page, jump to a page from the page directory. Pages stay numbered 页面1 … 页面M with "顺序"
-// in step, and every operation ends with the new page shown.
+// in step, and every operation ends with the new page shown. Adding, inserting and deleting a
+// page are commands on the project's undo stack.
 //
 // Add, insert, delete, previous and next are page turns: a turn is accepted only when none was
 // accepted before or more than 800 ms have passed since the last accepted one on the monotonic
@@ -57,8 +62,8 @@ public:
 
 private:
     std::optional<QString> newPageBackground();
-    bool addPageElement(int page, const QString &background);
-    bool renumberPage(int from, int to);
+    // A page numbered `number` with the background and the default text boxes.
+    document::LessonPage newPage(int number, const QString &background) const;
     void readFailed();
 
     EditorState &m_state;

@@ -1,6 +1,7 @@
 #include "document/projectlifecycle.h"
 
 #include "document/defaulttextboxes.h"
+#include "document/lessonio.h"
 #include "platform/paths.h"
 #include "settings/settings.h"
 #include "shell/editorstate.h"
@@ -21,6 +22,7 @@ const QString readFailedText = QStringLiteral("项目文件读取失败!");
 const QString savedText = QStringLiteral("项目文件保存成功!");
 const QString noProjectText = QStringLiteral("当前没有打开课件项目!");
 const QString savePromptText = QStringLiteral("当前项目已被编辑,要保存当前项目吗?");
+const QString modifiedMark = QStringLiteral("*");
 
 QString saveFailedText(const QString &path)
 {
@@ -32,6 +34,13 @@ QString saveFailedText(const QString &path)
 ProjectLifecycle::ProjectLifecycle(EditorState &state, MainWindowView &view)
     : m_state(state), m_view(view)
 {
+    m_cleanChanged = QObject::connect(&m_state.undoStack, &QUndoStack::cleanChanged,
+                                      &m_state.undoStack, [this] { updateCaption(); });
+}
+
+ProjectLifecycle::~ProjectLifecycle()
+{
+    QObject::disconnect(m_cleanChanged);
 }
 
 void ProjectLifecycle::setOpenPageWindowHook(std::function<void()> hook)
@@ -55,6 +64,27 @@ void ProjectLifecycle::showInWindow(const QString &caption, const QString &statu
     m_view.setCaption(caption);
     m_view.setStatusText(status);
     m_view.restoreSystemMenu();
+    updateCaption();
+}
+
+void ProjectLifecycle::updateCaption()
+{
+    // The captions this editor sets begin with its name, so a leading "*" is the mark.
+    QString caption = m_view.caption();
+    if (caption.startsWith(modifiedMark))
+        caption.remove(0, 1);
+    const QString shown = (m_state.isModified() ? modifiedMark : QString()) + caption;
+    if (m_view.caption() == shown)
+        return;
+    m_view.setCaption(shown);
+    m_view.restoreSystemMenu();
+}
+
+void ProjectLifecycle::startHistory()
+{
+    m_state.undoStack.clear();
+    m_state.undoStack.setClean();
+    updateCaption();
 }
 
 void ProjectLifecycle::adoptPath(const QString &path)
@@ -73,12 +103,12 @@ bool ProjectLifecycle::hasBeenSaved() const
 
 bool ProjectLifecycle::saveTo(const QString &path)
 {
-    if (!m_state.document.save(path)) {
+    if (!document::LessonIO::save(m_state.lesson, path)) {
         tell(saveFailedText(path), Prompter::Icon::Error);
         return false;
     }
     tell(savedText, Prompter::Icon::Information);
-    m_state.dirty = false;
+    m_state.undoStack.setClean();
     return true;
 }
 
@@ -132,7 +162,7 @@ void ProjectLifecycle::saveProjectAs()
 
 bool ProjectLifecycle::savePrompt(Prompter::Buttons buttons)
 {
-    if (!m_state.dirty)
+    if (!m_state.isModified())
         return true;
     switch (tell(savePromptText, Prompter::Icon::Question, buttons)) {
     case Prompter::Answer::Yes:
@@ -154,14 +184,14 @@ void ProjectLifecycle::newProject()
     m_state.projectPath = name;
     showInWindow(programName + QStringLiteral(" —") + name, name);
 
-    document::ProjectDocument &doc = m_state.document;
-    doc.newDocument(name);
-    doc.setText(QStringLiteral("@1"), settings::defaultBackground());
-    doc.insertChild(QStringLiteral("@1"), QStringLiteral("页面1"), settings::defaultBackground());
-    doc.addAttribute(pagePath(1), QStringLiteral("顺序"), QStringLiteral("1"));
-    addDefaultTextBoxes(doc, 1, m_state.screen->size());
+    document::Lesson lesson(name);
+    lesson.setDefaultBackground(settings::defaultBackground());
+    document::LessonPage &first =
+        lesson.appendPage(document::LessonPage(1, settings::defaultBackground()));
+    addDefaultTextBoxes(first, m_state.screen->size());
+    m_state.lesson = std::move(lesson);
 
-    m_state.dirty = false;
+    startHistory();
     applyProjectOption();
 }
 
@@ -184,14 +214,14 @@ void ProjectLifecycle::openProject()
 
     // Load before adopting: a file that cannot be read leaves the open project as it was
     // instead of an open project without a document.
-    document::ProjectDocument loaded;
-    if (!loaded.load(chosen)) {
+    document::Lesson loaded;
+    if (!document::LessonIO::load(chosen, loaded)) {
         tell(readFailedText, Prompter::Icon::None);
         return;
     }
+    m_state.lesson = std::move(loaded);
+    startHistory();
     adoptPath(chosen);
-    m_state.document = std::move(loaded);
-    m_state.dirty = false;
     applyProjectOption();
 }
 
@@ -199,9 +229,9 @@ void ProjectLifecycle::closeProject()
 {
     if (!savePrompt())
         return;
-    m_state.document.close();
+    m_state.lesson = document::Lesson();
     m_state.projectPath.clear();
-    m_state.dirty = false;
+    startHistory();
     showInWindow(programName, QString());
 }
 

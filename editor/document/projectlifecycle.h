@@ -2,6 +2,7 @@
 
 #include "ui/prompter.h"
 
+#include <QMetaObject>
 #include <QString>
 
 #include <functional>
@@ -12,11 +13,15 @@ struct EditorState;
 class MainWindowView;
 
 // The project commands of the main window (New, Open, Save, Save As, Close) and the state they
-// keep: which project is open, its path and the dirty flag, mirrored in the window's caption and
-// status bar.
+// keep: which project is open and its path, mirrored in the window's caption and status bar. The
+// caption starts with "*" while the project has unsaved changes (its undo stack is away from the
+// clean state).
 class ProjectLifecycle {
 public:
     ProjectLifecycle(EditorState &state, MainWindowView &view);
+    ~ProjectLifecycle();
+    ProjectLifecycle(const ProjectLifecycle &) = delete;
+    ProjectLifecycle &operator=(const ProjectLifecycle &) = delete;
 
     // Commands.
     void newProject();
@@ -48,6 +53,10 @@ public:
 
 private:
     void showInWindow(const QString &caption, const QString &status);
+    // The caption with "*" in front while the project is modified.
+    void updateCaption();
+    // A project now open, unmodified, with no steps to undo.
+    void startHistory();
     void applyProjectOption();
     bool saveTo(const QString &path);
     QString askSavePath(const QString &title);
@@ -57,6 +66,7 @@ private:
     EditorState &m_state;
     MainWindowView &m_view;
     QString m_openFolder; // initial folder of the open dialog, set on first use
+    QMetaObject::Connection m_cleanChanged;
     std::function<void()> m_openPageWindow;
     std::function<void()> m_startPreview;
 };

@@ -1,7 +1,9 @@
 #include "page/componentediting.h"
 
+#include "document/lessoncomponent.h"
 #include "media/mediaplayer.h"
 #include "page/componentchooser.h"
+#include "page/componentwriter.h"
 #include "page/pagewindow.h"
 #include "page/rubberbandoverlay.h"
 #include "page/textediting.h"
@@ -24,7 +26,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalBlocker>
-#include <QTableWidget>
 
 namespace velunar::editor {
 
@@ -238,7 +239,6 @@ void ComponentEditing::createComponent(ComponentKind kind, const QRect &rect)
     PageWindowState &page = m_window.pageState();
     widgets::PageComponents &c = page.components;
     widgets::ComponentTemplates &templates = *m_window.templates();
-    EditorState &state = m_window.editorState();
     const int n = nextNumber(kind);
 
     if (kind == ComponentKind::MusicBox)
@@ -310,14 +310,11 @@ void ComponentEditing::createComponent(ComponentKind kind, const QRect &rect)
         addChooserItem(*m_window.chooser(), name, n + widgets::chooserTagOffset(kind));
         selectChooserItem(*m_window.chooser(), name);
     }
-    state.document.insertChild(QStringLiteral("@1/页面") + QString::number(state.currentPage), name,
-                               elementText);
+    m_window.addComponent(newComponent(kind, n, elementText, *selected));
 
     page.selectedKind = selectedKindOf(kind);
     page.selectedTag = widgets::tagOf(selected);
-    m_window.markDirty();
     m_toolStrip->check(0);
-    m_window.initialWrite();
     m_window.setFocusHandlesVisible(true);
     m_window.refreshSelection();
 }
@@ -330,14 +327,11 @@ void ComponentEditing::deleteSelected()
     // A selection whose control is gone (the page's last component was deleted) is no selection.
     if (!kind || !control)
         return;
-    EditorState &state = m_window.editorState();
     QComboBox &chooser = *m_window.chooser();
     widgets::PageComponents &c = page.components;
     const int tag = page.selectedTag;
 
-    m_window.markDirty();
-    state.document.deleteElement(QStringLiteral("@1/页面") + QString::number(state.currentPage) +
-                                 u'/' + chooser.currentText());
+    m_window.deleteComponent(chooser.currentText());
     switch (*kind) {
     case ComponentKind::TextBox: {
         widgets::TextEditor *editor = nullptr;
@@ -413,6 +407,13 @@ bool ComponentEditing::surfaceEvent(QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::RightButton && m_drag == Drag::None) {
+            // The empty page offers to undo and redo.
+            m_window.finishTextEditing();
+            m_window.historyMenu()->popup(mouse->globalPosition().toPoint() +
+                                          QPoint(menuOffset, menuOffset));
+            return false;
+        }
         if (mouse->button() != Qt::LeftButton)
             return false;
         m_window.finishTextEditing();
@@ -531,14 +532,23 @@ void ComponentEditing::releaseComponent()
         m_window.focusSink()->setFocus(Qt::OtherFocusReason);
         m_window.placeFocusHandles();
         m_window.refreshSelection();
-        m_window.selectionWriteBack();
-        m_window.markDirty();
+        commitGeometry(control, kind, QStringLiteral("移动 "));
     } else {
         m_window.refreshSelection();
-        m_window.selectionWriteBack();
-        m_window.markDirty();
+        commitGeometry(control, kind, QStringLiteral("移动 "));
         m_window.placeFocusHandles();
     }
+}
+
+void ComponentEditing::commitGeometry(QWidget *control, ComponentKind kind, const QString &verb)
+{
+    // A press without movement changes nothing and records nothing.
+    const int offset = kind == ComponentKind::TextBox ? widgets::textLabelTagOffset
+                                                      : widgets::chooserTagOffset(kind);
+    const QString name = widgets::componentName(kind, widgets::tagOf(control) - offset);
+    const QRect geometry = control->geometry();
+    m_window.changeComponent(
+        name, verb + name, [&geometry](document::LessonComponent &c) { c.setGeometry(geometry); });
 }
 
 void ComponentEditing::keepEditorWithLabel(QWidget *label)
@@ -557,10 +567,8 @@ void ComponentEditing::showContextMenu(QWidget *control, ComponentKind kind, con
         m_window.focusSink()->setFocus(Qt::OtherFocusReason);
         m_window.placeFocusHandles();
         m_window.refreshSelection();
-        m_window.selectionWriteBack();
     } else {
         m_window.refreshSelection();
-        m_window.selectionWriteBack();
         m_window.placeFocusHandles();
     }
     if (kind == ComponentKind::MusicBox) {
@@ -605,9 +613,7 @@ void ComponentEditing::pressHandle(int handle, const QPoint &global)
     if (!control) {
         // Nothing to resize (text being edited, or a selection that is gone); the selection is
         // taken from the chooser again.
-        m_window.markDirty();
         m_window.refreshSelection();
-        m_window.selectionWriteBack();
         m_window.placeFocusHandles();
         return;
     }
@@ -653,19 +659,18 @@ void ComponentEditing::afterResize()
     m_dragged = nullptr;
     if (control && m_draggedKind == ComponentKind::TextBox)
         keepEditorWithLabel(control);
-    m_window.markDirty();
     m_window.refreshSelection();
-    m_window.selectionWriteBack();
+    if (control)
+        commitGeometry(control, m_draggedKind, QStringLiteral("调整大小 "));
     m_window.placeFocusHandles();
 }
 
-QString ComponentEditing::valueCell(int row) const
+QString ComponentEditing::selectedFile() const
 {
-    const auto *table = m_window.findChild<QTableWidget *>(QStringLiteral("高级表格1"));
-    if (!table || row >= table->rowCount())
+    const document::LessonComponent *component = m_window.component(m_window.selectedName());
+    if (!component || component->text() == QStringLiteral("无"))
         return QString();
-    const QTableWidgetItem *item = table->item(row, 1);
-    return item ? item->text() : QString();
+    return component->text();
 }
 
 void ComponentEditing::toggleMusic(QAction *item)
@@ -678,7 +683,7 @@ void ComponentEditing::toggleMusic(QAction *item)
     if (!player)
         return;
     if (item->text() == playCaption) {
-        const QString file = valueCell(4);
+        const QString file = selectedFile();
         if (file.isEmpty())
             return;
         player->Open(
@@ -699,7 +704,7 @@ void ComponentEditing::toggleAnimation(QAction *item)
     if (item->text() == playCaption) {
         item->setText(stopCaption);
         QByteArray bytes;
-        const QString file = valueCell(4);
+        const QString file = selectedFile();
         if (!file.isEmpty())
             bytes = platform::readRegularFile(
                         m_window.renderer().resourcePath(

@@ -68,10 +68,13 @@ private:
     void afterResize();
     void endBand(const QPoint &point);
     void keepEditorWithLabel(QWidget *label);
+    // Records the control's geometry in its component, as one step named verb + its name.
+    void commitGeometry(QWidget *control, widgets::ComponentKind kind, const QString &verb);
 
     void toggleMusic(QAction *item);
     void toggleAnimation(QAction *item);
-    QString valueCell(int row) const;
+    // The file of the selected music or animation box; empty for "无".
+    QString selectedFile() const;
 
     PageWindow &m_window;
     TextEditing &m_text;

@@ -1,6 +1,6 @@
 #include "page/componentwriter.h"
 
-#include "document/projectdocument.h"
+#include "document/lessoncomponent.h"
 #include "text/textvalues.h"
 #include "widgets/picturebox.h"
 #include "widgets/videoboard.h"
@@ -41,25 +41,6 @@ PlaySettings initialPlaySettings(ComponentKind kind)
     if (kind == ComponentKind::MusicBox)
         return {QStringLiteral("点击后播放"), QStringLiteral("1"), QStringLiteral("假")};
     return {QStringLiteral("自动播放"), QStringLiteral("1"), QString()};
-}
-
-PlaySettings playSettingsFromCells(ComponentKind kind, const QStringList &valueCells)
-{
-    PlaySettings play = initialPlaySettings(kind);
-    auto take = [&valueCells](int row, QString &setting) {
-        const QString cell = valueCells.value(row);
-        if (!cell.isEmpty())
-            setting = cell;
-    };
-    if (kind == ComponentKind::MusicBox) {
-        take(5, play.mode);
-        take(6, play.count);
-        take(7, play.global);
-    } else if (kind == ComponentKind::VideoBox) {
-        take(7, play.mode);
-        take(8, play.count);
-    }
-    return play;
 }
 
 Attributes componentAttributes(ComponentKind kind, const QWidget &control, const PlaySettings &play)
@@ -109,19 +90,13 @@ Attributes componentAttributes(ComponentKind kind, const QWidget &control, const
     return attributes;
 }
 
-QString componentPath(int page, ComponentKind kind, int number)
+document::LessonComponent newComponent(ComponentKind kind, int number, const QString &text,
+                                       const QWidget &control)
 {
-    return QStringLiteral("@1/页面") + QString::number(page) + u'/' +
-           widgets::componentName(kind, number);
-}
-
-void writeAttributes(document::ProjectDocument &document, const QString &path,
-                     const Attributes &attributes)
-{
-    for (const auto &[name, value] : attributes) {
-        if (!document.setAttribute(path, name, value))
-            document.addAttribute(path, name, value);
-    }
+    document::LessonComponent component(kind, number, text);
+    for (const auto &[name, value] : componentAttributes(kind, control, initialPlaySettings(kind)))
+        component.setAttribute(name, value);
+    return component;
 }
 
 } // namespace velunar::editor

@@ -10,7 +10,7 @@
 class QWidget;
 
 namespace velunar::document {
-class ProjectDocument;
+class LessonComponent;
 }
 
 namespace velunar::editor {
@@ -27,21 +27,14 @@ using Attributes = QList<std::pair<QString, QString>>;
 
 // The settings a new music or video box starts with.
 PlaySettings initialPlaySettings(widgets::ComponentKind kind);
-// The settings read back from the property table's value cells; an empty cell gives the
-// initial setting.
-PlaySettings playSettingsFromCells(widgets::ComponentKind kind, const QStringList &valueCells);
-
 // Every attribute of a component in the order its element keeps them, read from its live control
 // (a text box's label): the geometry first, then the kind's own attributes.
 Attributes componentAttributes(widgets::ComponentKind kind, const QWidget &control,
                                const PlaySettings &play);
 
-// "@1/页面<page>/<kind word><number>".
-QString componentPath(int page, widgets::ComponentKind kind, int number);
-
-// Sets each attribute in order; one the element does not have yet is appended. Results are not
-// checked: a missing element stays missing.
-void writeAttributes(document::ProjectDocument &document, const QString &path,
-                     const Attributes &attributes);
+// A new component of the kind numbered `number` with that element text and every attribute of
+// its freshly drawn control, in the order its element keeps them.
+document::LessonComponent newComponent(widgets::ComponentKind kind, int number, const QString &text,
+                                       const QWidget &control);
 
 } // namespace velunar::editor

@@ -1,12 +1,16 @@
 #include "page/pagewindow.h"
 
 #include "carried/carriedfiles.h"
+#include "document/lesson.h"
 #include "media/mediaplayer.h"
 #include "page/componentchooser.h"
 #include "page/componentediting.h"
 #include "page/componentwriter.h"
 #include "page/propertypanel.h"
 #include "page/textediting.h"
+#include "session/addcomponentcommand.h"
+#include "session/componentchangecommand.h"
+#include "session/deletecomponentcommand.h"
 #include "shell/backgroundchooser.h"
 #include "shell/editorstate.h"
 #include "shell/preview.h"
@@ -26,6 +30,7 @@
 #include "widgets/transparentlabel.h"
 #include "widgets/videoboard.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCursor>
 #include <QFileInfo>
@@ -92,6 +97,7 @@ PageWindow::PageWindow(EditorState &state, QWidget *parent, MediaPlayerFactory f
     buildControls();
     layOut();
     buildEditing();
+    buildHistory();
 
     // The page directory: its items are page numbers.
     m_directory = new QMenu(this);
@@ -107,6 +113,7 @@ PageWindow::PageWindow(EditorState &state, QWidget *parent, MediaPlayerFactory f
 PageWindow::~PageWindow()
 {
     m_routing = false;
+    disconnect(&m_state.undoStack, nullptr, this, nullptr);
     m_textEditing->savePending();
     // The editing handlers go before the controls they watch.
     delete m_editing;
@@ -123,6 +130,7 @@ void PageWindow::buildEditing()
     m_focusSink->setObjectName(QStringLiteral("隐藏编辑框"));
     m_focusSink->setGeometry(-20, -20, 1, 1);
     m_focusSink->setFocusPolicy(Qt::ClickFocus);
+    m_focusSink->installEventFilter(this);
     m_textEditing = new TextEditing(*this);
     m_editing = new ComponentEditing(*this, *m_textEditing);
 }
@@ -140,6 +148,20 @@ void PageWindow::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool PageWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_focusSink && event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+            key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y)) {
+            // Not taken here, so the window's undo and redo shortcuts get them.
+            event->ignore();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void PageWindow::releaseMediaPlayers()
@@ -286,7 +308,7 @@ void PageWindow::renderPage(int n)
     m_state.currentPage = n;
 
     const widgets::PageRenderer::Outcome outcome =
-        m_renderer->render(m_state.document, n, m_page.components);
+        m_renderer->render(m_state.lesson, n, m_page.components);
     updatePageLabelContrast();
     if (outcome.pageCount) {
         const int count = *outcome.pageCount;
@@ -421,41 +443,125 @@ QWidget *PageWindow::focusSink() const
     return m_focusSink;
 }
 
-void PageWindow::markDirty()
+document::LessonPage *PageWindow::shownPage() const
 {
-    m_state.dirty = true;
+    return m_state.lesson.page(m_state.currentPage);
 }
 
-void PageWindow::selectionWriteBack()
+const document::LessonComponent *PageWindow::component(const QString &name) const
 {
-    const std::optional<ComponentKind> kind = componentKindOf(m_page.selectedKind);
-    const QWidget *control = selectedControl();
-    if (!kind || !control)
-        return;
-    // The play settings of music and video boxes come from the property table as shown.
-    QStringList cells;
-    if (const auto *table = findChild<QTableWidget *>(QStringLiteral("高级表格1"))) {
-        for (int row = 0; row < table->rowCount(); ++row) {
-            const QTableWidgetItem *item = table->item(row, 1);
-            cells.append(item ? item->text() : QString());
-        }
-    }
-    writeAttributes(
-        m_state.document,
-        componentPath(m_state.currentPage, *kind, m_page.selectedTag - selectedTagOffset(*kind)),
-        componentAttributes(*kind, *control, playSettingsFromCells(*kind, cells)));
+    const document::LessonPage *page = shownPage();
+    return page ? page->component(name) : nullptr;
 }
 
-void PageWindow::initialWrite()
+QString PageWindow::selectedName() const
 {
     const std::optional<ComponentKind> kind = componentKindOf(m_page.selectedKind);
-    const QWidget *control = selectedControl();
-    if (!kind || !control)
+    if (!kind || !selectedControl())
+        return QString();
+    return widgets::componentName(*kind, m_page.selectedTag - selectedTagOffset(*kind));
+}
+
+void PageWindow::addComponent(const document::LessonComponent &component)
+{
+    if (!shownPage())
         return;
-    writeAttributes(
-        m_state.document,
-        componentPath(m_state.currentPage, *kind, m_page.selectedTag - selectedTagOffset(*kind)),
-        componentAttributes(*kind, *control, initialPlaySettings(*kind)));
+    m_state.undoStack.push(new AddComponentCommand(m_state.lesson, m_state.currentPage, component));
+}
+
+bool PageWindow::changeComponent(const QString &name, const QString &text,
+                                 const std::function<void(document::LessonComponent &)> &edit)
+{
+    const document::LessonComponent *before = component(name);
+    if (!before)
+        return false;
+    document::LessonComponent after = *before;
+    edit(after);
+    if (!after.storesSameAs(*before))
+        m_state.undoStack.push(
+            new ComponentChangeCommand(m_state.lesson, m_state.currentPage, *before, after, text));
+    return true;
+}
+
+void PageWindow::deleteComponent(const QString &name)
+{
+    if (!component(name))
+        return;
+    m_state.undoStack.push(new DeleteComponentCommand(m_state.lesson, m_state.currentPage, name));
+}
+
+void PageWindow::buildHistory()
+{
+    m_undoAction = new QAction(this);
+    m_undoAction->setObjectName(QStringLiteral("撤销"));
+    m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_undoAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_undoAction, &QAction::triggered, this, &PageWindow::undo);
+    m_redoAction = new QAction(this);
+    m_redoAction->setObjectName(QStringLiteral("重做"));
+    m_redoAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    m_redoAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_redoAction, &QAction::triggered, this, &PageWindow::redo);
+    addAction(m_undoAction);
+    addAction(m_redoAction);
+
+    m_historyMenu = new QMenu(this);
+    m_historyMenu->setObjectName(QStringLiteral("编辑历史"));
+    m_historyMenu->addAction(m_undoAction);
+    m_historyMenu->addAction(m_redoAction);
+
+    QUndoStack &stack = m_state.undoStack;
+    connect(&stack, &QUndoStack::indexChanged, this, &PageWindow::updateHistoryActions);
+    connect(&stack, &QUndoStack::cleanChanged, this, &PageWindow::updateHistoryActions);
+    updateHistoryActions();
+}
+
+void PageWindow::updateHistoryActions()
+{
+    const QUndoStack &stack = m_state.undoStack;
+    m_undoAction->setText(historyItemText(QStringLiteral("撤销"), stack.undoText()));
+    m_undoAction->setEnabled(stack.canUndo());
+    m_redoAction->setText(historyItemText(QStringLiteral("重做"), stack.redoText()));
+    m_redoAction->setEnabled(stack.canRedo());
+}
+
+void PageWindow::undo()
+{
+    stepHistory(true);
+}
+
+void PageWindow::redo()
+{
+    stepHistory(false);
+}
+
+void PageWindow::stepHistory(bool undo)
+{
+    m_textEditing->savePending();
+    m_propertyPanel->applyNumericValue();
+    QUndoStack &stack = m_state.undoStack;
+    if (undo ? !stack.canUndo() : !stack.canRedo())
+        return;
+    const auto *command = dynamic_cast<const LessonCommand *>(
+        stack.command(undo ? stack.index() - 1 : stack.index()));
+    if (undo)
+        stack.undo();
+    else
+        stack.redo();
+    if (command)
+        showChange(command->pageAfter(undo), command->selectionAfter(undo));
+}
+
+void PageWindow::showChange(int page, const QString &selection)
+{
+    clearPage();
+    renderPage(qBound(1, page, qMax(1, m_state.lesson.childCount())));
+    if (selection.isEmpty() || m_chooser->findText(selection, Qt::MatchExactly) < 0)
+        return;
+    selectChooserItem(*m_chooser, selection);
+    setFocusHandlesVisible(true);
+    refreshSelection();
 }
 
 void PageWindow::finishTextEditing()
@@ -511,12 +617,11 @@ void PageWindow::setFocusHandlesVisible(bool visible)
 int openPageWindow(EditorState &state, QWidget *parent)
 {
     // Declared in shell/mediawiring.h; named here so this file's includes stay as they are.
-    int openAttachedResources(EditorState &, QWidget *, const std::function<void()> &);
+    int openAttachedResources(EditorState &, QWidget *);
     PageWindow window(state, parent);
     window.setPreviewHandler([&state, &window] { previewPage(state, state.currentPage, &window); });
-    window.setAttachedResourcesHandler([&state, &window] {
-        openAttachedResources(state, &window, [&window] { window.markDirty(); });
-    });
+    window.setAttachedResourcesHandler(
+        [&state, &window] { openAttachedResources(state, &window); });
     if (state.modalRunner)
         return state.modalRunner->run(window);
     return window.exec();

@@ -10,12 +10,18 @@
 #include <memory>
 
 class QAbstractButton;
+class QAction;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QTableWidget;
+
+namespace velunar::document {
+class LessonComponent;
+class LessonPage;
+} // namespace velunar::document
 
 namespace velunar::media {
 class MediaPlayer;
@@ -86,11 +92,30 @@ public:
     void placeFocusHandles();
     void setFocusHandlesVisible(bool visible);
 
-    // Writes the selected component into its element: every attribute after a move, resize or
-    // property edit. Does nothing without a selection or while text is being edited.
-    void selectionWriteBack();
-    // Writes the complete attribute set of a just-created, selected component.
-    void initialWrite();
+    // The shown page in the lesson; nullptr when it does not exist.
+    document::LessonPage *shownPage() const;
+    // A component of the shown page by name; nullptr when there is none.
+    const document::LessonComponent *component(const QString &name) const;
+    // The name of the selected component ("图片框2"); empty without a selection.
+    QString selectedName() const;
+    // Adds a new component to the shown page as one undoable step.
+    void addComponent(const document::LessonComponent &component);
+    // Changes a component of the shown page as one undoable step named `text`: `edit` changes a
+    // copy of it. Nothing is recorded when the copy stores the same as before. False when the
+    // component does not exist.
+    bool changeComponent(const QString &name, const QString &text,
+                         const std::function<void(document::LessonComponent &)> &edit);
+    // Deletes a component of the shown page as one undoable step.
+    void deleteComponent(const QString &name);
+    // The latest change undone or done again; the page it is on is shown with the component it
+    // concerns selected. A text still being edited and a numeric value still open are kept as
+    // changes of their own first.
+    void undo();
+    void redo();
+    QAction *undoAction() const { return m_undoAction; }
+    QAction *redoAction() const { return m_redoAction; }
+    // The menu of the page surface: undo and redo.
+    QMenu *historyMenu() const { return m_historyMenu; }
     // Ends in-place editing of a text box, when one is being edited.
     void finishTextEditing();
     // The selected live control (a text box's label); nullptr when nothing is selected or the
@@ -107,7 +132,6 @@ public:
     ComponentEditing &editing() const { return *m_editing; }
     TextEditing &textEditing() const { return *m_textEditing; }
     EditorState &editorState() { return m_state; }
-    void markDirty();
 
     // Leaving the window saves a text edit still in progress first.
     void done(int result) override;
@@ -116,6 +140,8 @@ protected:
     // The window is left only by its exit button: Esc (pressed while editing a text, say) does
     // not close it.
     void keyPressEvent(QKeyEvent *event) override;
+    // The focus sink is an edit line that would keep the undo and redo keys for itself.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
@@ -123,6 +149,11 @@ private:
     void buildEditing();
     QAbstractButton *addCaptionButton(const QString &name, const QString &caption, int left);
     void chooseBackground();
+    void buildHistory();
+    void updateHistoryActions();
+    void stepHistory(bool undo);
+    // Shows page n (within the pages there are) and selects the named component when it is there.
+    void showChange(int page, const QString &selection);
     void updatePageLabelContrast();
     void releaseMediaPlayers();
 
@@ -148,6 +179,9 @@ private:
     QLineEdit *m_focusSink = nullptr;
     TextEditing *m_textEditing = nullptr;
     ComponentEditing *m_editing = nullptr;
+    QAction *m_undoAction = nullptr;
+    QAction *m_redoAction = nullptr;
+    QMenu *m_historyMenu = nullptr;
     std::function<void()> m_preview;
     std::function<void()> m_attachedResources;
 };

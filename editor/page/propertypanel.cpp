@@ -1,5 +1,6 @@
 #include "page/propertypanel.h"
 
+#include "document/lessoncomponent.h"
 #include "page/pagewindow.h"
 #include "page/propertycolorpicker.h"
 #include "page/propertyrows.h"
@@ -33,6 +34,7 @@ namespace velunar::editor {
 
 namespace {
 
+using document::ComponentProperty;
 using widgets::ComponentKind;
 using SelectedKind = PageWindowState::SelectedKind;
 
@@ -271,10 +273,15 @@ std::optional<ComponentKind> PropertyPanel::chooserKind() const
     return name->kind;
 }
 
-QString PropertyPanel::elementPath() const
+QString PropertyPanel::changeText(const QString &name,
+                                  std::optional<ComponentProperty> property) const
 {
-    return widgets::PageRenderer::pagePath(m_window.editorState().currentPage) + u'/' +
-           m_chooser->currentText();
+    QString caption;
+    if (const auto parsed = widgets::parseComponentName(name); parsed && property) {
+        const PropertyRows &rows = PropertyRows::of(parsed->kind);
+        caption = rows.caption(rows.rowOf(*property));
+    }
+    return QStringLiteral("修改 ") + name + (caption.isEmpty() ? QString() : u' ' + caption);
 }
 
 QString PropertyPanel::cellText(int row, int column) const
@@ -292,6 +299,13 @@ void PropertyPanel::setCellText(int row, int column, const QString &text)
         m_table->setItem(row, column, item);
     }
     item->setText(text);
+}
+
+void PropertyPanel::setValueCell(const PropertyRows &rows, ComponentProperty property,
+                                 const QString &text)
+{
+    if (const int row = rows.rowOf(property); row >= 0)
+        setCellText(row, 1, text);
 }
 
 int PropertyPanel::rowTop(int row) const
@@ -327,8 +341,8 @@ void PropertyPanel::refresh()
     if (const std::optional<ComponentKind> kind = chooserKind()) {
         loadRows(*kind);
         const PropertyRows &rows = PropertyRows::of(*kind);
-        if (rows.colourRow >= 0) {
-            placeSwatch(rows.colourRow);
+        if (rows.colourRow() >= 0) {
+            placeSwatch(rows.colourRow());
             m_swatch->show();
             m_swatch->raise();
         } else {
@@ -366,7 +380,7 @@ void PropertyPanel::loadRows(ComponentKind kind)
     m_table->setRowCount(rows.count());
     const QColor captionColor = text::colorFromValue(captionColorValue);
     for (int row = 0; row < rows.count(); ++row) {
-        setCellText(row, 0, rows.captions[row]);
+        setCellText(row, 0, rows.caption(row));
         setCellText(row, 1, QString());
         for (int column = 0; column < 2; ++column)
             m_table->item(row, column)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -387,32 +401,32 @@ bool PropertyPanel::fillValues(ComponentKind kind)
     QWidget *control = m_window.selectedControl();
     if (!control)
         return true;
-    setCellText(0, 1, QString::number(control->x()));
-    setCellText(1, 1, QString::number(control->y()));
-    setCellText(2, 1, QString::number(control->width()));
-    setCellText(3, 1, QString::number(control->height()));
+    const PropertyRows &rows = PropertyRows::of(kind);
+    setValueCell(rows, ComponentProperty::Left, QString::number(control->x()));
+    setValueCell(rows, ComponentProperty::Top, QString::number(control->y()));
+    setValueCell(rows, ComponentProperty::Width, QString::number(control->width()));
+    setValueCell(rows, ComponentProperty::Height, QString::number(control->height()));
 
-    const document::ProjectDocument &document = m_window.editorState().document;
-    const QString path = elementPath();
+    const document::LessonComponent *component = m_window.component(m_chooser->currentText());
     // Reads in row order; the first failure ends the loading with a message.
     auto readFailed = [this] {
         if (ui::Prompter *prompter = m_window.editorState().prompter)
             prompter->inform(widgets::projectReadFailedMessage());
         return false;
     };
-    auto fileRow = [&](int row) {
-        const std::optional<QString> file = document.text(path);
-        if (!file)
+    auto fileRow = [&] {
+        if (!component)
             return false;
-        if (*file != QStringLiteral("无"))
-            setCellText(row, 1, *file);
+        const QString file = component->text();
+        if (file != QStringLiteral("无"))
+            setCellText(rows.rowOf(ComponentProperty::File), 1, file);
         return true;
     };
-    auto attributeRow = [&](int row, const QString &name) {
-        const std::optional<QString> value = document.attribute(path, name);
+    auto attributeRow = [&](ComponentProperty property) {
+        const std::optional<QString> value = component ? component->value(property) : std::nullopt;
         if (!value)
             return false;
-        setCellText(row, 1, *value);
+        setCellText(rows.rowOf(property), 1, *value);
         return true;
     };
     auto showColor = [this](const QColor &color) {
@@ -426,38 +440,43 @@ bool PropertyPanel::fillValues(ComponentKind kind)
     case ComponentKind::TextBox:
         if (auto *label = qobject_cast<QLabel *>(control)) {
             showColor(label->palette().color(QPalette::WindowText));
-            setCellText(5, 1, text::formatFontText(fontTextOf(label->font())));
-            setCellText(6, 1, text::boolText(label->wordWrap()));
-            setCellText(7, 1, nameAt(alignmentNames(), alignmentIndex(label->alignment())));
+            setValueCell(rows, ComponentProperty::Font,
+                         text::formatFontText(fontTextOf(label->font())));
+            setValueCell(rows, ComponentProperty::MultiLine, text::boolText(label->wordWrap()));
+            setValueCell(rows, ComponentProperty::Alignment,
+                         nameAt(alignmentNames(), alignmentIndex(label->alignment())));
         }
         return true;
     case ComponentKind::PictureBox:
         if (auto *picture = qobject_cast<widgets::PictureBox *>(control)) {
-            setCellText(4, 1, nameAt(borderStyleNames(), picture->borderStyle()));
+            setValueCell(rows, ComponentProperty::Border,
+                         nameAt(borderStyleNames(), picture->borderStyle()));
             showColor(picture->backgroundColor());
-            if (!fileRow(6))
+            if (!fileRow())
                 return readFailed();
-            setCellText(7, 1, nameAt(displayModeNames(), picture->displayMode()));
-            setCellText(8, 1, text::boolText(picture->animated()));
+            setValueCell(rows, ComponentProperty::DisplayMode,
+                         nameAt(displayModeNames(), picture->displayMode()));
+            setValueCell(rows, ComponentProperty::Animate, text::boolText(picture->animated()));
         }
         return true;
     case ComponentKind::VideoBox:
         if (auto *video = qobject_cast<widgets::VideoBoard *>(control)) {
-            setCellText(4, 1, nameAt(borderStyleNames(), video->borderStyle()));
+            setValueCell(rows, ComponentProperty::Border,
+                         nameAt(borderStyleNames(), video->borderStyle()));
             showColor(video->backgroundColor());
         }
-        if (!fileRow(6) || !attributeRow(7, QStringLiteral("播放方式")) ||
-            !attributeRow(8, QStringLiteral("播放次数")))
+        if (!fileRow() || !attributeRow(ComponentProperty::PlayMode) ||
+            !attributeRow(ComponentProperty::PlayCount))
             return readFailed();
         return true;
     case ComponentKind::MusicBox:
-        if (!fileRow(4) || !attributeRow(5, QStringLiteral("播放方式")) ||
-            !attributeRow(6, QStringLiteral("播放次数")) ||
-            !attributeRow(7, QStringLiteral("全局播放")))
+        if (!fileRow() || !attributeRow(ComponentProperty::PlayMode) ||
+            !attributeRow(ComponentProperty::PlayCount) ||
+            !attributeRow(ComponentProperty::GlobalPlay))
             return readFailed();
         return true;
     case ComponentKind::AnimationBox:
-        if (!fileRow(4))
+        if (!fileRow())
             return readFailed();
         return true;
     }
@@ -480,7 +499,7 @@ void PropertyPanel::showEditorForRow(int row)
         *kind == ComponentKind::VideoBox)
         m_numericEditor->hide();
 
-    if (row == rows.ellipsisRow) {
+    if (row == rows.ellipsisRow()) {
         m_ellipsis->move(w0 + w1 - 18, top + 3);
         m_ellipsis->show();
         m_ellipsis->raise();
@@ -488,19 +507,19 @@ void PropertyPanel::showEditorForRow(int row)
         m_ellipsis->hide();
     }
 
-    if (row == rows.colourRow) {
+    if (row == rows.colourRow()) {
         m_colorPicker->move(w0 + 1, top + 2);
         m_colorPicker->show();
         m_colorPicker->raise();
     } else {
         m_colorPicker->hide();
-        if (rows.colourRow >= 0)
-            placeSwatch(rows.colourRow);
+        if (rows.colourRow() >= 0)
+            placeSwatch(rows.colourRow());
     }
 
     if (rows.isListRow(row)) {
         m_listEditor->clear();
-        const QStringList items = rows.listItems(*kind, row);
+        const QStringList items = rows.listItems(row);
         for (int i = 0; i < items.size(); ++i)
             m_listEditor->addItem(items[i], i);
         // The first item that begins with the cell's text; an empty cell picks the first item.
@@ -564,9 +583,14 @@ void PropertyPanel::applyNumericValue()
     m_numericEdit.reset();
 
     setCellText(edit.row, 1, m_numericEditor->text());
-    const QRect geometry(coordinateOf(cellText(0, 1)), coordinateOf(cellText(1, 1)),
-                         std::max(0, coordinateOf(cellText(2, 1))),
-                         std::max(0, coordinateOf(cellText(3, 1))));
+    // Every kind shows its geometry in its first four rows.
+    const PropertyRows &geometryRows = PropertyRows::of(ComponentKind::AnimationBox);
+    const auto cell = [&](ComponentProperty property) {
+        return coordinateOf(cellText(geometryRows.rowOf(property), 1));
+    };
+    const QRect geometry(cell(ComponentProperty::Left), cell(ComponentProperty::Top),
+                         std::max(0, cell(ComponentProperty::Width)),
+                         std::max(0, cell(ComponentProperty::Height)));
 
     // The value belongs to the component the editor was opened for, even when a click on the
     // page has selected another one meanwhile.
@@ -582,14 +606,24 @@ void PropertyPanel::applyNumericValue()
     if (!control || control != edit.control)
         control = nullptr;
     if (control) {
-        m_window.markDirty();
         control->setGeometry(geometry);
         if (QWidget *editor = m_window.selectedTextEditor())
             editor->setGeometry(geometry);
+        // The geometry rows and a play count (kept as typed; an empty one is the first count).
+        const QString name = m_window.selectedName();
+        const std::optional<ComponentProperty> property =
+            widgets::parseComponentName(name)
+                ? PropertyRows::of(widgets::parseComponentName(name)->kind).propertyAt(edit.row)
+                : std::nullopt;
+        const QString typed = cellText(edit.row, 1);
+        m_window.changeComponent(
+            name, changeText(name, property), [&](document::LessonComponent &c) {
+                c.setGeometry(geometry);
+                if (property == ComponentProperty::PlayCount)
+                    c.setValue(*property, typed.isEmpty() ? QStringLiteral("1") : typed);
+            });
     }
     m_numericEditor->hide();
-    if (control)
-        m_window.selectionWriteBack();
 
     if (!stillSelected) {
         page.selectedKind = currentKind;
@@ -614,42 +648,57 @@ void PropertyPanel::applyListValue(int index)
     setCellText(row, 1, value);
     focusTable(row);
 
-    switch (*kind) {
-    case ComponentKind::TextBox: {
-        auto *label = qobject_cast<QLabel *>(control);
-        auto *editor = qobject_cast<widgets::TextEditor *>(m_window.selectedTextEditor());
-        if (!label || !editor)
-            break;
-        if (row == 6) {
-            editor->setMultiLine(index == 0);
-            label->setWordWrap(editor->isMultiLine());
-        } else if (row == 7) {
-            editor->setTextAlignment(alignmentOfIndex(data));
-            label->setAlignment(editor->textAlignment() | Qt::AlignTop);
+    const std::optional<ComponentProperty> property = PropertyRows::of(*kind).propertyAt(row);
+    if (!property)
+        return;
+    // What the element stores for the chosen item: a number for the numbered lists, 真/假 and
+    // the play modes as they read.
+    QString stored = value;
+    switch (*property) {
+    case ComponentProperty::MultiLine:
+        if (auto *label = qobject_cast<QLabel *>(control)) {
+            auto *editor = qobject_cast<widgets::TextEditor *>(m_window.selectedTextEditor());
+            if (editor) {
+                editor->setMultiLine(index == 0);
+                label->setWordWrap(editor->isMultiLine());
+            }
         }
+        stored = text::boolText(index == 0);
         break;
-    }
-    case ComponentKind::PictureBox:
-        if (auto *picture = qobject_cast<widgets::PictureBox *>(control)) {
-            if (row == 4)
-                picture->setBorderStyle(data);
-            else if (row == 7)
-                picture->setDisplayMode(data);
-            else if (row == 8)
-                picture->setAnimated(index == 0);
+    case ComponentProperty::Alignment:
+        if (auto *label = qobject_cast<QLabel *>(control)) {
+            auto *editor = qobject_cast<widgets::TextEditor *>(m_window.selectedTextEditor());
+            if (editor) {
+                editor->setTextAlignment(alignmentOfIndex(data));
+                label->setAlignment(editor->textAlignment() | Qt::AlignTop);
+            }
         }
+        stored = QString::number(alignmentIndex(alignmentOfIndex(data)));
         break;
-    case ComponentKind::VideoBox:
-        if (auto *video = qobject_cast<widgets::VideoBoard *>(control); video && row == 4)
+    case ComponentProperty::Border:
+        if (auto *picture = qobject_cast<widgets::PictureBox *>(control))
+            picture->setBorderStyle(data);
+        else if (auto *video = qobject_cast<widgets::VideoBoard *>(control))
             video->setBorderStyle(data);
+        stored = QString::number(data);
         break;
-    case ComponentKind::MusicBox:
-    case ComponentKind::AnimationBox:
-        // The play settings reach the document through the cells.
+    case ComponentProperty::DisplayMode:
+        if (auto *picture = qobject_cast<widgets::PictureBox *>(control))
+            picture->setDisplayMode(data);
+        stored = QString::number(data);
+        break;
+    case ComponentProperty::Animate:
+        if (auto *picture = qobject_cast<widgets::PictureBox *>(control))
+            picture->setAnimated(index == 0);
+        stored = text::boolText(index == 0);
+        break;
+    default:
+        // The play settings change only the element.
         break;
     }
-    m_window.selectionWriteBack();
-    m_window.markDirty();
+    const QString name = m_window.selectedName();
+    m_window.changeComponent(name, changeText(name, property),
+                             [&](document::LessonComponent &c) { c.setValue(*property, stored); });
 }
 
 void PropertyPanel::applyColor(const QColor &color)
@@ -660,7 +709,6 @@ void PropertyPanel::applyColor(const QColor &color)
         m_colorPicker->hide();
         return;
     }
-    m_window.markDirty();
     QPalette swatchPalette = m_swatch->palette();
     swatchPalette.setColor(QPalette::Window, color);
     m_swatch->setPalette(swatchPalette);
@@ -677,7 +725,14 @@ void PropertyPanel::applyColor(const QColor &color)
     } else if (auto *video = qobject_cast<widgets::VideoBoard *>(control)) {
         video->setBackgroundColor(color);
     }
-    m_window.selectionWriteBack();
+    const int row = PropertyRows::of(*kind).colourRow();
+    const std::optional<ComponentProperty> property = PropertyRows::of(*kind).propertyAt(row);
+    if (!property)
+        return;
+    const QString name = m_window.selectedName();
+    const QString stored = QString::number(text::colorValue(color));
+    m_window.changeComponent(name, changeText(name, property),
+                             [&](document::LessonComponent &c) { c.setValue(*property, stored); });
 }
 
 void PropertyPanel::openDialog()
@@ -689,13 +744,13 @@ void PropertyPanel::openDialog()
         chooseFont();
     else
         chooseFile(*kind);
-    // Set even when the dialog was cancelled.
-    m_window.markDirty();
 }
 
 void PropertyPanel::chooseFont()
 {
-    const QStringList fields = cellText(5, 1).split(u',');
+    const QStringList fields =
+        cellText(PropertyRows::of(ComponentKind::TextBox).rowOf(ComponentProperty::Font), 1)
+            .split(u',');
     QFont initial(fields.value(0));
     const double size = fields.value(1).toDouble();
     if (size > 0)
@@ -721,9 +776,13 @@ void PropertyPanel::chooseFont()
             editor->setFont(font);
         if (QWidget *label = m_window.selectedControl())
             label->setFont(font);
-        setCellText(5, 1, text::formatFontText(fontTextOf(font)));
+        const QString stored = text::formatFontText(fontTextOf(font));
+        setValueCell(PropertyRows::of(ComponentKind::TextBox), ComponentProperty::Font, stored);
+        const QString name = m_window.selectedName();
+        m_window.changeComponent(
+            name, changeText(name, ComponentProperty::Font),
+            [&](document::LessonComponent &c) { c.setValue(ComponentProperty::Font, stored); });
     }
-    m_window.selectionWriteBack();
 }
 
 void PropertyPanel::chooseFile(ComponentKind kind)
@@ -731,7 +790,7 @@ void PropertyPanel::chooseFile(ComponentKind kind)
     ui::Prompter *prompter = m_window.editorState().prompter;
     if (!prompter)
         return;
-    const int row = PropertyRows::of(kind).ellipsisRow;
+    const int row = PropertyRows::of(kind).ellipsisRow();
     const FileDialogText texts = fileDialogText(kind);
     ui::Prompter::FileDialog dialog;
     dialog.title = QString::fromUtf16(texts.title);
@@ -742,7 +801,6 @@ void PropertyPanel::chooseFile(ComponentKind kind)
     if (path.isEmpty())
         return;
 
-    document::ProjectDocument &document = m_window.editorState().document;
     QWidget *control = m_window.selectedControl();
     switch (kind) {
     case ComponentKind::PictureBox:
@@ -776,7 +834,9 @@ void PropertyPanel::chooseFile(ComponentKind kind)
         break;
     }
     setCellText(row, 1, path);
-    document.setText(elementPath(), path);
+    const QString name = m_window.selectedName();
+    m_window.changeComponent(name, changeText(name, ComponentProperty::File),
+                             [&](document::LessonComponent &c) { c.setText(path); });
 }
 
 void PropertyPanel::swatchPressed()
@@ -785,7 +845,7 @@ void PropertyPanel::swatchPressed()
     const std::optional<ComponentKind> kind = chooserKind();
     if (!kind)
         return;
-    const int row = PropertyRows::of(*kind).colourRow;
+    const int row = PropertyRows::of(*kind).colourRow();
     if (row >= 0)
         m_table->setCurrentCell(row, 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/componentproperty.h"
 #include "page/pagewindowstate.h"
 #include "widgets/componentkind.h"
 
@@ -19,6 +20,7 @@ namespace velunar::editor {
 
 class PageWindow;
 class PropertyColorPicker;
+struct PropertyRows;
 
 // The property panel `属性画板` of the page window: a floating board with a drag grip, the
 // component chooser and the two-column property table of the selected component, with the value
@@ -68,9 +70,14 @@ private:
     void buildControls();
     void buildTable();
     std::optional<widgets::ComponentKind> chooserKind() const;
-    QString elementPath() const;
+    // The text of a change of a component's property: "修改 图片框2 边框".
+    QString changeText(const QString &name,
+                       std::optional<document::ComponentProperty> property) const;
     QString cellText(int row, int column) const;
     void setCellText(int row, int column, const QString &text);
+    // The value cell of a property's row; nothing when the kind has no such row.
+    void setValueCell(const PropertyRows &rows, document::ComponentProperty property,
+                      const QString &text);
     int rowTop(int row) const;
     void clearCells();
     void loadRows(widgets::ComponentKind kind);

@@ -2,17 +2,8 @@
 
 namespace velunar::editor {
 
+using document::ComponentProperty;
 using widgets::ComponentKind;
-
-namespace {
-
-QStringList geometryCaptions()
-{
-    return {QStringLiteral("左边"), QStringLiteral("顶边"), QStringLiteral("宽度"),
-            QStringLiteral("高度")};
-}
-
-} // namespace
 
 QStringList borderStyleNames()
 {
@@ -42,34 +33,21 @@ QStringList trueFalseNames()
 
 const PropertyRows &PropertyRows::of(ComponentKind kind)
 {
-    static const PropertyRows text{geometryCaptions()
-                                       << QStringLiteral("文本颜色") << QStringLiteral("字体")
-                                       << QStringLiteral("允许多行") << QStringLiteral("对齐方式"),
-                                   4,
-                                   5,
-                                   {6, 7}};
-    static const PropertyRows picture{geometryCaptions()
-                                          << QStringLiteral("边框") << QStringLiteral("背景颜色")
-                                          << QStringLiteral("图片") << QStringLiteral("显示方式")
-                                          << QStringLiteral("播放动画"),
-                                      5,
-                                      6,
-                                      {4, 7, 8}};
-    static const PropertyRows video{geometryCaptions()
-                                        << QStringLiteral("边框") << QStringLiteral("背景颜色")
-                                        << QStringLiteral("视频文件") << QStringLiteral("播放方式")
-                                        << QStringLiteral("播放次数"),
-                                    5,
-                                    6,
-                                    {4, 7}};
-    static const PropertyRows music{geometryCaptions()
-                                        << QStringLiteral("音乐文件") << QStringLiteral("播放方式")
-                                        << QStringLiteral("播放次数") << QStringLiteral("全局播放"),
-                                    -1,
-                                    4,
-                                    {5, 7}};
-    static const PropertyRows animation{
-        geometryCaptions() << QStringLiteral("动画文件"), -1, 4, {}};
+    using P = ComponentProperty;
+    static const PropertyRows text{
+        ComponentKind::TextBox,
+        {P::Left, P::Top, P::Width, P::Height, P::TextColour, P::Font, P::MultiLine, P::Alignment}};
+    static const PropertyRows picture{ComponentKind::PictureBox,
+                                      {P::Left, P::Top, P::Width, P::Height, P::Border,
+                                       P::BackgroundColour, P::File, P::DisplayMode, P::Animate}};
+    static const PropertyRows video{ComponentKind::VideoBox,
+                                    {P::Left, P::Top, P::Width, P::Height, P::Border,
+                                     P::BackgroundColour, P::File, P::PlayMode, P::PlayCount}};
+    static const PropertyRows music{
+        ComponentKind::MusicBox,
+        {P::Left, P::Top, P::Width, P::Height, P::File, P::PlayMode, P::PlayCount, P::GlobalPlay}};
+    static const PropertyRows animation{ComponentKind::AnimationBox,
+                                        {P::Left, P::Top, P::Width, P::Height, P::File}};
     switch (kind) {
     case ComponentKind::TextBox:
         return text;
@@ -85,25 +63,83 @@ const PropertyRows &PropertyRows::of(ComponentKind kind)
     return animation;
 }
 
-QStringList PropertyRows::listItems(ComponentKind kind, int row) const
+int PropertyRows::rowOf(ComponentProperty property) const
 {
-    if (!isListRow(row))
-        return {};
+    return int(properties.indexOf(property));
+}
+
+std::optional<ComponentProperty> PropertyRows::propertyAt(int row) const
+{
+    if (row < 0 || row >= count())
+        return std::nullopt;
+    return properties[row];
+}
+
+QString PropertyRows::caption(int row) const
+{
+    const std::optional<ComponentProperty> property = propertyAt(row);
+    if (!property)
+        return QString();
+    if (*property != ComponentProperty::File)
+        return document::attributeName(*property);
     switch (kind) {
-    case ComponentKind::TextBox:
-        return row == 6 ? trueFalseNames() : alignmentNames();
     case ComponentKind::PictureBox:
-        if (row == 4)
-            return borderStyleNames();
-        return row == 7 ? displayModeNames() : trueFalseNames();
+        return QStringLiteral("图片");
     case ComponentKind::VideoBox:
-        return row == 4 ? borderStyleNames() : playModeNames();
+        return QStringLiteral("视频文件");
     case ComponentKind::MusicBox:
-        return row == 5 ? playModeNames() : trueFalseNames();
+        return QStringLiteral("音乐文件");
     case ComponentKind::AnimationBox:
+        return QStringLiteral("动画文件");
+    case ComponentKind::TextBox:
         break;
     }
-    return {};
+    return QString();
+}
+
+QStringList PropertyRows::captions() const
+{
+    QStringList list;
+    for (int row = 0; row < count(); ++row)
+        list.append(caption(row));
+    return list;
+}
+
+int PropertyRows::colourRow() const
+{
+    const int text = rowOf(ComponentProperty::TextColour);
+    return text >= 0 ? text : rowOf(ComponentProperty::BackgroundColour);
+}
+
+int PropertyRows::ellipsisRow() const
+{
+    const int font = rowOf(ComponentProperty::Font);
+    return font >= 0 ? font : rowOf(ComponentProperty::File);
+}
+
+bool PropertyRows::isListRow(int row) const
+{
+    return !listItems(row).isEmpty();
+}
+
+QStringList PropertyRows::listItems(int row) const
+{
+    switch (propertyAt(row).value_or(ComponentProperty::Left)) {
+    case ComponentProperty::MultiLine:
+    case ComponentProperty::Animate:
+    case ComponentProperty::GlobalPlay:
+        return trueFalseNames();
+    case ComponentProperty::Alignment:
+        return alignmentNames();
+    case ComponentProperty::Border:
+        return borderStyleNames();
+    case ComponentProperty::DisplayMode:
+        return displayModeNames();
+    case ComponentProperty::PlayMode:
+        return playModeNames();
+    default:
+        return {};
+    }
 }
 
 } // namespace velunar::editor

@@ -1,8 +1,7 @@
 #include "page/textediting.h"
 
-#include "page/componentwriter.h"
+#include "document/lessoncomponent.h"
 #include "page/pagewindow.h"
-#include "shell/editorstate.h"
 #include "text/textvalues.h"
 #include "widgets/componenttemplates.h"
 #include "widgets/texteditor.h"
@@ -67,12 +66,12 @@ void TextEditing::save(widgets::TextEditor *editor)
     if (m_pending == editor)
         m_pending = nullptr;
     const int number = widgets::tagOf(editor) - widgets::textEditorTagOffset;
-    EditorState &state = m_window.editorState();
+    const QString name = widgets::componentName(widgets::ComponentKind::TextBox, number);
     const QString shown = editor->toPlainText();
-    state.document.setText(
-        componentPath(state.currentPage, widgets::ComponentKind::TextBox, number),
-        text::lineEndsToTokens(shown));
-    m_window.markDirty();
+    // One editing session is one step; a session that changed nothing records nothing.
+    const QString stored = text::lineEndsToTokens(shown);
+    m_window.changeComponent(name, QStringLiteral("编辑文本 ") + name,
+                             [&stored](document::LessonComponent &c) { c.setText(stored); });
     editor->hide();
     if (widgets::TransparentLabel *label = findByTag(m_window.pageState().components.textLabels,
                                                      widgets::tagOf(editor) + labelToEditor)) {

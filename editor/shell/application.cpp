@@ -15,6 +15,7 @@
 #include "ui/qtscreen.h"
 #include "ui/systemclock.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPixmap>
@@ -67,6 +68,7 @@ void Application::init()
     m_project = projectRoutines(m_state, *m_window);
     wireCommands();
     installMediaCommands(*this);
+    connectHistory();
     connect(m_window.get(), &MainWindow::commandRequested, this,
             [this](Command command) { m_dispatcher.run(command); });
     connect(m_window.get(), &MainWindow::sideMenuClicked, this,
@@ -77,6 +79,25 @@ void Application::init()
         releaseAndClean();
         return true;
     });
+}
+
+void Application::connectHistory()
+{
+    QUndoStack &stack = m_state.undoStack;
+    const auto update = [this] {
+        const QUndoStack &history = m_state.undoStack;
+        if (QAction *undo = m_window->action(Command::Undo)) {
+            undo->setText(historyItemText(commandInfo(Command::Undo).menuText, history.undoText()));
+            undo->setEnabled(history.canUndo());
+        }
+        if (QAction *redo = m_window->action(Command::Redo)) {
+            redo->setText(historyItemText(commandInfo(Command::Redo).menuText, history.redoText()));
+            redo->setEnabled(history.canRedo());
+        }
+    };
+    connect(&stack, &QUndoStack::indexChanged, this, update);
+    connect(&stack, &QUndoStack::cleanChanged, this, update);
+    update();
 }
 
 void Application::wireCommands()
@@ -100,6 +121,8 @@ void Application::wireCommands()
     });
     d.setRoutine(Command::Package,
                  [this] { runPackageCommand(m_state, *m_window, m_openPackagingWindow); });
+    d.setRoutine(Command::Undo, [this] { m_state.undoStack.undo(); });
+    d.setRoutine(Command::Redo, [this] { m_state.undoStack.redo(); });
     d.setRoutine(Command::Help, [this] { openHelp(); });
     d.setRoutine(Command::About, [this] { openAbout(); });
     // Edit, Preview and Music are installed by setPageWindowOpener(), setPreviewStarter() and
@@ -186,7 +209,8 @@ bool Application::confirmExit()
 
 void Application::releaseAndClean()
 {
-    m_state.document.close();
+    m_state.undoStack.clear();
+    m_state.lesson = document::Lesson();
     removeRunTempFolder(m_state.runTempFolderName);
     m_runFolderOnEnd.reset();
     removePlayerCopy();

@@ -84,6 +84,8 @@ private:
     void init();
     void startBackgroundJobs();
     void wireCommands();
+    // The Undo and Redo items follow the project's undo stack.
+    void connectHistory();
     void openHelp();
     void openAbout();
 

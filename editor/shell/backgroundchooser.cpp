@@ -1,7 +1,8 @@
 #include "shell/backgroundchooser.h"
 
 #include "carried/carriedfiles.h"
-#include "document/defaulttextboxes.h"
+#include "document/lesson.h"
+#include "session/pagebackgroundcommand.h"
 #include "settings/settings.h"
 #include "shell/editorstate.h"
 #include "text/textvalues.h"
@@ -162,8 +163,11 @@ QLabel *BackgroundChooser::thumbnailByTag(int tag) const
 
 std::optional<QString> BackgroundChooser::currentValue() const
 {
-    if (m_mode == Mode::PageBackground)
-        return m_state.document.text(pagePath(m_pageNumber));
+    if (m_mode == Mode::PageBackground) {
+        if (const document::LessonPage *page = m_state.lesson.page(m_pageNumber))
+            return page->background();
+        return std::nullopt;
+    }
     return settings::defaultBackground();
 }
 
@@ -244,21 +248,19 @@ void BackgroundChooser::confirm()
     }
     const QString value = newValue();
     if (m_mode == Mode::PageBackground) {
-        if (m_globalBox->isChecked())
-            m_state.document.setText(QStringLiteral("@1"), value);
-        m_state.document.setText(pagePath(m_pageNumber), value);
+        m_state.undoStack.push(new PageBackgroundCommand(m_state.lesson, m_pageNumber, value,
+                                                         m_globalBox->isChecked()));
         if (m_painter) {
             const QImage picture = m_selection == customTag || m_selection < 1 || m_selection > 12
                                        ? QImage(m_remembered)
                                        : builtinBackground(m_selection);
             m_painter(picture);
         }
-        m_state.dirty = true;
     } else {
         settings::writeSetting(settings::keys::defaultBackground, value);
         // The open project follows the new default without counting as modified.
         if (m_state.hasProject())
-            m_state.document.setText(QStringLiteral("@1"), value);
+            m_state.lesson.setDefaultBackground(value);
     }
     accept();
 }

@@ -60,7 +60,7 @@ private:
 // The Default background command.
 void runDefaultBackgroundChooser(EditorState &state, QWidget *parent);
 // The page window's `背景按钮`: edits page pageNumber of the open project. Returns true when the
-// user confirmed (the page's background changed and the dirty flag is set).
+// user confirmed (the page's background changed, as one undoable step).
 bool runPageBackgroundChooser(EditorState &state, int pageNumber,
                               BackgroundChooser::CanvasPainter painter, QWidget *parent);
 

@@ -23,6 +23,9 @@ const QList<CommandInfo> &commandTable()
         {C::Package, QStringLiteral("项目打包"), 3, 0, P::OwnCheck},
         {C::Help, QStringLiteral("使用帮助(&H)"), 4, 0, P::None},
         {C::About, QStringLiteral("关于(&A)..."), 4, 1, P::None},
+        // Their items name the step they take back or do again ("撤销 移动 图片框2").
+        {C::Undo, QStringLiteral("撤销"), -1, -1, P::None},
+        {C::Redo, QStringLiteral("重做"), -1, -1, P::None},
     };
     return table;
 }

@@ -24,6 +24,8 @@ enum class Command {
     Package,
     Help,
     About,
+    Undo,
+    Redo,
 };
 
 // What a command checks before it runs: nothing, an open project (checked here, with the

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "document/projectdocument.h"
+#include "document/lesson.h"
+#include "session/lessoncommand.h"
 
 #include <QString>
+#include <QUndoStack>
 
 namespace velunar::ui {
 class Prompter;
@@ -16,11 +18,17 @@ namespace velunar::editor {
 // The editor's program-wide state: one instance, owned by the application object and passed by
 // reference. The page window adds its live-control state (component lists, selection, media
 // players) in its own structures.
+//
+// Every change to the open lesson is a command on its undo stack; the project counts as
+// modified while the stack is away from its clean state (the last save, New or Open).
 struct EditorState {
-    document::ProjectDocument document;
+    EditorState() { undoStack.setUndoLimit(limits::undoSteps); }
+
+    // The open project; empty when none is open.
+    document::Lesson lesson;
+    QUndoStack undoStack;
     // Empty: no project; "新项目" + n: new and never saved; otherwise the project file's path.
     QString projectPath;
-    bool dirty = false;
     int newProjectCounter = 0;
     int currentPage = 1;
     int pageCount = 0;
@@ -37,6 +45,8 @@ struct EditorState {
     ui::Screen *screen = nullptr;
 
     bool hasProject() const { return !projectPath.isEmpty(); }
+    // Unsaved changes exist.
+    bool isModified() const { return !undoStack.isClean(); }
 };
 
 } // namespace velunar::editor

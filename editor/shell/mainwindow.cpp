@@ -22,7 +22,7 @@ namespace {
 struct MenuItem {
     QString text; // "-" for a separator
     std::optional<Command> command;
-    QKeySequence shortcut;
+    QList<QKeySequence> shortcuts;
 };
 
 struct MenuSpec {
@@ -34,14 +34,17 @@ QList<MenuSpec> menuSpecs()
 {
     using C = Command;
     const MenuItem separator{QStringLiteral("-"), std::nullopt, {}};
-    auto item = [](C command, QKeySequence shortcut = {}) {
-        return MenuItem{commandInfo(command).menuText, command, shortcut};
+    auto item = [](C command, QList<QKeySequence> shortcuts = {}) {
+        return MenuItem{commandInfo(command).menuText, command, shortcuts};
     };
     return {
         {QStringLiteral("&I.项目"),
-         {item(C::NewProject, QKeySequence(Qt::CTRL | Qt::Key_N)),
-          item(C::OpenProject, QKeySequence(Qt::CTRL | Qt::Key_O)), separator,
-          item(C::SaveProject, QKeySequence(Qt::CTRL | Qt::Key_S)), item(C::SaveProjectAs),
+         {item(C::NewProject, {QKeySequence(Qt::CTRL | Qt::Key_N)}),
+          item(C::OpenProject, {QKeySequence(Qt::CTRL | Qt::Key_O)}), separator,
+          item(C::SaveProject, {QKeySequence(Qt::CTRL | Qt::Key_S)}), item(C::SaveProjectAs),
+          separator, item(C::Undo, {QKeySequence(Qt::CTRL | Qt::Key_Z)}),
+          item(C::Redo, {QKeySequence(Qt::CTRL | Qt::Key_Y),
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}),
           separator, item(C::CloseProject), separator, item(C::Exit)}},
         {QStringLiteral("&T.工具"),
          {item(C::Edit), separator, item(C::Preview), separator, item(C::Music), item(C::PlayVideo),
@@ -50,7 +53,7 @@ QList<MenuSpec> menuSpecs()
          {item(C::DefaultBackground), separator, item(C::SystemOptions)}},
         {QStringLiteral("&C.编译"), {item(C::Package)}},
         {QStringLiteral("&H.帮助"),
-         {item(C::Help, QKeySequence(Qt::Key_F1)), separator, item(C::About)}},
+         {item(C::Help, {QKeySequence(Qt::Key_F1)}), separator, item(C::About)}},
     };
 }
 
@@ -203,8 +206,8 @@ void MainWindow::buildMenus()
             }
             QAction *action = menu->addAction(item.text);
             action->setObjectName(item.text);
-            if (!item.shortcut.isEmpty()) {
-                action->setShortcut(item.shortcut);
+            if (!item.shortcuts.isEmpty()) {
+                action->setShortcuts(item.shortcuts);
                 // The menus are never shown as a bar, so the window itself carries the
                 // accelerators.
                 addAction(action);

@@ -1,6 +1,7 @@
 #include "shell/mediawiring.h"
 
 #include "media/mediaplayer.h"
+#include "session/resourcecommand.h"
 #include "shell/application.h"
 #include "shell/editorstate.h"
 #include "shell/mainwindow.h"
@@ -73,15 +74,19 @@ int openResourceViewer(EditorState &state, const QString &kind, const QString &p
     return widgets::ResourceViewer::open(context, state.modalRunner, parent);
 }
 
-int openAttachedResources(EditorState &state, QWidget *parent,
-                          const std::function<void()> &markDirty)
+int openAttachedResources(EditorState &state, QWidget *parent)
 {
     widgets::AttachedResourcesWindow::Context context;
-    context.document = &state.document;
+    context.lesson = &state.lesson;
     context.page = state.currentPage;
     context.mode = widgets::AttachedResourcesWindow::Mode::Editor;
     context.prompter = state.prompter;
-    context.markDirty = markDirty ? markDirty : [&state] { state.dirty = true; };
+    // Every add and delete is a step of the project's history.
+    context.change = [&state](const QString &category, const QString &path, bool add) {
+        state.undoStack.push(new ResourceCommand(
+            state.lesson, state.currentPage,
+            add ? ResourceCommand::Change::Add : ResourceCommand::Change::Delete, category, path));
+    };
     // The viewer player of this window lives as long as the window: the viewer stops and closes
     // it each time it closes on a video.
     media::MediaPlayer viewerPlayer;

@@ -26,8 +26,7 @@ int openResourceViewer(EditorState &state, const QString &kind, const QString &p
                        QWidget *parent, media::MediaPlayer *player = nullptr);
 
 // Opens the attached-resources window of the current page modally (the page window's
-// `附加资源按钮`). markDirty is called after each change of the project.
-int openAttachedResources(EditorState &state, QWidget *parent,
-                          const std::function<void()> &markDirty);
+// `附加资源按钮`). Each add and delete is a step on the project's undo stack.
+int openAttachedResources(EditorState &state, QWidget *parent);
 
 } // namespace velunar::editor

@@ -44,15 +44,15 @@ void runPackageCommand(EditorState &state, MainWindowView &view,
             return;
         if (!saveProjectTo(state, file))
             return;
-        state.dirty = false;
+        state.undoStack.setClean();
         adoptProjectPath(state, view, file);
     }
-    if (state.dirty) {
+    if (state.isModified()) {
         if (askYesNo(state, view, QStringLiteral("当前项目已被编辑,要保存当前项目吗?")) ==
             Prompter::Answer::Yes) {
             if (!saveProjectTo(state, state.projectPath))
                 return;
-            state.dirty = false;
+            state.undoStack.setClean();
         }
     }
     if (openPackagingWindow)

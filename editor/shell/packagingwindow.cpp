@@ -166,7 +166,7 @@ void PackagingWindow::startPackaging()
     }
     m_statusLabel->show();
     m_progressBar->show();
-    if (!packager.collect(m_state.document, m_state.projectPath)) {
+    if (!packager.collect(m_state.lesson, m_state.projectPath)) {
         tell(packager.message());
         return;
     }

@@ -1,6 +1,7 @@
 #include "shell/preview.h"
 
 #include "carried/carriedfiles.h"
+#include "document/lessonio.h"
 #include "platform/fileops.h"
 #include "platform/tempnames.h"
 #include "shell/commanddispatcher.h"
@@ -29,7 +30,7 @@ PlayerProcessRunner &processRunner()
 std::optional<QString> saveTemporaryCopy(EditorState &state, const QString &failure, QWidget *owner)
 {
     const QString path = platform::newTempPath();
-    if (!path.isEmpty() && state.document.save(path))
+    if (!path.isEmpty() && document::LessonIO::save(state.lesson, path))
         return path;
     if (state.prompter)
         state.prompter->message(
@@ -89,7 +90,7 @@ void setPlayerProcessRunner(PlayerProcessRunner runner)
 
 std::optional<QString> previewFile(EditorState &state, QWidget *owner)
 {
-    if (state.dirty)
+    if (state.isModified())
         return saveTemporaryCopy(state, QStringLiteral("保存项目到临时文件失败!无法进行预览。"),
                                  owner);
     if (QFileInfo(state.projectPath).isFile())

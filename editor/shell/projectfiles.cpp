@@ -1,5 +1,6 @@
 #include "shell/projectfiles.h"
 
+#include "document/lessonio.h"
 #include "shell/editorstate.h"
 #include "shell/mainwindowview.h"
 #include "ui/prompter.h"
@@ -18,7 +19,7 @@ QString saveFailedMessage(const QString &path)
 
 bool saveProjectTo(EditorState &state, const QString &path)
 {
-    if (state.document.save(path))
+    if (document::LessonIO::save(state.lesson, path))
         return true;
     state.prompter->inform(saveFailedMessage(path), QString(), ui::Prompter::Icon::Error);
     return false;

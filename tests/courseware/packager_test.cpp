@@ -10,6 +10,7 @@
 #include "courseware/packager.h"
 #include "courseware/packedblock.h"
 #include "courseware/resourcearchive.h"
+#include "document/lessonio.h"
 #include "document/projectdocument.h"
 #include "text/gbk.h"
 
@@ -125,7 +126,8 @@ Packager packagerFor(const char *mode)
 bool package(Packager &packager, const ProjectDocument &document, const QString &outputFolder,
              const QString &projectPath = QStringLiteral("/home/t/课件1.epm"))
 {
-    return packager.run(outputFolder, document, projectPath, [] { return true; });
+    return packager.run(outputFolder, velunar::document::LessonIO::read(document), projectPath,
+                        [] { return true; });
 }
 
 // The packaged project of a courseware executable, loaded.
@@ -408,7 +410,8 @@ TEST_F(PackagerTest, CollectingReadsTheDocumentInMemoryAndLeavesItUnchanged)
     const QString out = path(QStringLiteral("out"));
     Packager packager = packagerFor("1");
     ASSERT_TRUE(packager.createOutputFolder(out));
-    ASSERT_TRUE(packager.collect(project.document(), QStringLiteral("/p/课件1.epm")));
+    ASSERT_TRUE(packager.collect(velunar::document::LessonIO::read(project.document()),
+                                 QStringLiteral("/p/课件1.epm")));
     EXPECT_EQ(project.document().toBytes(), before);
     EXPECT_EQ(packager.collected(Packager::Pictures),
               QStringList({QStringLiteral("C:\\老师\\背景.bmp")}));
@@ -417,7 +420,7 @@ TEST_F(PackagerTest, CollectingReadsTheDocumentInMemoryAndLeavesItUnchanged)
               QStringList({QStringLiteral("C:\\a\\1.mp3"), QStringLiteral("/home/b/2.mp3")}));
     EXPECT_TRUE(packager.collected(Packager::Documents).isEmpty());
 
-    const ProjectDocument &copy = packager.workingCopy();
+    const ProjectDocument copy = velunar::document::LessonIO::write(packager.workingCopy());
     EXPECT_EQ(copy.text(page), QStringLiteral("背景.bmp"));
     EXPECT_EQ(copy.text(page + QStringLiteral("/文本框1")), QStringLiteral("C:\\不是文件"));
     EXPECT_EQ(copy.text(page + QStringLiteral("/视频框2")), QStringLiteral("课.avi"));
@@ -428,7 +431,7 @@ TEST_F(PackagerTest, CollectingReadsTheDocumentInMemoryAndLeavesItUnchanged)
     // Without a document there is nothing to collect.
     Packager unread = packagerFor("1");
     ASSERT_TRUE(unread.createOutputFolder(path(QStringLiteral("out2"))));
-    EXPECT_FALSE(unread.collect(ProjectDocument(), QStringLiteral("/p/x.epm")));
+    EXPECT_FALSE(unread.collect(velunar::document::Lesson(), QStringLiteral("/p/x.epm")));
     EXPECT_EQ(unread.message().text, QStringLiteral("项目文件读取失败!"));
 }
 
@@ -483,7 +486,8 @@ TEST_F(PackagerTest, DeclinedOrFailedRunsReportAndLeaveNoTemporaryFiles)
     Packager declined = packagerFor("2");
     QStringList statuses;
     declined.setStatusHandler([&](const QString &text) { statuses.append(text); });
-    EXPECT_FALSE(declined.run(path(QStringLiteral("no")), project.document(),
+    EXPECT_FALSE(declined.run(path(QStringLiteral("no")),
+                              velunar::document::LessonIO::read(project.document()),
                               QStringLiteral("/p/课件1.epm"), [] { return false; }));
     EXPECT_EQ(statuses.last(), QStringLiteral("项目打包被取消..."));
     EXPECT_TRUE(entriesOf(path(QStringLiteral("no"))).isEmpty());
@@ -699,18 +703,17 @@ TEST_F(PackagerTest, CollectingALargeProjectTakesLinearTime)
                     .arg(k);
     }
     text += QStringLiteral("\r\n</课件>");
-    ProjectDocument document;
-    ASSERT_TRUE(document.loadFromBytes(velunar::text::toGbk(text)));
+    velunar::document::Lesson lesson;
+    ASSERT_TRUE(velunar::document::LessonIO::loadFromBytes(velunar::text::toGbk(text), lesson));
 
     Packager packager = packagerFor("1");
     ASSERT_TRUE(packager.createOutputFolder(path(QStringLiteral("out"))));
     const std::clock_t started = std::clock();
-    ASSERT_TRUE(packager.collect(document, QStringLiteral("/p/课件1.epm")));
+    ASSERT_TRUE(packager.collect(lesson, QStringLiteral("/p/课件1.epm")));
     EXPECT_LT(cpuMs(started), 2000);
     EXPECT_EQ(packager.collected(Packager::Pictures).size(), pages);
     EXPECT_EQ(packager.collected(Packager::Videos).last(), QStringLiteral("D:\\v\\20000.avi"));
-    EXPECT_EQ(packager.workingCopy().text(QStringLiteral("@1/页面20000")),
-              QStringLiteral("20000.jpg"));
-    EXPECT_EQ(packager.workingCopy().text(QStringLiteral("@1/页面20000/视频框1")),
-              QStringLiteral("20000.avi"));
+    const ProjectDocument copy = velunar::document::LessonIO::write(packager.workingCopy());
+    EXPECT_EQ(copy.text(QStringLiteral("@1/页面20000")), QStringLiteral("20000.jpg"));
+    EXPECT_EQ(copy.text(QStringLiteral("@1/页面20000/视频框1")), QStringLiteral("20000.avi"));
 }

@@ -1,5 +1,7 @@
 #include "carried/carriedfiles.h"
 #include "courseware/coursewarereader.h"
+#include "document/lessonio.h"
+#include "document/projectdocument.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "settings/settings.h"
@@ -68,7 +70,7 @@ private:
     ui::ScriptedModalRunner m_runner;
     ui::FixedScreen m_screen{QSize(1366, 768)};
     platform::RecordingProcessLauncher m_launcher;
-    editor::EditorState m_state;
+    std::unique_ptr<editor::EditorState> m_state;
     int m_result = -1;
 };
 
@@ -83,10 +85,10 @@ void PackagingWindowTest::init()
     platform::setProcessLauncher(&m_launcher);
     m_launcher.calls.clear();
     m_prompter.clear();
-    m_state = editor::EditorState();
-    m_state.prompter = &m_prompter;
-    m_state.modalRunner = &m_runner;
-    m_state.screen = &m_screen;
+    m_state = std::make_unique<editor::EditorState>();
+    m_state->prompter = &m_prompter;
+    m_state->modalRunner = &m_runner;
+    m_state->screen = &m_screen;
 
     // A saved two-page project with a picture of its own.
     QDir().mkpath(path(QStringLiteral("课件")));
@@ -95,13 +97,14 @@ void PackagingWindowTest::init()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("JPEG");
     file.close();
-    m_state.projectPath = path(QStringLiteral("课件/第一课.epm"));
-    document::ProjectDocument &d = m_state.document;
+    m_state->projectPath = path(QStringLiteral("课件/第一课.epm"));
+    document::ProjectDocument d;
     d.newDocument(QStringLiteral("第一课"));
     d.insertChild(QStringLiteral("@1"), QStringLiteral("页面1"), QStringLiteral("#背景3"));
     d.insertChild(QStringLiteral("@1"), QStringLiteral("页面2"), picture);
     d.insertChild(QStringLiteral("@1/页面2"), QStringLiteral("图片框1"), picture);
-    QVERIFY(d.save(m_state.projectPath));
+    QVERIFY(d.save(m_state->projectPath));
+    m_state->lesson = document::LessonIO::read(d);
 }
 
 void PackagingWindowTest::cleanup()
@@ -121,7 +124,7 @@ void PackagingWindowTest::runWindow(const std::function<void(editor::PackagingWi
         drive(*window);
         m_result = window->isVisible() ? -1 : window->result();
     });
-    editor::openPackagingWindow(m_state, nullptr);
+    editor::openPackagingWindow(*m_state, nullptr);
     QCOMPARE(m_runner.opened().last(), QStringLiteral("课件项目打包"));
 }
 
@@ -223,8 +226,8 @@ void PackagingWindowTest::packagesAndOpensTheFolder()
     QFETCH(QString, mode);
     useOptions(qPrintable(build), qPrintable(pack), qPrintable(autoOpen));
     // Unsaved edits in memory are what gets packaged.
-    m_state.document.insertChild(QStringLiteral("@1/页面1"), QStringLiteral("文本框1"),
-                                 QStringLiteral("未保存"));
+    m_state->lesson.page(1)->appendComponent(
+        document::LessonComponent(document::ComponentKind::TextBox, 1, QStringLiteral("未保存")));
     const QString out = path(QStringLiteral("发布/data/"));
     QDir().mkpath(path(QStringLiteral("发布")));
     m_prompter.answerMessage(Prompter::Answer::Yes); // the confirmation
@@ -334,7 +337,7 @@ void PackagingWindowTest::closingWhileBusyIsRefused()
                                                         });
                                                     return editor::carriedBackground(n);
                                                 }};
-    editor::PackagingWindow packaging(m_state, carried);
+    editor::PackagingWindow packaging(*m_state, carried);
     window = &packaging;
     QSignalSpy rejected(&packaging, &QDialog::rejected);
     packaging.show();

@@ -4,10 +4,12 @@
 #include "fakedevice_helper.h"
 #include "mediafixtures_helper.h"
 
+#include "document/lessonio.h"
 #include "document/projectdocument.h"
 #include "media/mediaplayer.h"
 #include "page/pagewindow.h"
 #include "platform/process.h"
+#include "session/resourcecommand.h"
 #include "shell/editorstate.h"
 #include "ui/scriptedmodalrunner.h"
 #include "ui/scriptedprompter.h"
@@ -49,11 +51,19 @@ struct Fixture {
 
     AttachedResourcesWindow &open()
     {
-        context.document = &document;
+        lesson = velunar::document::LessonIO::read(document);
+        context.lesson = &lesson;
         context.page = 1;
         context.prompter = &prompter;
         context.musicPlayer = &player;
-        context.markDirty = [this] { ++dirtyMarks; };
+        // As in the editor: every change is a step on the undo stack.
+        context.change = [this](const QString &category, const QString &path, bool add) {
+            ++dirtyMarks;
+            using velunar::editor::ResourceCommand;
+            history.push(new ResourceCommand(
+                lesson, 1, add ? ResourceCommand::Change::Add : ResourceCommand::Change::Delete,
+                category, path));
+        };
         context.openViewer = [this](const QString &kind, const QString &path) {
             viewerCalls << kind + QLatin1Char('|') + path;
         };
@@ -86,10 +96,16 @@ struct Fixture {
     void select(int row) { window->list()->setCurrentItem(window->list()->topLevelItem(row)); }
     QString text(const QString &path) const
     {
-        return document.text(path).value_or(QStringLiteral("<none>"));
+        return current().text(path).value_or(QStringLiteral("<none>"));
     }
+    // The open lesson as a document.
+    ProjectDocument current() const { return velunar::document::LessonIO::write(lesson); }
+    QByteArray bytes() const { return velunar::document::LessonIO::toBytes(lesson); }
 
+    // The project as the test builds it; open() takes it as the lesson.
     ProjectDocument document;
+    velunar::document::Lesson lesson;
+    QUndoStack history;
     ScriptedPrompter prompter;
     FakeDevice device;
     MediaPlayer player;
@@ -194,13 +210,13 @@ void TestAttachedResources::duplicateCheck()
     Fixture f;
     AttachedResourcesWindow &w = f.open();
     QVERIFY(w.addResource(existingCategory, existing));
-    const QByteArray before = f.document.toBytes();
+    const QByteArray before = f.bytes();
     QCOMPARE(w.addResource(category, added), !refused);
     if (refused) {
         QCOMPARE(f.prompter.messageTexts(), QStringList({"已经存在同名资源，请勿重复添加！"}));
         QCOMPARE(f.prompter.prompts().first().title, QStringLiteral("注意:"));
         QCOMPARE(f.prompter.prompts().first().icon, Prompter::Icon::Information);
-        QCOMPARE(f.document.toBytes(), before);
+        QCOMPARE(f.bytes(), before);
         QCOMPARE(f.rows().size(), 1);
         QCOMPARE(w.resourceCount(), 1);
         QCOMPARE(f.dirtyMarks, 1);
@@ -231,7 +247,7 @@ void TestAttachedResources::firstAndSecondResourceStorage()
     QCOMPARE(f.dirtyMarks, 3);
     QCOMPARE(f.selectedRow(), 2);
     QCOMPARE(f.rows().last(), QStringLiteral(" 图片|/图/秋.jpg"));
-    QCOMPARE(f.document.childNames(Resources),
+    QCOMPARE(f.current().childNames(Resources),
              QStringList({QStringLiteral("音乐"), QStringLiteral("图片")}));
 
     // The count continues from what the page stored, not from the rows.
@@ -387,7 +403,7 @@ void TestAttachedResources::deleteEntriesAndSelection()
     QCOMPARE(f.selectedRow(), -1);
     QCOMPARE(f.text(Resources), QStringLiteral("0"));
     // The list elements stay, empty.
-    QCOMPARE(f.document.childNames(Resources),
+    QCOMPARE(f.current().childNames(Resources),
              QStringList({QStringLiteral("图片"), QStringLiteral("视频")}));
     QCOMPARE(f.text(Resources + QStringLiteral("/图片")), QString());
 }
@@ -547,9 +563,10 @@ void TestAttachedResources::realMusicCaptionCycle()
         QSKIP(qPrintable(why));
     ProjectDocument document;
     newProject(document);
+    velunar::document::Lesson lesson = velunar::document::LessonIO::read(document);
     ScriptedPrompter prompter;
     AttachedResourcesWindow::Context context;
-    context.document = &document;
+    context.lesson = &lesson;
     context.prompter = &prompter;
     AttachedResourcesWindow w(context);
     w.show();
@@ -604,7 +621,9 @@ void TestAttachedResources::pageWindowButtonOpensTheWindow()
     state.prompter = &prompter;
     state.modalRunner = &runner;
     state.projectPath = QStringLiteral("新项目1");
-    newProject(state.document);
+    ProjectDocument document;
+    newProject(document);
+    state.lesson = velunar::document::LessonIO::read(document);
     state.currentPage = 1;
 
     QStringList listed;
@@ -622,8 +641,10 @@ void TestAttachedResources::pageWindowButtonOpensTheWindow()
     velunar::editor::openPageWindow(state, nullptr);
     QCOMPARE(runner.opened(), QStringList({runner.opened().value(0), "附加资源"}));
     QCOMPARE(listed, QStringList({"/音乐/歌.mp3"}));
-    QCOMPARE(state.document.text(Resources).value_or(QString()), QStringLiteral("1"));
-    QVERIFY(state.dirty);
+    QCOMPARE(velunar::document::LessonIO::write(state.lesson).text(Resources).value_or(QString()),
+             QStringLiteral("1"));
+    QVERIFY(state.isModified());
+    QCOMPARE(state.undoStack.undoText(), QStringLiteral("添加附加资源 歌.mp3"));
 }
 
 QTEST_MAIN(TestAttachedResources)

@@ -40,8 +40,26 @@ velunar::editor::PageWindow::MediaPlayerFactory PageFixture::playerFactory()
     };
 }
 
+void PageFixture::openLesson()
+{
+    state.lesson = velunar::document::LessonIO::read(doc);
+    state.undoStack.clear();
+}
+
+ProjectDocument PageFixture::document() const
+{
+    return velunar::document::LessonIO::write(state.lesson);
+}
+
+QByteArray PageFixture::bytes() const
+{
+    return velunar::document::LessonIO::toBytes(state.lesson);
+}
+
 std::unique_ptr<velunar::editor::PageWindow> PageFixture::openWindow()
 {
+    if (state.lesson.isEmpty())
+        openLesson();
     return std::make_unique<velunar::editor::PageWindow>(state, nullptr, playerFactory());
 }
 

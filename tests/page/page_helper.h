@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/lessonio.h"
 #include "document/projectdocument.h"
 #include "media/mcisender.h"
 #include "page/pagewindow.h"
@@ -49,8 +50,16 @@ struct PageFixture {
     QStringList mediaLog;
     std::vector<std::unique_ptr<RecordingSender>> senders;
 
+    // The project as the test builds it; the first window opened takes it as the open lesson.
+    ProjectDocument doc;
+
     velunar::editor::PageWindow::MediaPlayerFactory playerFactory();
     std::unique_ptr<velunar::editor::PageWindow> openWindow();
+    // Takes doc as the open lesson (openWindow() does it when no lesson is open yet).
+    void openLesson();
+    // The open lesson as a project document, for reading it by path.
+    ProjectDocument document() const;
+    QByteArray bytes() const;
 };
 
 // Document builders. Pages get "顺序"; components get every attribute the editor writes.

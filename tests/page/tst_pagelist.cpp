@@ -107,14 +107,14 @@ private slots:
 void PageListTest::insertOnSecondOfThree()
 {
     PageFixture f;
-    makePages(f.state.document, 3);
+    makePages(f.doc, 3);
     auto window = f.openWindow();
     click(*window, QStringLiteral("下页按钮"));
     QCOMPARE(f.state.currentPage, 2);
     f.clock.advance(1000);
 
     click(*window, QStringLiteral("插入页面按钮"));
-    const ProjectDocument &d = f.state.document;
+    const ProjectDocument d = f.document();
     // The old pages 2 and 3 moved up; the new page 2 is the root's last child.
     QCOMPARE(d.childNames(QStringLiteral("@1")),
              (QStringList{QStringLiteral("页面1"), QStringLiteral("页面3"), QStringLiteral("页面4"),
@@ -127,27 +127,27 @@ void PageListTest::insertOnSecondOfThree()
     verifyDefaultTextBoxes(d, 2, 1024, 768);
     QCOMPARE(pageLabel(*window), QStringLiteral("第 2 页共 4 页"));
     QCOMPARE(window->pageState().components.textLabels.size(), 3);
-    QVERIFY(f.state.dirty);
+    QVERIFY(f.state.isModified());
     QVERIFY(f.prompter.prompts().isEmpty());
 }
 
 void PageListTest::addPageAtTheEnd()
 {
     PageFixture f;
-    makePages(f.state.document, 2, QString());
+    makePages(f.doc, 2, QString());
     // An empty project background takes the settings' default.
     settings::writeSetting(settings::keys::defaultBackground, QStringLiteral("#背景9"));
     auto window = f.openWindow();
     f.screen.setSize(QSize(1280, 1024)); // the screen at the moment the page is made
     click(*window, QStringLiteral("添加页面按钮"));
-    const ProjectDocument &d = f.state.document;
+    const ProjectDocument d = f.document();
     QCOMPARE(d.childCount(QStringLiteral("@1")), 3);
     QCOMPARE(d.text(QStringLiteral("@1/页面3")), QStringLiteral("#背景9"));
     QCOMPARE(orderOf(d, 3), QStringLiteral("3"));
     verifyDefaultTextBoxes(d, 3, 1280, 1024);
     QCOMPARE(f.state.currentPage, 3);
     QCOMPARE(pageLabel(*window), QStringLiteral("第 3 页共 3 页"));
-    QVERIFY(f.state.dirty);
+    QVERIFY(f.state.isModified());
 }
 
 void PageListTest::deletePages()
@@ -156,7 +156,7 @@ void PageListTest::deletePages()
     {
         // On the last page: page 2 of 2 is shown.
         PageFixture f;
-        makePages(f.state.document, 3);
+        makePages(f.doc, 3);
         auto window = f.openWindow();
         window->clearPage();
         window->renderPage(3);
@@ -169,20 +169,20 @@ void PageListTest::deletePages()
         QCOMPARE(prompt.title, QStringLiteral("警告:"));
         QCOMPARE(prompt.icon, ui::Prompter::Icon::Question);
         QCOMPARE(prompt.buttons, ui::Prompter::Buttons::OkCancel);
-        QCOMPARE(f.state.document.childNames(QStringLiteral("@1")),
+        QCOMPARE(f.document().childNames(QStringLiteral("@1")),
                  (QStringList{QStringLiteral("页面1"), QStringLiteral("页面2")}));
         QCOMPARE(pageLabel(*window), QStringLiteral("第 2 页共 2 页"));
         QCOMPARE(window->pageState().components.textLabels.at(0)->text(), QStringLiteral("标题2"));
-        QVERIFY(f.state.dirty);
+        QVERIFY(f.state.isModified());
     }
     {
         // On the first page: the former page 2 is shown as page 1.
         PageFixture f;
-        makePages(f.state.document, 3);
+        makePages(f.doc, 3);
         auto window = f.openWindow();
         f.prompter.answerMessage(Answer::Ok);
         click(*window, QStringLiteral("删除页面按钮"));
-        const ProjectDocument &d = f.state.document;
+        const ProjectDocument d = f.document();
         QCOMPARE(d.childNames(QStringLiteral("@1")),
                  (QStringList{QStringLiteral("页面1"), QStringLiteral("页面2")}));
         QCOMPARE(titleOf(d, 1), QStringLiteral("标题2"));
@@ -198,7 +198,7 @@ void PageListTest::deletePages()
 void PageListTest::deleteOnlyPageIsRefusedButCounted()
 {
     PageFixture f;
-    makePages(f.state.document, 1);
+    makePages(f.doc, 1);
     auto window = f.openWindow();
     click(*window, QStringLiteral("删除页面按钮"));
     QCOMPARE(f.prompter.prompts().size(), 1);
@@ -206,27 +206,27 @@ void PageListTest::deleteOnlyPageIsRefusedButCounted()
     QCOMPARE(prompt.text, QStringLiteral("课件项目必须保持至少1个以上页面！删除操作被拒绝。"));
     QCOMPARE(prompt.title, QStringLiteral("注意:"));
     QCOMPARE(prompt.icon, ui::Prompter::Icon::Information);
-    QCOMPARE(f.state.document.childCount(QStringLiteral("@1")), 1);
-    QVERIFY(!f.state.dirty);
+    QCOMPARE(f.document().childCount(QStringLiteral("@1")), 1);
+    QVERIFY(!f.state.isModified());
 
     // The refusal was an accepted page turn: an add 500 ms later is ignored, one at 801 works.
     f.clock.advance(500);
     click(*window, QStringLiteral("添加页面按钮"));
-    QCOMPARE(f.state.document.childCount(QStringLiteral("@1")), 1);
+    QCOMPARE(f.document().childCount(QStringLiteral("@1")), 1);
     f.clock.advance(301);
     click(*window, QStringLiteral("添加页面按钮"));
-    QCOMPARE(f.state.document.childCount(QStringLiteral("@1")), 2);
+    QCOMPARE(f.document().childCount(QStringLiteral("@1")), 2);
 }
 
 void PageListTest::deleteCancelledChangesNothing()
 {
     PageFixture f;
-    makePages(f.state.document, 2);
+    makePages(f.doc, 2);
     auto window = f.openWindow();
     f.prompter.answerMessage(ui::Prompter::Answer::Cancel);
     click(*window, QStringLiteral("删除页面按钮"));
-    QCOMPARE(f.state.document.childCount(QStringLiteral("@1")), 2);
-    QVERIFY(!f.state.dirty);
+    QCOMPARE(f.document().childCount(QStringLiteral("@1")), 2);
+    QVERIFY(!f.state.isModified());
     // The cancelled delete still took the guard's time.
     f.clock.advance(800);
     click(*window, QStringLiteral("下页按钮"));
@@ -237,7 +237,7 @@ void PageListTest::deleteCancelledChangesNothing()
 void PageListTest::nextClicksUnderTheGuard()
 {
     PageFixture f;
-    makePages(f.state.document, 5);
+    makePages(f.doc, 5);
     f.clock.setNow(5000);
     auto window = f.openWindow();
     click(*window, QStringLiteral("下页按钮")); // at 0 ms: accepted
@@ -249,7 +249,7 @@ void PageListTest::nextClicksUnderTheGuard()
     click(*window, QStringLiteral("下页按钮")); // at 900 ms after the accepted one
     QCOMPARE(f.state.currentPage, 3);
     QCOMPARE(pageLabel(*window), QStringLiteral("第 3 页共 5 页"));
-    QVERIFY(!f.state.dirty);
+    QVERIFY(!f.state.isModified());
 }
 
 void PageListTest::guardBoundary_data()
@@ -265,7 +265,7 @@ void PageListTest::guardBoundary()
 {
     QFETCH(qint64, gap);
     PageFixture f;
-    makePages(f.state.document, 3);
+    makePages(f.doc, 3);
     // The first page turn is accepted even at time 0 of the clock.
     f.clock.setNow(0);
     auto window = f.openWindow();
@@ -279,7 +279,7 @@ void PageListTest::guardBoundary()
 void PageListTest::previousPage()
 {
     PageFixture f;
-    makePages(f.state.document, 3);
+    makePages(f.doc, 3);
     auto window = f.openWindow();
     window->clearPage();
     window->renderPage(3);
@@ -292,15 +292,15 @@ void PageListTest::previousPage()
 void PageListTest::pageDirectory()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addTextBox(f.state.document, 1, 1, QStringLiteral("一二三四五六七八九十"));
-    addPage(f.state.document, 2);
-    addTextBox(f.state.document, 2, 1, QStringLiteral("一二三四五六七八"));
-    addPage(f.state.document, 3);
-    addPictureBox(f.state.document, 3, 1, QStringLiteral("无"));
-    addPage(f.state.document, 4);
-    addTextBox(f.state.document, 4, 1, QStringLiteral("甲") + text::lineBreakToken());
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addTextBox(f.doc, 1, 1, QStringLiteral("一二三四五六七八九十"));
+    addPage(f.doc, 2);
+    addTextBox(f.doc, 2, 1, QStringLiteral("一二三四五六七八"));
+    addPage(f.doc, 3);
+    addPictureBox(f.doc, 3, 1, QStringLiteral("无"));
+    addPage(f.doc, 4);
+    addTextBox(f.doc, 4, 1, QStringLiteral("甲") + text::lineBreakToken());
     auto window = f.openWindow();
 
     window->fillPageDirectory();
@@ -332,7 +332,7 @@ void PageListTest::pageDirectory()
 void PageListTest::directoryRouting()
 {
     PageFixture f;
-    makePages(f.state.document, 3);
+    makePages(f.doc, 3);
     auto window = f.openWindow();
     window->fillPageDirectory();
     // Choosing an item shows its page at once, without the page-turn guard.
@@ -352,7 +352,7 @@ void PageListTest::directoryRouting()
 void PageListTest::pageBackground()
 {
     PageFixture f;
-    makePages(f.state.document, 2);
+    makePages(f.doc, 2);
     auto window = f.openWindow();
     const QImage before = window->board()->canvas();
     f.runner.onNext([](QDialog &dialog) {
@@ -362,22 +362,22 @@ void PageListTest::pageBackground()
     });
     click(*window, QStringLiteral("背景按钮"));
     QCOMPARE(f.runner.pendingHandlers(), 0);
-    QCOMPARE(f.state.document.text(QStringLiteral("@1/页面1")), QStringLiteral("#背景5"));
-    QCOMPARE(f.state.document.text(QStringLiteral("@1")), QStringLiteral("#背景5"));
-    QCOMPARE(f.state.document.text(QStringLiteral("@1/页面2")), QStringLiteral("#背景2"));
-    QVERIFY(f.state.dirty);
+    QCOMPARE(f.document().text(QStringLiteral("@1/页面1")), QStringLiteral("#背景5"));
+    QCOMPARE(f.document().text(QStringLiteral("@1")), QStringLiteral("#背景5"));
+    QCOMPARE(f.document().text(QStringLiteral("@1/页面2")), QStringLiteral("#背景2"));
+    QVERIFY(f.state.isModified());
     QVERIFY(window->board()->canvas() != before);
 
     // Unticked: the page only.
-    f.state.dirty = false;
+    f.state.undoStack.setClean();
     f.runner.onNext([](QDialog &dialog) {
         dialog.findChild<QRadioButton *>(QStringLiteral("单选框7"))->click();
         dialog.findChild<QAbstractButton *>(QStringLiteral("确定按钮"))->click();
     });
     click(*window, QStringLiteral("背景按钮"));
-    QCOMPARE(f.state.document.text(QStringLiteral("@1/页面1")), QStringLiteral("#背景7"));
-    QCOMPARE(f.state.document.text(QStringLiteral("@1")), QStringLiteral("#背景5"));
-    QVERIFY(f.state.dirty);
+    QCOMPARE(f.document().text(QStringLiteral("@1/页面1")), QStringLiteral("#背景7"));
+    QCOMPARE(f.document().text(QStringLiteral("@1")), QStringLiteral("#背景5"));
+    QVERIFY(f.state.isModified());
     QVERIFY(f.prompter.prompts().isEmpty());
 }
 
@@ -396,9 +396,8 @@ void PageListTest::largeProjectInLinearTime()
     }
     text += QStringLiteral("\r\n</课件>");
     PageFixture f;
-    QVERIFY(f.state.document.loadFromBytes(text::toGbk(text)));
+    QVERIFY(f.doc.loadFromBytes(text::toGbk(text)));
     auto window = f.openWindow();
-    const ProjectDocument &d = f.state.document;
 
     const std::clock_t started = std::clock();
     window->fillPageDirectory();
@@ -408,6 +407,7 @@ void PageListTest::largeProjectInLinearTime()
     QCOMPARE(actions.last()->text(), QStringLiteral("页面99: 标题99"));
 
     click(*window, QStringLiteral("插入页面按钮"));
+    const ProjectDocument d = f.document();
     QCOMPARE(d.childCount(QStringLiteral("@1")), pages + 1);
     QCOMPARE(titleOf(d, 2), QStringLiteral("标题1"));
     QCOMPARE(titleOf(d, pages + 1), QStringLiteral("标题20000"));
@@ -416,9 +416,10 @@ void PageListTest::largeProjectInLinearTime()
     f.clock.advance(1000);
     f.prompter.answerMessage(ui::Prompter::Answer::Ok);
     click(*window, QStringLiteral("删除页面按钮"));
-    QCOMPARE(d.childCount(QStringLiteral("@1")), pages);
-    QCOMPARE(titleOf(d, 1), QStringLiteral("标题1"));
-    QCOMPARE(titleOf(d, pages), QStringLiteral("标题20000"));
+    const ProjectDocument after = f.document();
+    QCOMPARE(after.childCount(QStringLiteral("@1")), pages);
+    QCOMPARE(titleOf(after, 1), QStringLiteral("标题1"));
+    QCOMPARE(titleOf(after, pages), QStringLiteral("标题20000"));
     QCOMPARE(pageLabel(*window), QStringLiteral("第 1 页共 20000 页"));
     QVERIFY2(cpuMs(started) < 2000, qPrintable(QString::number(cpuMs(started))));
 }

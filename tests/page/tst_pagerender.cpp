@@ -52,9 +52,9 @@ void PageRenderTest::windowLayout()
 {
     PageFixture f;
     f.screen.setSize(QSize(1280, 800));
-    newProject(f.state.document);
-    addPage(f.state.document, 1, QStringLiteral("#背景1"));
-    addTextBox(f.state.document, 1, 1, QStringLiteral("标题"));
+    newProject(f.doc);
+    addPage(f.doc, 1, QStringLiteral("#背景1"));
+    addTextBox(f.doc, 1, 1, QStringLiteral("标题"));
     auto window = f.openWindow();
 
     QCOMPARE(window->geometry(), QRect(0, 0, 1280, 800));
@@ -119,13 +119,12 @@ void PageRenderTest::windowLayout()
 void PageRenderTest::mixedPage()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addTextBox(f.state.document, 1, 2, QStringLiteral("第二个"), QRect(100, 100, 300, 40));
-    addPictureBox(f.state.document, 1, 1, QStringLiteral("无"));
-    addMusicBox(f.state.document, 1, 3, QStringLiteral("无"));
-    f.state.document.insertChild(QStringLiteral("@1/页面1"), QStringLiteral("附加资源"),
-                                 QStringLiteral("0"));
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addTextBox(f.doc, 1, 2, QStringLiteral("第二个"), QRect(100, 100, 300, 40));
+    addPictureBox(f.doc, 1, 1, QStringLiteral("无"));
+    addMusicBox(f.doc, 1, 3, QStringLiteral("无"));
+    f.doc.insertChild(QStringLiteral("@1/页面1"), QStringLiteral("附加资源"), QStringLiteral("0"));
     auto window = f.openWindow();
 
     QComboBox *chooser = window->chooser();
@@ -162,7 +161,7 @@ void PageRenderTest::mixedPage()
     QCOMPARE(board->findChild<QLabel *>(QStringLiteral("下标签"))->pos(), QPoint(247, 141));
     QCOMPARE(board->findChild<QLabel *>(QStringLiteral("右标签"))->pos(), QPoint(401, 118));
     QVERIFY(f.prompter.prompts().isEmpty());
-    QVERIFY(!f.state.dirty);
+    QVERIFY(!f.state.isModified());
 }
 
 void PageRenderTest::pageLabelAndButtons_data()
@@ -183,10 +182,10 @@ void PageRenderTest::pageLabelAndButtons()
     QFETCH(int, pages);
     QFETCH(int, shown);
     PageFixture f;
-    newProject(f.state.document);
+    newProject(f.doc);
     for (int p = 1; p <= pages; ++p) {
-        addPage(f.state.document, p);
-        addTextBox(f.state.document, p, 1, QStringLiteral("页") + QString::number(p));
+        addPage(f.doc, p);
+        addTextBox(f.doc, p, 1, QStringLiteral("页") + QString::number(p));
     }
     auto window = f.openWindow();
     if (shown != 1) {
@@ -206,15 +205,14 @@ void PageRenderTest::pageLabelAndButtons()
 void PageRenderTest::textBoxes()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
+    newProject(f.doc);
+    addPage(f.doc, 1);
     const QString token = text::lineBreakToken();
-    addTextBox(f.state.document, 1, 1, QStringLiteral("甲") + token + QStringLiteral("乙"),
+    addTextBox(f.doc, 1, 1, QStringLiteral("甲") + token + QStringLiteral("乙"),
                QRect(10, 20, 300, 120), QStringLiteral("黑体,20,真,假,真,假"), 2, true, 255);
-    addTextBox(f.state.document, 1, 2, QStringLiteral("<b>x</b>"), QRect(10, 200, 300, 40),
+    addTextBox(f.doc, 1, 2, QStringLiteral("<b>x</b>"), QRect(10, 200, 300, 40),
                QStringLiteral("楷体"), 1, false, 16711680);
-    addTextBox(f.state.document, 1, 3, QStringLiteral("z"), QRect(10, 300, 300, 40), QString(), 0,
-               false, 0);
+    addTextBox(f.doc, 1, 3, QStringLiteral("z"), QRect(10, 300, 300, 40), QString(), 0, false, 0);
     auto window = f.openWindow();
     const auto &c = window->pageState().components;
     QCOMPARE(c.textLabels.size(), 3);
@@ -260,17 +258,17 @@ void PageRenderTest::textBoxes()
 void PageRenderTest::pictureAndVideoBoxes()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addPictureBox(f.state.document, 1, 1, fixturePath(QStringLiteral("blink.gif")),
-                  QRect(10, 10, 64, 64), 5, 255, 2, true);
-    addPictureBox(f.state.document, 1, 2, fixturePath(QStringLiteral("blink.gif")),
-                  QRect(100, 10, 64, 64), 1, 0, 0, false);
-    addPictureBox(f.state.document, 1, 3, QStringLiteral("/nonexistent/none.jpg"));
-    addPictureBox(f.state.document, 1, 4, QStringLiteral("无"));
-    addVideoBox(f.state.document, 1, 1, QStringLiteral("无"));
-    addVideoBox(f.state.document, 1, 2, QStringLiteral("/somewhere/lesson.avi"));
-    addAnimationBox(f.state.document, 1, 1, QStringLiteral("/somewhere/intro.swf"));
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addPictureBox(f.doc, 1, 1, fixturePath(QStringLiteral("blink.gif")), QRect(10, 10, 64, 64), 5,
+                  255, 2, true);
+    addPictureBox(f.doc, 1, 2, fixturePath(QStringLiteral("blink.gif")), QRect(100, 10, 64, 64), 1,
+                  0, 0, false);
+    addPictureBox(f.doc, 1, 3, QStringLiteral("/nonexistent/none.jpg"));
+    addPictureBox(f.doc, 1, 4, QStringLiteral("无"));
+    addVideoBox(f.doc, 1, 1, QStringLiteral("无"));
+    addVideoBox(f.doc, 1, 2, QStringLiteral("/somewhere/lesson.avi"));
+    addAnimationBox(f.doc, 1, 1, QStringLiteral("/somewhere/intro.swf"));
     auto window = f.openWindow();
     const auto &c = window->pageState().components;
 
@@ -329,12 +327,12 @@ void PageRenderTest::backgrounds()
     QFETCH(QString, value);
     QFETCH(int, builtin);
     PageFixture f;
-    newProject(f.state.document);
+    newProject(f.doc);
     // Page 1 has a picture, so a page without one must not keep it.
-    addPage(f.state.document, 1, QStringLiteral("#背景3"));
-    addTextBox(f.state.document, 1, 1, QStringLiteral("a"));
-    addPage(f.state.document, 2, value);
-    addTextBox(f.state.document, 2, 1, QStringLiteral("b"));
+    addPage(f.doc, 1, QStringLiteral("#背景3"));
+    addTextBox(f.doc, 1, 1, QStringLiteral("a"));
+    addPage(f.doc, 2, value);
+    addTextBox(f.doc, 2, 1, QStringLiteral("b"));
     auto window = f.openWindow();
     window->clearPage();
     window->renderPage(2);
@@ -364,19 +362,18 @@ void PageRenderTest::backgrounds()
 void PageRenderTest::stackingWithinKind()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
+    newProject(f.doc);
+    addPage(f.doc, 1);
     // The first component becomes the selection and is brought to the top; the others keep
     // the order they were made in.
-    addMusicBox(f.state.document, 1, 1, QStringLiteral("无"), QRect(900, 10, 32, 32));
-    addPictureBox(f.state.document, 1, 2, QStringLiteral("无"), QRect(100, 100, 100, 100), 0, 255);
-    addPictureBox(f.state.document, 1, 1, QStringLiteral("无"), QRect(150, 150, 100, 100), 0,
-                  65280);
-    addTextBox(f.state.document, 1, 1, QStringLiteral("一"), QRect(400, 100, 100, 100));
-    addTextBox(f.state.document, 1, 2, QStringLiteral("二"), QRect(450, 150, 100, 100));
+    addMusicBox(f.doc, 1, 1, QStringLiteral("无"), QRect(900, 10, 32, 32));
+    addPictureBox(f.doc, 1, 2, QStringLiteral("无"), QRect(100, 100, 100, 100), 0, 255);
+    addPictureBox(f.doc, 1, 1, QStringLiteral("无"), QRect(150, 150, 100, 100), 0, 65280);
+    addTextBox(f.doc, 1, 1, QStringLiteral("一"), QRect(400, 100, 100, 100));
+    addTextBox(f.doc, 1, 2, QStringLiteral("二"), QRect(450, 150, 100, 100));
     // A text label lies over a picture box.
-    addPictureBox(f.state.document, 1, 3, QStringLiteral("无"), QRect(600, 100, 100, 100));
-    addTextBox(f.state.document, 1, 3, QStringLiteral("三"), QRect(650, 150, 100, 100));
+    addPictureBox(f.doc, 1, 3, QStringLiteral("无"), QRect(600, 100, 100, 100));
+    addTextBox(f.doc, 1, 3, QStringLiteral("三"), QRect(650, 150, 100, 100));
     auto window = f.openWindow();
     const auto &c = window->pageState().components;
     QCOMPARE(window->pageState().selectedTag, 401);
@@ -411,7 +408,7 @@ void PageRenderTest::clonesKeepTemplateLookAndBindings()
     addTextBox(document, 1, 1, QStringLiteral("t"));
     widgets::PageRenderer renderer(board, templates);
     widgets::PageComponents components;
-    const auto outcome = renderer.render(document, 1, components);
+    const auto outcome = renderer.render(document::LessonIO::read(document), 1, components);
     QCOMPARE(outcome.status, widgets::PageRenderer::Outcome::Status::Rendered);
     QCOMPARE(outcome.highestMusicNumber, 4);
     QCOMPARE(outcome.firstComponent, QStringLiteral("音乐框1"));
@@ -448,9 +445,9 @@ void PageRenderTest::failurePaths()
     {
         // A page that is not there: the label follows the count, then the read fails.
         PageFixture f;
-        newProject(f.state.document);
-        addPage(f.state.document, 1);
-        addTextBox(f.state.document, 1, 1, QStringLiteral("a"));
+        newProject(f.doc);
+        addPage(f.doc, 1);
+        addTextBox(f.doc, 1, 1, QStringLiteral("a"));
         auto window = f.openWindow();
         window->clearPage();
         window->renderPage(3);
@@ -462,16 +459,16 @@ void PageRenderTest::failurePaths()
     {
         // A missing attribute stops the page there; what was made stays.
         PageFixture f;
-        newProject(f.state.document);
-        addPage(f.state.document, 1);
-        addPictureBox(f.state.document, 1, 1, QStringLiteral("无"));
-        addTextBox(f.state.document, 1, 1, QStringLiteral("a"));
-        addMusicBox(f.state.document, 1, 2, QStringLiteral("无"));
-        f.state.document.insertChild(QStringLiteral("@1/页面1"), QStringLiteral("文本框2"),
-                                     QStringLiteral("b"));
-        f.state.document.addAttribute(QStringLiteral("@1/页面1/文本框2"), QStringLiteral("左边"),
-                                      QStringLiteral("5"));
-        addMusicBox(f.state.document, 1, 5, QStringLiteral("无"));
+        newProject(f.doc);
+        addPage(f.doc, 1);
+        addPictureBox(f.doc, 1, 1, QStringLiteral("无"));
+        addTextBox(f.doc, 1, 1, QStringLiteral("a"));
+        addMusicBox(f.doc, 1, 2, QStringLiteral("无"));
+        f.doc.insertChild(QStringLiteral("@1/页面1"), QStringLiteral("文本框2"),
+                          QStringLiteral("b"));
+        f.doc.addAttribute(QStringLiteral("@1/页面1/文本框2"), QStringLiteral("左边"),
+                           QStringLiteral("5"));
+        addMusicBox(f.doc, 1, 5, QStringLiteral("无"));
         auto window = f.openWindow();
         QCOMPARE(f.prompter.messageTexts(), QStringList{QStringLiteral("项目文件读取失败!")});
         const auto &c = window->pageState().components;
@@ -485,8 +482,8 @@ void PageRenderTest::failurePaths()
     {
         // A page without children: the background, then the information message.
         PageFixture f;
-        newProject(f.state.document);
-        addPage(f.state.document, 1, QStringLiteral("#背景12"));
+        newProject(f.doc);
+        addPage(f.doc, 1, QStringLiteral("#背景12"));
         auto window = f.openWindow();
         QCOMPARE(f.prompter.messageTexts(),
                  QStringList{QStringLiteral("当前页面没有添加任何组件，或项目文件读取失败!")});
@@ -501,12 +498,12 @@ void PageRenderTest::failurePaths()
 void PageRenderTest::clearAndDestroyReleasePlayers()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addMusicBox(f.state.document, 1, 2, QStringLiteral("无"));
-    addTextBox(f.state.document, 1, 1, QStringLiteral("x"));
-    addPage(f.state.document, 2);
-    addMusicBox(f.state.document, 2, 1, QStringLiteral("无"));
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addMusicBox(f.doc, 1, 2, QStringLiteral("无"));
+    addTextBox(f.doc, 1, 1, QStringLiteral("x"));
+    addPage(f.doc, 2);
+    addMusicBox(f.doc, 2, 1, QStringLiteral("无"));
     {
         auto window = f.openWindow();
         QCOMPARE(window->pageState().mediaPlayers.size(), std::size_t(2));
@@ -531,11 +528,12 @@ void PageRenderTest::clearAndDestroyReleasePlayers()
 void PageRenderTest::opensThroughTheModalRunner()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addTextBox(f.state.document, 1, 1, QStringLiteral("a"));
-    addPage(f.state.document, 2);
-    addTextBox(f.state.document, 2, 1, QStringLiteral("b"));
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addTextBox(f.doc, 1, 1, QStringLiteral("a"));
+    addPage(f.doc, 2);
+    addTextBox(f.doc, 2, 1, QStringLiteral("b"));
+    f.openLesson();
     QString label;
     f.runner.onNext([&label](QDialog &dialog) {
         label = dialog.findChild<QLabel *>(QStringLiteral("页码标签"))->text();
@@ -544,7 +542,7 @@ void PageRenderTest::opensThroughTheModalRunner()
     QCOMPARE(editor::openPageWindow(f.state, nullptr), int(QDialog::Accepted));
     QCOMPARE(label, QStringLiteral("第 1 页共 2 页"));
     QCOMPARE(f.runner.opened().size(), 1);
-    QVERIFY(!f.state.dirty);
+    QVERIFY(!f.state.isModified());
     QVERIFY(f.prompter.prompts().isEmpty());
 }
 

@@ -3,6 +3,7 @@
 
 #include "page_helper.h"
 
+#include "document/lessoncomponent.h"
 #include "page/componentediting.h"
 #include "page/rubberbandoverlay.h"
 #include "page/toolstrip.h"
@@ -34,8 +35,6 @@ using Attributes = QList<std::pair<QString, QString>>;
 Q_DECLARE_METATYPE(ComponentKind)
 
 namespace {
-
-const QString pictureBox2 = QStringLiteral("@1/页面1/图片框2");
 
 QWidget *boardOf(PageWindow &window)
 {
@@ -190,7 +189,7 @@ private slots:
     void smallestFreeNumbers();
     void musicBoxesGrowThePlayerList();
     void clickSelectsExactlyItsItem();
-    void clickRewritesAndMarksDirtyRightClickDoesNot();
+    void clickAndRightClickChangeNothing();
     void dragMovesLive();
     void handlesResizeInTheirDirections_data();
     void handlesResizeInTheirDirections();
@@ -200,15 +199,14 @@ private slots:
     void staleSelectionDoesNothing();
     void musicMenuPlaysAndStops();
     void animationMenuPlaysAndStops();
-    void playSettingsComeFromTheTable();
 };
 
 void PlacementTest::toolStripArmsTheSurface()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addPictureBox(f.state.document, 1, 1, QStringLiteral("无"));
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addPictureBox(f.doc, 1, 1, QStringLiteral("无"));
     ShownWindow window(f);
 
     auto *panel = window->findChild<QWidget *>(QStringLiteral("属性画板"));
@@ -240,7 +238,7 @@ void PlacementTest::toolStripArmsTheSurface()
     QCOMPARE(window->pageState().components.videoBoards.size(), 0);
     QCOMPARE(window->chooser()->currentText(), QStringLiteral("图片框1"));
     QCOMPARE(window->pageState().selectedTag, 201);
-    QVERIFY(!f.state.dirty);
+    QVERIFY(!f.state.isModified());
 }
 
 void PlacementTest::bandCreatesEachKind_data()
@@ -288,9 +286,9 @@ void PlacementTest::bandCreatesEachKind()
     QFETCH(Attributes, ownAttributes);
 
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addPage(f.state.document, 2);
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addPage(f.doc, 2);
     ShownWindow window(f);
     window->renderPage(2);
     f.prompter.clear();
@@ -299,9 +297,9 @@ void PlacementTest::bandCreatesEachKind()
     drawBand(*window, tool, rect.topLeft(), rect.topLeft() + QPoint(rect.width(), rect.height()));
 
     const QString path = QStringLiteral("@1/页面2/") + name;
-    QCOMPARE(f.state.document.text(path), elementText);
-    QCOMPARE(storedAttributes(f.state.document, name), geometryAttributes(rect) + ownAttributes);
-    QVERIFY(f.state.dirty);
+    QCOMPARE(f.document().text(path), elementText);
+    QCOMPARE(storedAttributes(f.document(), name), geometryAttributes(rect) + ownAttributes);
+    QVERIFY(f.state.isModified());
     QCOMPARE(window->chooser()->currentText(), name);
     QCOMPARE(window->chooser()->currentData().toInt(), tool == 1 ? 101 : tag);
     QCOMPARE(window->pageState().selectedTag, tag);
@@ -346,9 +344,9 @@ void PlacementTest::bandDirectionsAndClicks()
     QFETCH(QRect, expected);
 
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addTextBox(f.state.document, 1, 1, QStringLiteral("x"), QRect(600, 10, 50, 30));
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addTextBox(f.doc, 1, 1, QStringLiteral("x"), QRect(600, 10, 50, 30));
     ShownWindow window(f);
     chooseTool(*window, 2);
     QWidget *board = boardOf(*window);
@@ -359,7 +357,7 @@ void PlacementTest::bandDirectionsAndClicks()
 
     QCOMPARE(window->pageState().components.pictureBoxes.size(), 1);
     QCOMPARE(window->pageState().components.pictureBoxes.first()->geometry(), expected);
-    QCOMPARE(storedAttributes(f.state.document, QStringLiteral("图片框1")).mid(0, 4),
+    QCOMPARE(storedAttributes(f.document(), QStringLiteral("图片框1")).mid(0, 4),
              geometryAttributes(expected));
     QCOMPARE(window->chooser()->currentText(), QStringLiteral("图片框1"));
     verifyHandlesAround(*window, expected);
@@ -368,9 +366,9 @@ void PlacementTest::bandDirectionsAndClicks()
 void PlacementTest::bandLeavesNoTrace()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1, QStringLiteral("#背景3"));
-    addPictureBox(f.state.document, 1, 1, QStringLiteral("无"), QRect(700, 500, 40, 40));
+    newProject(f.doc);
+    addPage(f.doc, 1, QStringLiteral("#背景3"));
+    addPictureBox(f.doc, 1, 1, QStringLiteral("无"), QRect(700, 500, 40, 40));
     ShownWindow window(f);
     QWidget *board = boardOf(*window);
     const QImage before = board->grab().toImage();
@@ -416,20 +414,20 @@ void PlacementTest::bandLeavesNoTrace()
 void PlacementTest::smallestFreeNumbers()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addPictureBox(f.state.document, 1, 1, QStringLiteral("无"));
-    addPictureBox(f.state.document, 1, 3, QStringLiteral("无"));
-    addTextBox(f.state.document, 1, 1, QStringLiteral("a"), QRect(10, 300, 50, 30));
-    addTextBox(f.state.document, 1, 2, QStringLiteral("b"), QRect(10, 400, 50, 30));
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addPictureBox(f.doc, 1, 1, QStringLiteral("无"));
+    addPictureBox(f.doc, 1, 3, QStringLiteral("无"));
+    addTextBox(f.doc, 1, 1, QStringLiteral("a"), QRect(10, 300, 50, 30));
+    addTextBox(f.doc, 1, 2, QStringLiteral("b"), QRect(10, 400, 50, 30));
     ShownWindow window(f);
 
     drawBand(*window, 2, QPoint(200, 200), QPoint(240, 240));
     QCOMPARE(window->chooser()->currentText(), QStringLiteral("图片框2"));
     drawBand(*window, 2, QPoint(300, 200), QPoint(340, 240));
     QCOMPARE(window->chooser()->currentText(), QStringLiteral("图片框4"));
-    QVERIFY(f.state.document.text(QStringLiteral("@1/页面1/图片框2")));
-    QVERIFY(f.state.document.text(QStringLiteral("@1/页面1/图片框4")));
+    QVERIFY(f.document().text(QStringLiteral("@1/页面1/图片框2")));
+    QVERIFY(f.document().text(QStringLiteral("@1/页面1/图片框4")));
 
     drawBand(*window, 1, QPoint(400, 200), QPoint(440, 240));
     QCOMPARE(window->chooser()->currentText(), QStringLiteral("文本框3"));
@@ -446,9 +444,9 @@ void PlacementTest::smallestFreeNumbers()
 void PlacementTest::musicBoxesGrowThePlayerList()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addMusicBox(f.state.document, 1, 2, QStringLiteral("无"));
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addMusicBox(f.doc, 1, 2, QStringLiteral("无"));
     ShownWindow window(f);
     QCOMPARE(window->pageState().mediaPlayers.size(), std::size_t(2));
 
@@ -466,10 +464,10 @@ void PlacementTest::musicBoxesGrowThePlayerList()
 void PlacementTest::clickSelectsExactlyItsItem()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addTextBox(f.state.document, 1, 12, QStringLiteral("十二"), QRect(10, 10, 100, 40));
-    addTextBox(f.state.document, 1, 1, QStringLiteral("一"), QRect(10, 100, 100, 40));
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addTextBox(f.doc, 1, 12, QStringLiteral("十二"), QRect(10, 10, 100, 40));
+    addTextBox(f.doc, 1, 1, QStringLiteral("一"), QRect(10, 100, 100, 40));
     ShownWindow window(f);
     const auto &labels = window->pageState().components.textLabels;
 
@@ -484,31 +482,29 @@ void PlacementTest::clickSelectsExactlyItsItem()
     }
 }
 
-void PlacementTest::clickRewritesAndMarksDirtyRightClickDoesNot()
+void PlacementTest::clickAndRightClickChangeNothing()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addVideoBox(f.state.document, 1, 1, QStringLiteral("无"), QRect(300, 50, 160, 120));
-    addPictureBox(f.state.document, 1, 2, QStringLiteral("无"), QRect(50, 60, 100, 80));
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addVideoBox(f.doc, 1, 1, QStringLiteral("无"), QRect(300, 50, 160, 120));
+    addPictureBox(f.doc, 1, 2, QStringLiteral("无"), QRect(50, 60, 100, 80));
     ShownWindow window(f);
     QWidget *picture = byTag(window->pageState().components.pictureBoxes, 202);
 
-    // The element is changed behind the control's back; a plain click writes the control again.
-    f.state.document.setAttribute(pictureBox2, QStringLiteral("左边"), QStringLiteral("7"));
-    f.state.document.setAttribute(pictureBox2, QStringLiteral("边框"), QStringLiteral("4"));
+    // A plain click selects and changes nothing: the project stays unmodified.
+    const QByteArray before = f.bytes();
     dragBy(picture, QPoint(10, 10), {});
-    QVERIFY(f.state.dirty);
-    QCOMPARE(f.state.document.attribute(pictureBox2, QStringLiteral("左边")), QStringLiteral("50"));
-    QCOMPARE(f.state.document.attribute(pictureBox2, QStringLiteral("边框")), QStringLiteral("0"));
+    QVERIFY(!f.state.isModified());
+    QCOMPARE(f.bytes(), before);
     QCOMPARE(picture->geometry(), QRect(50, 60, 100, 80));
     QCOMPARE(window->chooser()->currentText(), QStringLiteral("图片框2"));
 
     // A right press selects and shows the kind's menu 3 pixels right and down; no dirty flag.
-    f.state.dirty = false;
+    f.state.undoStack.setClean();
     QWidget *video = byTag(window->pageState().components.videoBoards, 301);
     rightPress(video, QPoint(20, 30));
-    QVERIFY(!f.state.dirty);
+    QVERIFY(!f.state.isModified());
     QCOMPARE(window->chooser()->currentText(), QStringLiteral("视频框1"));
     verifyHandlesAround(*window, video->geometry());
     QMenu *menu = window->editing().contextMenu(ComponentKind::VideoBox);
@@ -521,11 +517,11 @@ void PlacementTest::clickRewritesAndMarksDirtyRightClickDoesNot()
     QCOMPARE(items,
              (QStringList{QStringLiteral("播放"), QStringLiteral("-"), QStringLiteral("删除")}));
     // "播放" of a video box does nothing.
-    const QByteArray saved = f.state.document.toBytes();
+    const QByteArray saved = f.bytes();
     menu->actions().first()->trigger();
     menu->hide();
-    QCOMPARE(f.state.document.toBytes(), saved);
-    QVERIFY(!f.state.dirty);
+    QCOMPARE(f.bytes(), saved);
+    QVERIFY(!f.state.isModified());
     QCOMPARE(window->pageState().components.videoBoards.size(), 1);
 
     const QList<std::pair<ComponentKind, QStringList>> menus{
@@ -548,10 +544,10 @@ void PlacementTest::clickRewritesAndMarksDirtyRightClickDoesNot()
 void PlacementTest::dragMovesLive()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addAnimationBox(f.state.document, 1, 1, QStringLiteral("无"), QRect(600, 200, 200, 150));
-    addTextBox(f.state.document, 1, 1, QStringLiteral("文字"), QRect(10, 20, 200, 60));
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addAnimationBox(f.doc, 1, 1, QStringLiteral("无"), QRect(600, 200, 200, 150));
+    addTextBox(f.doc, 1, 1, QStringLiteral("文字"), QRect(10, 20, 200, 60));
     ShownWindow window(f);
 
     QWidget *frame = window->pageState().components.animationFrames.first();
@@ -561,15 +557,15 @@ void PlacementTest::dragMovesLive()
     sendMouse(frame, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton,
               frame->mapFromGlobal(start + QPoint(-40, 25)));
     QCOMPARE(frame->pos(), QPoint(560, 225)); // follows the pointer before the release
-    QVERIFY(!f.state.dirty);
+    QVERIFY(!f.state.isModified());
     sendMouse(frame, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton,
               frame->mapFromGlobal(start + QPoint(-100, -50)));
     sendMouse(frame, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
               frame->mapFromGlobal(start + QPoint(-100, -50)));
     QCOMPARE(frame->geometry(), QRect(500, 150, 200, 150));
-    QCOMPARE(storedAttributes(f.state.document, QStringLiteral("动画框1")),
+    QCOMPARE(storedAttributes(f.document(), QStringLiteral("动画框1")),
              geometryAttributes(QRect(500, 150, 200, 150)));
-    QVERIFY(f.state.dirty);
+    QVERIFY(f.state.isModified());
     verifyHandlesAround(*window, frame->geometry());
 
     // A text box: the label moves, its hidden editor follows at the release.
@@ -579,9 +575,9 @@ void PlacementTest::dragMovesLive()
     QCOMPARE(label->geometry(), QRect(43, 64, 200, 60));
     QCOMPARE(editor->geometry(), QRect(43, 64, 200, 60));
     QVERIFY(!editor->isVisible());
-    QCOMPARE(f.state.document.attribute(QStringLiteral("@1/页面1/文本框1"), QStringLiteral("顶边")),
+    QCOMPARE(f.document().attribute(QStringLiteral("@1/页面1/文本框1"), QStringLiteral("顶边")),
              QStringLiteral("64"));
-    QCOMPARE(f.state.document.text(QStringLiteral("@1/页面1/文本框1")), QStringLiteral("文字"));
+    QCOMPARE(f.document().text(QStringLiteral("@1/页面1/文本框1")), QStringLiteral("文字"));
     QVERIFY(window->focusSink()->hasFocus());
 }
 
@@ -618,9 +614,9 @@ void PlacementTest::handlesResizeInTheirDirections()
     QFETCH(QRect, expected);
 
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addPictureBox(f.state.document, 1, 1, QStringLiteral("无"), QRect(100, 100, 80, 60));
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addPictureBox(f.doc, 1, 1, QStringLiteral("无"), QRect(100, 100, 80, 60));
     ShownWindow window(f);
     QWidget *picture = window->pageState().components.pictureBoxes.first();
     QLabel *h = handle(*window, handleName);
@@ -629,12 +625,12 @@ void PlacementTest::handlesResizeInTheirDirections()
     sendMouse(h, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(2, 2));
     sendMouse(h, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, h->mapFromGlobal(start + offset));
     QCOMPARE(picture->geometry(), expected); // live
-    QVERIFY(!f.state.dirty);
+    QVERIFY(!f.state.isModified());
     sendMouse(h, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
               h->mapFromGlobal(start + offset));
     QCOMPARE(picture->geometry(), expected);
-    QVERIFY(f.state.dirty);
-    QCOMPARE(storedAttributes(f.state.document, QStringLiteral("图片框1")).mid(0, 4),
+    QVERIFY(f.state.isModified());
+    QCOMPARE(storedAttributes(f.document(), QStringLiteral("图片框1")).mid(0, 4),
              geometryAttributes(expected));
     verifyHandlesAround(*window, expected);
 }
@@ -642,9 +638,9 @@ void PlacementTest::handlesResizeInTheirDirections()
 void PlacementTest::textBoxResizeMovesItsEditor()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addTextBox(f.state.document, 1, 2, QStringLiteral("甲"), QRect(40, 40, 120, 50));
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addTextBox(f.doc, 1, 2, QStringLiteral("甲"), QRect(40, 40, 120, 50));
     ShownWindow window(f);
     QWidget *label = window->selectedControl();
     QWidget *editor = window->selectedTextEditor();
@@ -653,9 +649,9 @@ void PlacementTest::textBoxResizeMovesItsEditor()
     dragBy(h, QPoint(2, 2), {QPoint(15, 10), QPoint(60, 30)});
     QCOMPARE(label->geometry(), QRect(40, 40, 180, 80));
     QCOMPARE(editor->geometry(), label->geometry());
-    QCOMPARE(storedAttributes(f.state.document, QStringLiteral("文本框2")).mid(0, 4),
+    QCOMPARE(storedAttributes(f.document(), QStringLiteral("文本框2")).mid(0, 4),
              geometryAttributes(QRect(40, 40, 180, 80)));
-    QVERIFY(f.state.dirty);
+    QVERIFY(f.state.isModified());
 
     // Editing afterwards shows the editor exactly over the label.
     QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(5, 5));
@@ -666,11 +662,11 @@ void PlacementTest::textBoxResizeMovesItsEditor()
 void PlacementTest::deletingSelectsFirstOrHidesHandles()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addTextBox(f.state.document, 1, 1, QStringLiteral("x"), QRect(10, 10, 60, 30));
-    addPictureBox(f.state.document, 1, 2, QStringLiteral("无"), QRect(200, 10, 60, 30));
-    addVideoBox(f.state.document, 1, 1, QStringLiteral("无"), QRect(300, 10, 60, 30));
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addTextBox(f.doc, 1, 1, QStringLiteral("x"), QRect(10, 10, 60, 30));
+    addPictureBox(f.doc, 1, 2, QStringLiteral("无"), QRect(200, 10, 60, 30));
+    addVideoBox(f.doc, 1, 1, QStringLiteral("无"), QRect(300, 10, 60, 30));
     ShownWindow window(f);
     const auto &c = window->pageState().components;
 
@@ -678,9 +674,9 @@ void PlacementTest::deletingSelectsFirstOrHidesHandles()
     QWidget *video = c.videoBoards.first();
     rightPress(video, QPoint(5, 5));
     window->editing().contextMenu(ComponentKind::VideoBox)->actions().last()->trigger();
-    QVERIFY(f.state.dirty);
+    QVERIFY(f.state.isModified());
     QVERIFY(c.videoBoards.isEmpty());
-    QVERIFY(!f.state.document.text(QStringLiteral("@1/页面1/视频框1")));
+    QVERIFY(!f.document().text(QStringLiteral("@1/页面1/视频框1")));
     QCOMPARE(window->chooser()->count(), 2);
     QCOMPARE(window->chooser()->currentText(), QStringLiteral("图片框2"));
     QCOMPARE(window->pageState().selectedTag, 202);
@@ -691,7 +687,7 @@ void PlacementTest::deletingSelectsFirstOrHidesHandles()
     window->editing().contextMenu(ComponentKind::TextBox)->actions().last()->trigger();
     QVERIFY(c.textLabels.isEmpty());
     QVERIFY(c.textEditors.isEmpty());
-    QVERIFY(!f.state.document.text(QStringLiteral("@1/页面1/文本框1")));
+    QVERIFY(!f.document().text(QStringLiteral("@1/页面1/文本框1")));
     QCOMPARE(window->chooser()->currentText(), QStringLiteral("图片框2"));
 
     // The page's last component: no current item, the handles hidden.
@@ -701,17 +697,17 @@ void PlacementTest::deletingSelectsFirstOrHidesHandles()
     QCOMPARE(window->chooser()->count(), 0);
     QCOMPARE(window->chooser()->currentIndex(), -1);
     QVERIFY(!anyHandleVisible(*window));
-    QCOMPARE(f.state.document.childNames(QStringLiteral("@1/页面1")), QStringList());
+    QCOMPARE(f.document().childNames(QStringLiteral("@1/页面1")), QStringList());
 }
 
 void PlacementTest::deletingMusicBoxes()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addMusicBox(f.state.document, 1, 1, QStringLiteral("无"), QRect(10, 10, 32, 32));
-    addMusicBox(f.state.document, 1, 2, QStringLiteral("无"), QRect(60, 10, 32, 32));
-    addMusicBox(f.state.document, 1, 3, QStringLiteral("无"), QRect(110, 10, 32, 32));
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addMusicBox(f.doc, 1, 1, QStringLiteral("无"), QRect(10, 10, 32, 32));
+    addMusicBox(f.doc, 1, 2, QStringLiteral("无"), QRect(60, 10, 32, 32));
+    addMusicBox(f.doc, 1, 3, QStringLiteral("无"), QRect(110, 10, 32, 32));
     ShownWindow window(f);
     const auto &buttons = window->pageState().components.musicButtons;
     QMenu *menu = window->editing().contextMenu(ComponentKind::MusicBox);
@@ -740,9 +736,9 @@ void PlacementTest::deletingMusicBoxes()
 void PlacementTest::staleSelectionDoesNothing()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addTextBox(f.state.document, 1, 1, QStringLiteral("x"), QRect(10, 10, 60, 30));
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addTextBox(f.doc, 1, 1, QStringLiteral("x"), QRect(10, 10, 60, 30));
     ShownWindow window(f);
     rightPress(window->pageState().components.textLabels.first(), QPoint(5, 5));
     QMenu *menu = window->editing().contextMenu(ComponentKind::TextBox);
@@ -751,19 +747,20 @@ void PlacementTest::staleSelectionDoesNothing()
     QCOMPARE(window->pageState().selectedKind, SelectedKind::TextBox);
 
     // The old kind and tag name nothing: every handler that would look it up does nothing.
-    f.state.dirty = false;
-    const QByteArray saved = f.state.document.toBytes();
+    f.state.undoStack.setClean();
+    const QByteArray saved = f.bytes();
     QVERIFY(!window->selectedControl());
     QVERIFY(!window->selectedTextEditor());
-    window->selectionWriteBack();
-    window->initialWrite();
+    QVERIFY(window->selectedName().isEmpty());
+    QVERIFY(!window->changeComponent(window->selectedName(), QStringLiteral("x"),
+                                     [](document::LessonComponent &) {}));
     window->placeFocusHandles();
     window->finishTextEditing();
     menu->actions().last()->trigger();  // delete again
     menu->actions().first()->trigger(); // edit
     window->editing().contextMenu(ComponentKind::MusicBox)->actions().first()->trigger();
     window->editing().contextMenu(ComponentKind::AnimationBox)->actions().first()->trigger();
-    QCOMPARE(f.state.document.toBytes(), saved);
+    QCOMPARE(f.bytes(), saved);
     QVERIFY(!anyHandleVisible(*window));
     QVERIFY(f.prompter.unexpectedPrompts().isEmpty());
 }
@@ -771,11 +768,11 @@ void PlacementTest::staleSelectionDoesNothing()
 void PlacementTest::musicMenuPlaysAndStops()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
+    newProject(f.doc);
+    addPage(f.doc, 1);
     const QString file = fixturePath(QStringLiteral("green.png")); // any existing file
-    addMusicBox(f.state.document, 1, 1, file, QRect(10, 10, 32, 32));
-    addMusicBox(f.state.document, 1, 2, QStringLiteral("无"), QRect(60, 10, 32, 32));
+    addMusicBox(f.doc, 1, 1, file, QRect(10, 10, 32, 32));
+    addMusicBox(f.doc, 1, 2, QStringLiteral("无"), QRect(60, 10, 32, 32));
     ShownWindow window(f);
     QWidget *button = byTag(window->pageState().components.musicButtons, 401);
     QMenu *menu = window->editing().contextMenu(ComponentKind::MusicBox);
@@ -796,7 +793,7 @@ void PlacementTest::musicMenuPlaysAndStops()
              qPrintable(f.mediaLog.join(u'\n')));
     QVERIFY(!f.mediaLog.filter(QStringLiteral("1 play ")).isEmpty());
     QVERIFY(f.mediaLog.filter(QStringLiteral("2 ")).isEmpty());
-    QVERIFY(!f.state.dirty);
+    QVERIFY(!f.state.isModified());
 
     // While it plays the item reads "停止" and stops and closes it.
     f.senders[0]->status = QStringLiteral("playing");
@@ -822,11 +819,11 @@ void PlacementTest::musicMenuPlaysAndStops()
 void PlacementTest::animationMenuPlaysAndStops()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
+    newProject(f.doc);
+    addPage(f.doc, 1);
     const QString swf = QStringLiteral(VELUNAR_FIXTURES "/swf/simple_shapes-layers/test.swf");
-    addAnimationBox(f.state.document, 1, 1, swf, QRect(10, 10, 200, 150));
-    addAnimationBox(f.state.document, 1, 2, fixturePath(QStringLiteral("green.png")),
+    addAnimationBox(f.doc, 1, 1, swf, QRect(10, 10, 200, 150));
+    addAnimationBox(f.doc, 1, 2, fixturePath(QStringLiteral("green.png")),
                     QRect(300, 10, 200, 150));
     ShownWindow window(f);
     const auto &frames = window->pageState().components.animationFrames;
@@ -869,51 +866,7 @@ void PlacementTest::animationMenuPlaysAndStops()
     menu->hide();
     QVERIFY(frame1->isEmpty());
     QVERIFY(!frame1->isPlaying());
-    QVERIFY(!f.state.dirty);
-}
-
-void PlacementTest::playSettingsComeFromTheTable()
-{
-    PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addMusicBox(f.state.document, 1, 1, QStringLiteral("无"), QRect(10, 10, 32, 32));
-    addVideoBox(f.state.document, 1, 1, QStringLiteral("无"), QRect(100, 10, 80, 60));
-    ShownWindow window(f);
-    auto *table = window->findChild<QTableWidget *>(QStringLiteral("高级表格1"));
-    auto setCells = [table](const QList<std::pair<int, QString>> &cells) {
-        table->setRowCount(9);
-        for (int row = 0; row < 9; ++row)
-            table->setItem(row, 1, new QTableWidgetItem(QString()));
-        for (const auto &[row, value] : cells)
-            table->setItem(row, 1, new QTableWidgetItem(value));
-    };
-
-    QWidget *music = window->pageState().components.musicButtons.first();
-    dragBy(music, QPoint(5, 5), {}); // selects it
-    setCells(
-        {{5, QStringLiteral("自动播放")}, {6, QStringLiteral("3")}, {7, QStringLiteral("真")}});
-    window->selectionWriteBack();
-    QCOMPARE(storedAttributes(f.state.document, QStringLiteral("音乐框1")).mid(4),
-             (Attributes{{QStringLiteral("播放方式"), QStringLiteral("自动播放")},
-                         {QStringLiteral("播放次数"), QStringLiteral("3")},
-                         {QStringLiteral("全局播放"), QStringLiteral("真")}}));
-    setCells({});
-    window->selectionWriteBack();
-    QCOMPARE(storedAttributes(f.state.document, QStringLiteral("音乐框1")).mid(4),
-             (Attributes{{QStringLiteral("播放方式"), QStringLiteral("点击后播放")},
-                         {QStringLiteral("播放次数"), QStringLiteral("1")},
-                         {QStringLiteral("全局播放"), QStringLiteral("假")}}));
-
-    QWidget *video = window->pageState().components.videoBoards.first();
-    dragBy(video, QPoint(5, 5), {});
-    setCells({{7, QStringLiteral("点击后播放")}, {8, QStringLiteral("2x")}});
-    window->selectionWriteBack();
-    QCOMPARE(storedAttributes(f.state.document, QStringLiteral("视频框1")).mid(4),
-             (Attributes{{QStringLiteral("边框"), QStringLiteral("1")},
-                         {QStringLiteral("背景颜色"), QStringLiteral("0")},
-                         {QStringLiteral("播放方式"), QStringLiteral("点击后播放")},
-                         {QStringLiteral("播放次数"), QStringLiteral("2x")}}));
+    QVERIFY(!f.state.isModified());
 }
 
 QTEST_MAIN(PlacementTest)

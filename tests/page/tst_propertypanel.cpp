@@ -135,7 +135,7 @@ Panel openPanel(PageFixture &f)
 
 QString attribute(const PageFixture &f, const QString &component, const QString &name)
 {
-    return f.state.document.attribute(page1 + component, name).value_or(QStringLiteral("<none>"));
+    return f.document().attribute(page1 + component, name).value_or(QStringLiteral("<none>"));
 }
 
 } // namespace
@@ -168,7 +168,7 @@ private slots:
 void PropertyPanelTest::panelLayout()
 {
     PageFixture f;
-    buildPage(f.state.document);
+    buildPage(f.doc);
     Panel p = openPanel(f);
 
     QCOMPARE(p.panel->size(), QSize(142, 304));
@@ -245,7 +245,7 @@ void PropertyPanelTest::rowsPerKind()
     QFETCH(QColor, swatchColor);
 
     PageFixture f;
-    buildPage(f.state.document);
+    buildPage(f.doc);
     Panel p = openPanel(f);
     // Start from the largest table so the shorter kinds show that rows go.
     p.choose(QStringLiteral("图片框2"));
@@ -275,9 +275,9 @@ void PropertyPanelTest::rowsPerKind()
 void PropertyPanelTest::choosingAnItemSelectsWithoutWriting()
 {
     PageFixture f;
-    buildPage(f.state.document);
+    buildPage(f.doc);
     Panel p = openPanel(f);
-    const QByteArray before = f.state.document.toBytes();
+    const QByteArray before = f.bytes();
 
     p.choose(QStringLiteral("图片框1"));
     QCOMPARE(p.window->pageState().selectedKind, SelectedKind::PictureBox);
@@ -296,8 +296,8 @@ void PropertyPanelTest::choosingAnItemSelectsWithoutWriting()
     QCOMPARE(p.window->pageState().selectedTag, 601);
     QCOMPARE(corner->pos(), QPoint(4, 14));
 
-    QVERIFY(!f.state.dirty);
-    QCOMPARE(f.state.document.toBytes(), before);
+    QVERIFY(!f.state.isModified());
+    QCOMPARE(f.bytes(), before);
 }
 
 void PropertyPanelTest::numericEditorOpens_data()
@@ -329,7 +329,7 @@ void PropertyPanelTest::numericEditorOpens()
     QFETCH(bool, opens);
 
     PageFixture f;
-    buildPage(f.state.document);
+    buildPage(f.doc);
     Panel p = openPanel(f);
     p.choose(item);
 
@@ -352,7 +352,7 @@ void PropertyPanelTest::numericEditorOpens()
 void PropertyPanelTest::numericValueMovesTheControl()
 {
     PageFixture f;
-    buildPage(f.state.document);
+    buildPage(f.doc);
     Panel p = openPanel(f);
 
     // A text box: label and editor move together; Enter applies.
@@ -366,7 +366,7 @@ void PropertyPanelTest::numericValueMovesTheControl()
     QCOMPARE(textEditor->geometry(), QRect(10, 20, 260, 60));
     QCOMPARE(p.cell(2), QStringLiteral("260"));
     QVERIFY(!p.panel->numericEditor()->isVisible());
-    QVERIFY(f.state.dirty);
+    QVERIFY(f.state.isModified());
     QCOMPARE(attribute(f, QStringLiteral("文本框1"), QStringLiteral("宽度")),
              QStringLiteral("260"));
     QCOMPARE(p.table->currentRow(), 2);
@@ -376,7 +376,7 @@ void PropertyPanelTest::numericValueMovesTheControl()
              QPoint(10 + 260 + 1, 20 + 60 + 1));
 
     // Losing the focus applies too; text that is no number moves to 0.
-    f.state.dirty = false;
+    f.state.undoStack.setClean();
     p.choose(QStringLiteral("图片框1"));
     p.doubleClick(1, 1);
     QLineEdit *editor = p.panel->numericEditor();
@@ -386,7 +386,7 @@ void PropertyPanelTest::numericValueMovesTheControl()
     QVERIFY(!editor->isVisible());
     QCOMPARE(p.control(QStringLiteral("201"))->geometry(), QRect(0, 0, 120, 80));
     QCOMPARE(p.cell(1), QStringLiteral("abc"));
-    QVERIFY(f.state.dirty);
+    QVERIFY(f.state.isModified());
     QCOMPARE(attribute(f, QStringLiteral("图片框1"), QStringLiteral("顶边")), QStringLiteral("0"));
 
     // A play count reaches the document as typed, through the cell.
@@ -395,12 +395,16 @@ void PropertyPanelTest::numericValueMovesTheControl()
     p.typeNumber(QStringLiteral("3"));
     QCOMPARE(attribute(f, QStringLiteral("视频框1"), QStringLiteral("播放次数")),
              QStringLiteral("3"));
+    p.doubleClick(8, 1);
+    p.typeNumber(QStringLiteral("2x"));
+    QCOMPARE(attribute(f, QStringLiteral("视频框1"), QStringLiteral("播放次数")),
+             QStringLiteral("2x"));
 }
 
 void PropertyPanelTest::escapeKeepsTheValue()
 {
     PageFixture f;
-    buildPage(f.state.document);
+    buildPage(f.doc);
     Panel p = openPanel(f);
     p.choose(QStringLiteral("图片框1"));
 
@@ -415,14 +419,15 @@ void PropertyPanelTest::escapeKeepsTheValue()
     QCOMPARE(p.control(QStringLiteral("201"))->width(), 120);
     QCOMPARE(attribute(f, QStringLiteral("图片框1"), QStringLiteral("宽度")),
              QStringLiteral("120"));
-    // The apply still ran: geometry, write-back and the dirty flag.
-    QVERIFY(f.state.dirty);
+    // The apply still ran, with the value the component had: nothing to record.
+    QVERIFY(!f.state.isModified());
+    QCOMPARE(f.state.undoStack.count(), 0);
 }
 
 void PropertyPanelTest::pendingNumericEditGoesToItsComponent()
 {
     PageFixture f;
-    buildPage(f.state.document);
+    buildPage(f.doc);
     Panel p = openPanel(f);
     QLineEdit *editor = p.panel->numericEditor();
 
@@ -523,7 +528,7 @@ void PropertyPanelTest::listValues()
     QFETCH(QString, stored);
 
     PageFixture f;
-    buildPage(f.state.document);
+    buildPage(f.doc);
     Panel p = openPanel(f);
     p.choose(item);
     p.click(row, 0);
@@ -538,13 +543,13 @@ void PropertyPanelTest::listValues()
     }
     QCOMPARE(shown, items);
     QCOMPARE(list->currentIndex(), preselected);
-    QVERIFY(!f.state.dirty);
+    QVERIFY(!f.state.isModified());
 
     list->setCurrentIndex(chosen);
     emit list->activated(chosen);
     QCOMPARE(p.cell(row), items[chosen]);
     QCOMPARE(p.table->currentColumn(), 1);
-    QVERIFY(f.state.dirty);
+    QVERIFY(f.state.isModified());
     QCOMPARE(attribute(f, item, attributeName), stored);
 
     // The live change.
@@ -575,7 +580,7 @@ void PropertyPanelTest::listValues()
 void PropertyPanelTest::colours()
 {
     PageFixture f;
-    buildPage(f.state.document);
+    buildPage(f.doc);
     Panel p = openPanel(f);
     editor::PropertyColorPicker *picker = p.panel->colorPicker();
 
@@ -593,17 +598,17 @@ void PropertyPanelTest::colours()
     QCOMPARE(label->palette().color(QPalette::WindowText), QColor(10, 20, 30));
     QCOMPARE(editor->textColour(), QColor(10, 20, 30));
     QCOMPARE(p.panel->swatch()->palette().color(QPalette::Window), QColor(10, 20, 30));
-    QVERIFY(f.state.dirty);
+    QVERIFY(f.state.isModified());
     QCOMPARE(attribute(f, QStringLiteral("文本框1"), QStringLiteral("文本颜色")),
              QString::number(text::colorValue(QColor(10, 20, 30))));
     QCOMPARE(p.table->currentColumn(), 1);
 
     // A cancelled colour dialog changes nothing.
-    f.state.dirty = false;
+    f.state.undoStack.setClean();
     f.prompter.answerColor(std::nullopt);
     emit picker->activated(picker->otherColorIndex());
     QCOMPARE(label->palette().color(QPalette::WindowText), QColor(10, 20, 30));
-    QVERIFY(!f.state.dirty);
+    QVERIFY(!f.state.isModified());
 
     // Picture box: the background colour from a list colour; moving off the row puts the
     // swatch back over the colour cell.
@@ -616,7 +621,7 @@ void PropertyPanelTest::colours()
     QCOMPARE(picture->backgroundColor(), QColor(255, 0, 0));
     QCOMPARE(attribute(f, QStringLiteral("图片框1"), QStringLiteral("背景颜色")),
              QStringLiteral("255"));
-    QVERIFY(f.state.dirty);
+    QVERIFY(f.state.isModified());
     p.click(0, 0);
     QVERIFY(!picker->isVisible());
     QCOMPARE(p.panel->swatch()->pos(), QPoint(p.table->columnWidth(0) + 4, p.rowTop(5) + 4));
@@ -625,7 +630,7 @@ void PropertyPanelTest::colours()
 void PropertyPanelTest::editsAfterTextEditingAreWritten()
 {
     PageFixture f;
-    buildPage(f.state.document);
+    buildPage(f.doc);
     Panel p = openPanel(f);
     QWidget *label = p.control(QStringLiteral("601"));
     const QPoint at(5, 5);
@@ -652,7 +657,7 @@ void PropertyPanelTest::editsAfterTextEditingAreWritten()
 void PropertyPanelTest::fontDialog()
 {
     PageFixture f;
-    buildPage(f.state.document);
+    buildPage(f.doc);
     Panel p = openPanel(f);
     p.choose(QStringLiteral("文本框1"));
     p.click(5, 0);
@@ -687,18 +692,17 @@ void PropertyPanelTest::fontDialog()
         QVERIFY(control->font().italic() && control->font().underline());
         QVERIFY(!control->font().bold() && !control->font().strikeOut());
     }
-    QVERIFY(f.state.dirty);
+    QVERIFY(f.state.isModified());
 
-    // Cancelled: nothing changes, but the write-back runs and the dirty flag is set.
-    f.state.dirty = false;
-    f.state.document.setAttribute(page1 + QStringLiteral("文本框1"), QStringLiteral("左边"),
-                                  QStringLiteral("0"));
+    // Cancelled: nothing changes and nothing is recorded.
+    f.state.undoStack.setClean();
+    const int steps = f.state.undoStack.count();
     f.prompter.answerFont(std::nullopt);
     QTest::mouseClick(ellipsis, Qt::LeftButton);
     QCOMPARE(p.cell(5), fontText);
     QCOMPARE(label->font().family(), QStringLiteral("黑体"));
-    QVERIFY(f.state.dirty);
-    QCOMPARE(attribute(f, QStringLiteral("文本框1"), QStringLiteral("左边")), QStringLiteral("10"));
+    QVERIFY(!f.state.isModified());
+    QCOMPARE(f.state.undoStack.count(), steps);
 
     // The installed face a project face maps to keeps the project's face name.
     QFont mapped(QFontInfo(QFont(QStringLiteral("黑体"))).family());
@@ -745,15 +749,15 @@ void PropertyPanelTest::fileDialogs()
     QFETCH(QString, initial);
 
     PageFixture f;
-    buildPage(f.state.document);
+    buildPage(f.doc);
     Panel p = openPanel(f);
     p.choose(item);
     p.click(row, 1);
     QAbstractButton *ellipsis = p.panel->ellipsisButton();
     QVERIFY(ellipsis->isVisible());
-    const QString before = f.state.document.text(page1 + item).value();
+    const QString before = f.document().text(page1 + item).value();
 
-    // Cancelled: nothing changes but the dirty flag.
+    // Cancelled: nothing changes and nothing is recorded.
     f.prompter.answerOpenFile(QString());
     QTest::mouseClick(ellipsis, Qt::LeftButton);
     QCOMPARE(f.prompter.prompts().size(), 1);
@@ -761,12 +765,12 @@ void PropertyPanelTest::fileDialogs()
     QCOMPARE(dialog.title, title);
     QCOMPARE(dialog.filter, filter);
     QCOMPARE(dialog.fileName, initial);
-    QVERIFY(f.state.dirty);
-    QCOMPARE(f.state.document.text(page1 + item).value(), before);
+    QVERIFY(!f.state.isModified());
+    QCOMPARE(f.document().text(page1 + item).value(), before);
     QCOMPARE(p.cell(row), initial);
 
     // Confirmed: the cell, the element text and the live control.
-    f.state.dirty = false;
+    f.state.undoStack.setClean();
     const QString chosen =
         item == QStringLiteral("图片框1") ? fixturePath(QStringLiteral("green.png"))
         : item == QStringLiteral("动画框1")
@@ -777,8 +781,8 @@ void PropertyPanelTest::fileDialogs()
     QVERIFY(f.prompter.unexpectedPrompts().isEmpty());
     QCOMPARE(f.prompter.prompts().size(), 2);
     QCOMPARE(p.cell(row), chosen);
-    QCOMPARE(f.state.document.text(page1 + item).value(), chosen);
-    QVERIFY(f.state.dirty);
+    QCOMPARE(f.document().text(page1 + item).value(), chosen);
+    QVERIFY(f.state.isModified());
     QWidget *control = p.window->selectedControl();
     if (auto *picture = qobject_cast<widgets::PictureBox *>(control)) {
         QVERIFY(picture->hasPicture());
@@ -791,7 +795,7 @@ void PropertyPanelTest::fileDialogs()
 void PropertyPanelTest::unsupportedAnimation()
 {
     PageFixture f;
-    buildPage(f.state.document);
+    buildPage(f.doc);
     Panel p = openPanel(f);
     int attachedOpened = 0;
     p.window->setAttachedResourcesHandler([&] { ++attachedOpened; });
@@ -807,7 +811,7 @@ void PropertyPanelTest::unsupportedAnimation()
     }
     for (const auto answer : {Prompter::Answer::No, Prompter::Answer::Yes}) {
         f.prompter.clear();
-        f.state.dirty = false;
+        f.state.undoStack.setClean();
         f.prompter.answerOpenFile(notSwf);
         f.prompter.answerMessage(answer);
         QTest::mouseClick(p.panel->ellipsisButton(), Qt::LeftButton);
@@ -820,24 +824,24 @@ void PropertyPanelTest::unsupportedAnimation()
         QCOMPARE(question.buttons, Prompter::Buttons::YesNo);
         QCOMPARE(attachedOpened, answer == Prompter::Answer::Yes ? 1 : 0);
         QCOMPARE(p.cell(4), QStringLiteral("/media/片头.swf"));
-        QCOMPARE(f.state.document.text(page1 + QStringLiteral("动画框1")).value(),
+        QCOMPARE(f.document().text(page1 + QStringLiteral("动画框1")).value(),
                  QStringLiteral("/media/片头.swf"));
-        QVERIFY(f.state.dirty);
+        QVERIFY(!f.state.isModified());
     }
 }
 
 void PropertyPanelTest::readFailureStopsTheLoading()
 {
     PageFixture f;
-    newProject(f.state.document);
-    addPage(f.state.document, 1);
-    addTextBox(f.state.document, 1, 1, QStringLiteral("甲"));
-    addVideoBox(f.state.document, 1, 1, QStringLiteral("无"), QRect(300, 50, 160, 120));
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addTextBox(f.doc, 1, 1, QStringLiteral("甲"));
+    addVideoBox(f.doc, 1, 1, QStringLiteral("无"), QRect(300, 50, 160, 120));
     Panel p = openPanel(f);
     // The element loses its play mode after the page was shown.
-    f.state.document.deleteElement(page1 + QStringLiteral("视频框1"));
-    f.state.document.insertChild(QStringLiteral("@1/页面1"), QStringLiteral("视频框1"),
-                                 QStringLiteral("无"));
+    f.state.lesson.page(1)->takeComponent(QStringLiteral("视频框1"));
+    f.state.lesson.page(1)->appendComponent(
+        document::LessonComponent(document::ComponentKind::VideoBox, 1, QStringLiteral("无")));
     auto *corner = p.window->findChild<QLabel *>(QStringLiteral("左上标签"));
     const QPoint handle = corner->pos();
 
@@ -855,7 +859,7 @@ void PropertyPanelTest::readFailureStopsTheLoading()
 void PropertyPanelTest::gripMovesThePanel()
 {
     PageFixture f;
-    buildPage(f.state.document);
+    buildPage(f.doc);
     Panel p = openPanel(f);
     auto *grip = p.panel->findChild<QLabel *>(QStringLiteral("移动标签"));
     const QPoint start = p.panel->pos();
@@ -884,7 +888,7 @@ void PropertyPanelTest::gripMovesThePanel()
 void PropertyPanelTest::deletedSelectionTakesNoValues()
 {
     PageFixture f;
-    buildPage(f.state.document);
+    buildPage(f.doc);
     Panel p = openPanel(f);
     p.choose(QStringLiteral("图片框2"));
     p.doubleClick(2, 1);
@@ -897,8 +901,8 @@ void PropertyPanelTest::deletedSelectionTakesNoValues()
     auto &components = p.window->pageState().components;
     widgets::PictureBox *gone = components.pictureBoxes.takeLast();
     delete gone;
-    f.state.dirty = false;
-    const QByteArray before = f.state.document.toBytes();
+    f.state.undoStack.setClean();
+    const QByteArray before = f.bytes();
     p.doubleClick(3, 1);
     QVERIFY(!p.panel->numericEditor()->isVisible());
     p.click(4, 0);
@@ -906,8 +910,8 @@ void PropertyPanelTest::deletedSelectionTakesNoValues()
     p.click(6, 1);
     QTest::mouseClick(p.panel->ellipsisButton(), Qt::LeftButton);
     QVERIFY(f.prompter.prompts().isEmpty());
-    QVERIFY(!f.state.dirty);
-    QCOMPARE(f.state.document.toBytes(), before);
+    QVERIFY(!f.state.isModified());
+    QCOMPARE(f.bytes(), before);
 }
 
 QTEST_MAIN(PropertyPanelTest)

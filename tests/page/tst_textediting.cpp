@@ -85,12 +85,12 @@ struct EditFixture {
 
     explicit EditFixture(const QString &text = QStringLiteral("双击修改文本内容"))
     {
-        newProject(f.state.document);
-        addPage(f.state.document, 1);
-        addTextBox(f.state.document, 1, 1, text, QRect(40, 50, 300, 120));
-        addPictureBox(f.state.document, 1, 1, QStringLiteral("无"), QRect(500, 50, 100, 80));
-        addPage(f.state.document, 2);
-        addPictureBox(f.state.document, 2, 1, QStringLiteral("无"));
+        newProject(f.doc);
+        addPage(f.doc, 1);
+        addTextBox(f.doc, 1, 1, text, QRect(40, 50, 300, 120));
+        addPictureBox(f.doc, 1, 1, QStringLiteral("无"), QRect(500, 50, 100, 80));
+        addPage(f.doc, 2);
+        addPictureBox(f.doc, 2, 1, QStringLiteral("无"));
         window = f.openWindow();
         window->show();
         window->activateWindow();
@@ -147,22 +147,22 @@ void TextEditingTest::typedLinesAreStoredWithTheToken()
     type(e.editor, QStringLiteral("甲"));
     QTest::keyClick(e.editor, Qt::Key_Return);
     type(e.editor, QStringLiteral("乙"));
-    e.f.state.dirty = false;
+    e.f.state.undoStack.setClean();
 
     // A press on the empty page ends editing.
     click(boardOf(*e.window), Qt::LeftButton, QPoint(700, 400));
-    const QString stored = *e.f.state.document.text(textBox1);
+    const QString stored = *e.f.document().text(textBox1);
     QCOMPARE(stored, QStringLiteral("甲") + token + QStringLiteral("乙"));
     QVERIFY(!stored.contains(u'\r'));
     QVERIFY(!stored.contains(u'\n'));
-    QVERIFY(e.f.state.dirty);
+    QVERIFY(e.f.state.isModified());
     QVERIFY(e.label->isVisible());
     QVERIFY(!e.editor->isVisible());
     QCOMPARE(e.label->text().split(u'\n'),
              (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
     QVERIFY(anyHandleVisible(*e.window));
     QCOMPARE(e.label->geometry(), geometry);
-    QCOMPARE(e.f.state.document.attribute(textBox1, QStringLiteral("宽度")), QStringLiteral("300"));
+    QCOMPARE(e.f.document().attribute(textBox1, QStringLiteral("宽度")), QStringLiteral("300"));
 
     // Shown again from the document, the token gives the two lines back.
     e.window->clearPage();
@@ -191,7 +191,7 @@ void TextEditingTest::menuEditAndRightClickElsewhere()
     QVERIFY(!e.editor->isVisible());
     QCOMPARE(e.label->text(), e.editor->toPlainText());
     QVERIFY(e.label->text().contains(QStringLiteral("新")));
-    QCOMPARE(*e.f.state.document.text(textBox1), e.editor->toPlainText());
+    QCOMPARE(*e.f.document().text(textBox1), e.editor->toPlainText());
     QCOMPARE(e.window->chooser()->currentText(), QStringLiteral("图片框1"));
     QVERIFY(e.window->editing().contextMenu(ComponentKind::PictureBox)->isVisible());
     QVERIFY(anyHandleVisible(*e.window));
@@ -223,8 +223,8 @@ void TextEditingTest::finishRunsBeforeTheOtherHandlers()
         QVERIFY2(e.label->isVisible(), qPrintable(name));
         QVERIFY2(!e.editor->isVisible(), qPrintable(name));
         QCOMPARE(e.label->text(), name);
-        QCOMPARE(*e.f.state.document.text(textBox1), name);
-        QVERIFY2(e.f.state.dirty, qPrintable(name));
+        QCOMPARE(*e.f.document().text(textBox1), name);
+        QVERIFY2(e.f.state.isModified(), qPrintable(name));
     }
 }
 
@@ -237,8 +237,8 @@ void TextEditingTest::savedBeforeThePageGoesOrTheWindowCloses()
         type(e.editor, QStringLiteral("翻页"));
         const QString typed = e.editor->toPlainText();
         e.window->clearPage();
-        QCOMPARE(*e.f.state.document.text(textBox1), typed);
-        QVERIFY(e.f.state.dirty);
+        QCOMPARE(*e.f.document().text(textBox1), typed);
+        QVERIFY(e.f.state.isModified());
         e.window->renderPage(2);
         QCOMPARE(e.window->chooser()->currentText(), QStringLiteral("图片框1"));
     }
@@ -248,8 +248,8 @@ void TextEditingTest::savedBeforeThePageGoesOrTheWindowCloses()
         e.editor->selectAll();
         type(e.editor, QStringLiteral("退出"));
         e.window->findChild<QAbstractButton *>(QStringLiteral("退出按钮"))->click();
-        QCOMPARE(*e.f.state.document.text(textBox1), QStringLiteral("退出"));
-        QVERIFY(e.f.state.dirty);
+        QCOMPARE(*e.f.document().text(textBox1), QStringLiteral("退出"));
+        QVERIFY(e.f.state.isModified());
     }
 }
 
@@ -264,8 +264,7 @@ void TextEditingTest::multiLineOffTakesNoLineEnds()
     QVERIFY(list->isVisible());
     list->setCurrentIndex(1);
     emit list->activated(1);
-    QCOMPARE(*e.f.state.document.attribute(textBox1, QStringLiteral("允许多行")),
-             QStringLiteral("假"));
+    QCOMPARE(*e.f.document().attribute(textBox1, QStringLiteral("允许多行")), QStringLiteral("假"));
     QVERIFY(!e.label->wordWrap());
     QVERIFY(!e.editor->isMultiLine());
 
@@ -275,7 +274,7 @@ void TextEditingTest::multiLineOffTakesNoLineEnds()
     QTest::keyClick(e.editor, Qt::Key_Return);
     type(e.editor, QStringLiteral("字"));
     e.window->finishTextEditing();
-    QCOMPARE(*e.f.state.document.text(textBox1), QStringLiteral("一行字"));
+    QCOMPARE(*e.f.document().text(textBox1), QStringLiteral("一行字"));
     QCOMPARE(e.label->text(), QStringLiteral("一行字"));
 }
 

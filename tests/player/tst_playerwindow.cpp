@@ -18,8 +18,8 @@
 #include "widgets/componentkind.h"
 #include "widgets/flashframe.h"
 #include "widgets/pageboard.h"
-#include "widgets/picturebox.h"
 #include "widgets/pagerenderer.h"
+#include "widgets/picturebox.h"
 #include "widgets/picturebutton.h"
 #include "widgets/transparentlabel.h"
 #include "widgets/videoboard.h"
@@ -260,7 +260,7 @@ private slots:
         const QString shown = window->components().textLabels.first()->text();
         QCOMPARE(shown.size(), widgets::limits::maxShownTextCharacters);
         QVERIFY(shown.startsWith(QStringLiteral("第0行：汉字\n课件文本汉字课件")));
-        QCOMPARE(window->document().text(QStringLiteral("@1/页面1/文本框1")), huge);
+        QCOMPARE(window->lesson().page(1)->component(QStringLiteral("文本框1"))->text(), huge);
         QCOMPARE(window->pageDirectory()->actions().first()->text(),
                  QStringLiteral("页面1: 第0行：汉字★○ ..."));
     }

@@ -5,8 +5,11 @@
 #include "player_helper.h"
 
 #include "carried/carriedfiles.h"
+#include "document/lessonio.h"
 #include "page/pagewindow.h"
 #include "platform/paths.h"
+#include "session/componentchangecommand.h"
+#include "session/pagebackgroundcommand.h"
 #include "shell/application.h"
 #include "shell/commands.h"
 #include "shell/editorstate.h"
@@ -55,14 +58,12 @@ private:
     QString m_projectPath;
 
     // An editor state with a saved three-page project open and a run temp folder.
-    editor::EditorState openState()
+    void openState(editor::EditorState &state)
     {
-        editor::EditorState state;
         state.prompter = &m_prompter;
         state.projectPath = m_projectPath;
-        state.document.load(m_projectPath);
+        document::LessonIO::load(m_projectPath, state.lesson);
         state.runTempFolderName = editor::makeRunTempFolder();
-        return state;
     }
 
 private slots:
@@ -126,7 +127,8 @@ private slots:
 
     void savedProjectThenEditedThenNew()
     {
-        editor::EditorState state = openState();
+        editor::EditorState state;
+        openState(state);
         const QByteArray onDisk = readFile(m_projectPath);
 
         // Saved and unchanged: its own file, page 1, as three separate arguments.
@@ -137,8 +139,12 @@ private slots:
         QVERIFY(QFile::exists(m_projectPath)); // the project's own file stays
 
         // After an edit: a temporary copy with the edit; the project file stays as it was.
-        state.document.setText(QStringLiteral("@1/页面1/文本框1"), QStringLiteral("改过的标题"));
-        state.dirty = true;
+        document::LessonComponent title =
+            *state.lesson.page(1)->component(QStringLiteral("文本框1"));
+        title.setText(QStringLiteral("改过的标题"));
+        state.undoStack.push(new editor::ComponentChangeCommand(
+            state.lesson, 1, *state.lesson.page(1)->component(QStringLiteral("文本框1")), title,
+            QStringLiteral("编辑文本 文本框1")));
         editor::previewPage(state, 2);
         QCOMPARE(m_launches.size(), 2);
         const QString copy = m_launches[1].arguments.at(0);
@@ -151,11 +157,11 @@ private slots:
         QVERIFY(!QFile::exists(copy)); // removed once the player has ended
         QCOMPARE(shown.text(QStringLiteral("@1/页面1/文本框1")), QStringLiteral("改过的标题"));
         QCOMPARE(readFile(m_projectPath), onDisk);
-        QVERIFY(state.dirty); // the preview leaves the dirty flag alone
+        QVERIFY(state.isModified()); // the preview leaves the project modified
 
         // A new project that was never saved: always a copy, even when unchanged.
         state.projectPath = QStringLiteral("新项目1");
-        state.dirty = false;
+        state.undoStack.setClean();
         editor::previewFromMainWindow(state);
         QCOMPARE(m_launches.size(), 3);
         QVERIFY(m_launches[2].arguments.at(0).endsWith(QLatin1String(".tmp")));
@@ -166,7 +172,8 @@ private slots:
 
     void playerCopyIsAlwaysTheCarriedProgram()
     {
-        editor::EditorState state = openState();
+        editor::EditorState state;
+        openState(state);
         const QString copy = editor::playerCopyFile(state);
         QCOMPARE(QFileInfo(copy).path(), editor::runTempFolderPath(state.runTempFolderName));
         QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("lessonview.dll"));
@@ -201,7 +208,10 @@ private slots:
         for (const auto &[dirty, message] : cases) {
             m_prompter.clear();
             state.projectPath = QStringLiteral("新项目2");
-            state.dirty = dirty;
+            state.undoStack.clear();
+            if (dirty) // a change recorded, though there is no lesson to change
+                state.undoStack.push(new editor::PageBackgroundCommand(
+                    state.lesson, 1, QStringLiteral("#背景2"), false));
             editor::previewPage(state, 1);
             QCOMPARE(m_prompter.messageTexts(), QStringList{message});
             QCOMPARE(m_prompter.prompts().last().icon, ui::Prompter::Icon::Error);

@@ -1,5 +1,6 @@
 #include "shellfixture_helper.h"
 
+#include "session/pagebackgroundcommand.h"
 #include "shell/platformbridge.h"
 
 #include <QDir>
@@ -46,6 +47,16 @@ bool EditorFixture::start()
     window().show();
     QApplication::setActiveWindow(&window());
     return QTest::qWaitForWindowActive(&window());
+}
+
+void markModified(editor::EditorState &state)
+{
+    if (state.lesson.isEmpty()) {
+        state.lesson = document::Lesson(QStringLiteral("lesson"));
+        state.lesson.appendPage(document::LessonPage(1, QStringLiteral("#背景1")));
+    }
+    state.undoStack.push(new editor::PageBackgroundCommand(
+        state.lesson, 1, QStringLiteral("#背景%1").arg(state.undoStack.index() % 12 + 1), false));
 }
 
 QString EditorFixture::runTempFolder() const

@@ -55,4 +55,8 @@ private:
     std::unique_ptr<editor::Application> m_app;
 };
 
+// Makes one undoable change of the open lesson (a lesson with one page is opened when there is
+// none), so the project counts as modified.
+void markModified(editor::EditorState &state);
+
 } // namespace velunar::shelltest

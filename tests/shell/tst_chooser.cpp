@@ -1,6 +1,6 @@
 #include "scriptedprompter_helper.h"
 
-#include "document/defaulttextboxes.h"
+#include "document/lessonio.h"
 #include "platform/paths.h"
 #include "settings/settings.h"
 #include "shell/backgroundchooser.h"
@@ -112,12 +112,13 @@ QString ChooserTest::makePicture(const QString &name)
 
 void ChooserTest::openProject(const QString &page2Background)
 {
-    auto &doc = m_state->document;
+    document::ProjectDocument doc;
     QVERIFY(doc.newDocument(QStringLiteral("课件")));
     QVERIFY(doc.setText(QStringLiteral("@1"), QStringLiteral("#背景1")));
     QVERIFY(
         doc.insertChild(QStringLiteral("@1"), QStringLiteral("页面1"), QStringLiteral("#背景1")));
     QVERIFY(doc.insertChild(QStringLiteral("@1"), QStringLiteral("页面2"), page2Background));
+    m_state->lesson = document::LessonIO::read(doc);
     m_state->projectPath = m_dir->filePath(QStringLiteral("课件.epm"));
 }
 
@@ -239,11 +240,11 @@ void ChooserTest::defaultModeConfirmChangesOpenProjectWithoutDirtyFlag()
     });
     editor::runDefaultBackgroundChooser(*m_state, nullptr);
     QCOMPARE(settings::defaultBackground(), QStringLiteral("#背景4"));
-    QCOMPARE(m_state->document.text(QStringLiteral("@1")),
+    QCOMPARE(document::LessonIO::write(m_state->lesson).text(QStringLiteral("@1")),
              std::optional<QString>(QStringLiteral("#背景4")));
-    QCOMPARE(m_state->document.text(editor::pagePath(1)),
+    QCOMPARE(document::LessonIO::write(m_state->lesson).text(QStringLiteral("@1/页面1")),
              std::optional<QString>(QStringLiteral("#背景1")));
-    QVERIFY(!m_state->dirty);
+    QVERIFY(!m_state->isModified());
 
     // Without an open project only the setting changes.
     m_state = std::make_unique<editor::EditorState>();
@@ -255,7 +256,7 @@ void ChooserTest::defaultModeConfirmChangesOpenProjectWithoutDirtyFlag()
     });
     editor::runDefaultBackgroundChooser(*m_state, nullptr);
     QCOMPARE(settings::defaultBackground(), QStringLiteral("#背景12"));
-    QVERIFY(!m_state->document.isLoaded());
+    QVERIFY(m_state->lesson.isEmpty());
 }
 
 void ChooserTest::pageModeConfirm()
@@ -274,13 +275,13 @@ void ChooserTest::pageModeConfirm()
     });
     QVERIFY(editor::runPageBackgroundChooser(
         *m_state, 2, [&](const QImage &image) { painted << image; }, nullptr));
-    QCOMPARE(m_state->document.text(editor::pagePath(2)),
+    QCOMPARE(document::LessonIO::write(m_state->lesson).text(QStringLiteral("@1/页面2")),
              std::optional<QString>(QStringLiteral("#背景5")));
-    QCOMPARE(m_state->document.text(QStringLiteral("@1")),
+    QCOMPARE(document::LessonIO::write(m_state->lesson).text(QStringLiteral("@1")),
              std::optional<QString>(QStringLiteral("#背景5")));
-    QCOMPARE(m_state->document.text(editor::pagePath(1)),
+    QCOMPARE(document::LessonIO::write(m_state->lesson).text(QStringLiteral("@1/页面1")),
              std::optional<QString>(QStringLiteral("#背景1")));
-    QVERIFY(m_state->dirty);
+    QVERIFY(m_state->isModified());
     QCOMPARE(painted.size(), 1);
     // The page gets the whole built-in picture, not a thumbnail.
     QCOMPARE(painted.first().size(), QSize(1024, 768));
@@ -290,7 +291,7 @@ void ChooserTest::pageModeConfirm()
     // Without the global tick only the page changes; a custom picture that is no picture is
     // stored as chosen and paints nothing.
     const QString notAPicture = m_dir->filePath(QStringLiteral("missing.jpg"));
-    m_state->dirty = false;
+    m_state->undoStack.setClean();
     painted.clear();
     m_prompter.answerOpenFile(notAPicture);
     m_runner.onNext([](QDialog &dialog) {
@@ -300,10 +301,11 @@ void ChooserTest::pageModeConfirm()
     });
     QVERIFY(editor::runPageBackgroundChooser(
         *m_state, 1, [&](const QImage &image) { painted << image; }, nullptr));
-    QCOMPARE(m_state->document.text(editor::pagePath(1)), std::optional<QString>(notAPicture));
-    QCOMPARE(m_state->document.text(QStringLiteral("@1")),
+    QCOMPARE(document::LessonIO::write(m_state->lesson).text(QStringLiteral("@1/页面1")),
+             std::optional<QString>(notAPicture));
+    QCOMPARE(document::LessonIO::write(m_state->lesson).text(QStringLiteral("@1")),
              std::optional<QString>(QStringLiteral("#背景5")));
-    QVERIFY(m_state->dirty);
+    QVERIFY(m_state->isModified());
     QCOMPARE(painted.size(), 1);
     QVERIFY(painted.first().isNull());
 }
@@ -311,7 +313,7 @@ void ChooserTest::pageModeConfirm()
 void ChooserTest::pageModeCancelChangesNothing()
 {
     openProject(QStringLiteral("#背景3"));
-    const QByteArray before = m_state->document.toBytes();
+    const QByteArray before = document::LessonIO::toBytes(m_state->lesson);
     bool painted = false;
     m_runner.onNext([](QDialog &dialog) {
         QCOMPARE(checkedRadios(dialog), QList<int>{3});
@@ -321,15 +323,15 @@ void ChooserTest::pageModeCancelChangesNothing()
     });
     QVERIFY(!editor::runPageBackgroundChooser(
         *m_state, 2, [&](const QImage &) { painted = true; }, nullptr));
-    QCOMPARE(m_state->document.toBytes(), before);
-    QVERIFY(!m_state->dirty);
+    QCOMPARE(document::LessonIO::toBytes(m_state->lesson), before);
+    QVERIFY(!m_state->isModified());
     QVERIFY(!painted);
 }
 
 void ChooserTest::pageModeUnreadablePage()
 {
     openProject(QStringLiteral("#背景3"));
-    const QByteArray before = m_state->document.toBytes();
+    const QByteArray before = document::LessonIO::toBytes(m_state->lesson);
     m_prompter.answerMessage(Answer::Ok);
     m_runner.onNext([](QDialog &dialog) {
         QVERIFY(dialog.isVisible());
@@ -341,8 +343,8 @@ void ChooserTest::pageModeUnreadablePage()
     QCOMPARE(m_prompter.prompts().at(0).text, QStringLiteral("项目文件读取失败!"));
     QCOMPARE(m_prompter.prompts().at(0).title, QStringLiteral("aaa"));
     QCOMPARE(m_prompter.prompts().at(0).icon, ui::Prompter::Icon::None);
-    QCOMPARE(m_state->document.toBytes(), before);
-    QVERIFY(!m_state->dirty);
+    QCOMPARE(document::LessonIO::toBytes(m_state->lesson), before);
+    QVERIFY(!m_state->isModified());
 }
 
 void ChooserTest::unknownBuiltinNumberShowsNoSelection()

@@ -1,7 +1,9 @@
 #include "scriptedprompter_helper.h"
 
+#include "document/lessonio.h"
 #include "document/projectlifecycle.h"
 #include "platform/paths.h"
+#include "session/pagebackgroundcommand.h"
 #include "settings/settings.h"
 #include "shell/editorstate.h"
 #include "text/gbk.h"
@@ -44,11 +46,19 @@ private slots:
     void openBrokenFileKeepsPreviousProject();
     void openAfterNoLoadsWithCleanFlag();
     void savePromptWithCancel();
+    void modifiedFollowsTheHistory();
+    void newOpenAndCloseEmptyTheHistory();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
     // Makes a new project and marks it modified.
     void newModifiedProject();
+    // Gives page 1 and the default background a new value, as one undoable step.
+    void changeBackground(const QString &value);
+    document::ProjectDocument document() const
+    {
+        return document::LessonIO::write(m_state->lesson);
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     TestPrompter m_prompter;
@@ -100,7 +110,12 @@ QString LifecycleTest::writeFile(const QString &name, const QByteArray &bytes)
 void LifecycleTest::newModifiedProject()
 {
     m_lifecycle->newProject();
-    m_state->dirty = true;
+    changeBackground(QStringLiteral("#背景5"));
+}
+
+void LifecycleTest::changeBackground(const QString &value)
+{
+    m_state->undoStack.push(new editor::PageBackgroundCommand(m_state->lesson, 1, value, true));
 }
 
 void LifecycleTest::newProjectsAreNumberedAcrossCloseAndOpen()
@@ -109,8 +124,8 @@ void LifecycleTest::newProjectsAreNumberedAcrossCloseAndOpen()
     QCOMPARE(m_state->projectPath, QStringLiteral("新项目1"));
     QCOMPARE(m_view.caption(), QStringLiteral("Velunar —新项目1"));
     QCOMPARE(m_view.statusText(), QStringLiteral("新项目1"));
-    QCOMPARE(m_state->document.rootName(), QStringLiteral("新项目1"));
-    QVERIFY(!m_state->dirty);
+    QCOMPARE(m_state->lesson.name(), QStringLiteral("新项目1"));
+    QVERIFY(!m_state->isModified());
 
     m_lifecycle->closeProject();
     QCOMPARE(m_view.caption(), QStringLiteral("Velunar"));
@@ -120,7 +135,7 @@ void LifecycleTest::newProjectsAreNumberedAcrossCloseAndOpen()
     m_lifecycle->newProject();
     QCOMPARE(m_state->projectPath, QStringLiteral("新项目2"));
     QCOMPARE(m_view.caption(), QStringLiteral("Velunar —新项目2"));
-    QCOMPARE(m_state->document.text(QStringLiteral("@1/页面1/文本框1")),
+    QCOMPARE(document().text(QStringLiteral("@1/页面1/文本框1")),
              std::optional<QString>(QStringLiteral("编辑课件页面标题")));
     QVERIFY(m_view.systemMenuRestores >= 3);
     QVERIFY(m_prompter.prompts().isEmpty());
@@ -178,7 +193,7 @@ void LifecycleTest::newProjectPageOneBytes()
         QStringLiteral("</文本框3>"
                        "\r\n\t</页面1>"
                        "\r\n</新项目1>");
-    const QByteArray bytes = m_state->document.toBytes();
+    const QByteArray bytes = document::LessonIO::toBytes(m_state->lesson);
     QCOMPARE(text::fromGbk(bytes), expected);
     QCOMPARE(bytes, text::toGbk(expected));
 }
@@ -240,21 +255,19 @@ void LifecycleTest::saveOfNewProjectAsksAndAdoptsPath()
     QCOMPARE(m_state->projectPath, path);
     QCOMPARE(m_view.caption(), QStringLiteral("Velunar - ") + path);
     QCOMPARE(m_view.statusText(), path);
-    QVERIFY(!m_state->dirty);
+    QVERIFY(!m_state->isModified());
 
     // The next Save writes the same file without asking.
-    m_state->document.setText(QStringLiteral("@1"), QStringLiteral("#背景3"));
-    m_state->dirty = true;
+    changeBackground(QStringLiteral("#背景3"));
     m_prompter.clear();
     m_prompter.answerMessage(Answer::Ok);
     m_lifecycle->saveProject();
     QCOMPARE(m_prompter.messageTexts(), QStringList{QStringLiteral("项目文件保存成功!")});
     QCOMPARE(m_prompter.prompts().size(), 1);
-    editor::EditorState reread;
-    QVERIFY(reread.document.load(path));
-    QCOMPARE(reread.document.text(QStringLiteral("@1")),
-             std::optional<QString>(QStringLiteral("#背景3")));
-    QVERIFY(!m_state->dirty);
+    document::ProjectDocument reread;
+    QVERIFY(reread.load(path));
+    QCOMPARE(reread.text(QStringLiteral("@1")), std::optional<QString>(QStringLiteral("#背景3")));
+    QVERIFY(!m_state->isModified());
 }
 
 void LifecycleTest::failedSaveKeepsPathAndFlag()
@@ -268,8 +281,8 @@ void LifecycleTest::failedSaveKeepsPathAndFlag()
              QStringLiteral("保存项目文件到“") + unwritable + QStringLiteral("”失败!"));
     QCOMPARE(m_prompter.prompts().at(1).icon, Icon::Error);
     QCOMPARE(m_state->projectPath, QStringLiteral("新项目1"));
-    QCOMPARE(m_view.caption(), QStringLiteral("Velunar —新项目1"));
-    QVERIFY(m_state->dirty);
+    QCOMPARE(m_view.caption(), QStringLiteral("*Velunar —新项目1"));
+    QVERIFY(m_state->isModified());
 }
 
 // On a real full file system (a 1 MB tmpfs, root only): Save and Save As report the failure,
@@ -305,15 +318,14 @@ void LifecycleTest::saveOnAFullDiskReportsFailure()
     }
     ::close(fd);
 
-    m_state->document.setText(QStringLiteral("@1"), QStringLiteral("#背景7"));
-    m_state->dirty = true;
+    changeBackground(QStringLiteral("#背景7"));
     m_prompter.clear();
     m_prompter.answerMessage(Answer::Ok);
     QVERIFY(!m_lifecycle->saveOperation());
     QCOMPARE(m_prompter.messageTexts(),
              QStringList{QStringLiteral("保存项目文件到“") + path + QStringLiteral("”失败!")});
     QCOMPARE(m_prompter.prompts().first().icon, Icon::Error);
-    QVERIFY(m_state->dirty);
+    QVERIFY(m_state->isModified());
 
     const QString other = disk + QStringLiteral("/q.epm");
     m_prompter.clear();
@@ -323,7 +335,7 @@ void LifecycleTest::saveOnAFullDiskReportsFailure()
     QCOMPARE(m_prompter.messageTexts(),
              QStringList{QStringLiteral("保存项目文件到“") + other + QStringLiteral("”失败!")});
     QCOMPARE(m_state->projectPath, path);
-    QVERIFY(m_state->dirty);
+    QVERIFY(m_state->isModified());
 
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), before);
@@ -342,8 +354,7 @@ void LifecycleTest::saveAsCancelledChangesNothing()
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    m_state->document.setText(QStringLiteral("@1"), QStringLiteral("#背景9"));
-    m_state->dirty = true;
+    changeBackground(QStringLiteral("#背景9"));
     const QString caption = m_view.caption();
 
     m_prompter.clear();
@@ -353,7 +364,7 @@ void LifecycleTest::saveAsCancelledChangesNothing()
     QCOMPARE(m_prompter.prompts().at(0).text, QStringLiteral("项目另存为:"));
     QCOMPARE(m_view.caption(), caption);
     QCOMPARE(m_state->projectPath, path);
-    QVERIFY(m_state->dirty);
+    QVERIFY(m_state->isModified());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
@@ -370,7 +381,7 @@ void LifecycleTest::saveAsWritesAndAdopts()
     QVERIFY(QFile::exists(path));
     QCOMPARE(m_prompter.messageTexts(), QStringList{QStringLiteral("项目文件保存成功!")});
     QCOMPARE(m_view.caption(), QStringLiteral("Velunar - ") + path);
-    QVERIFY(!m_state->dirty);
+    QVERIFY(!m_state->isModified());
 }
 
 void LifecycleTest::commandsWithoutProject()
@@ -401,8 +412,8 @@ void LifecycleTest::closeWithYesAndCancelledDialogLosesChanges()
     QCOMPARE(question.buttons, ui::Prompter::Buttons::YesNo);
     QCOMPARE(m_prompter.prompts().at(1).text, QStringLiteral("保存项目:"));
     QVERIFY(!m_state->hasProject());
-    QVERIFY(!m_state->dirty);
-    QVERIFY(!m_state->document.isLoaded());
+    QVERIFY(!m_state->isModified());
+    QVERIFY(m_state->lesson.isEmpty());
     QCOMPARE(m_view.caption(), QStringLiteral("Velunar"));
     QCOMPARE(m_view.statusText(), QString());
     QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
@@ -416,16 +427,16 @@ void LifecycleTest::closeStopsWhenSaveFails()
     m_prompter.answerMessage(Answer::Ok);
     m_lifecycle->closeProject();
     QCOMPARE(m_state->projectPath, QStringLiteral("新项目1"));
-    QVERIFY(m_state->dirty);
-    QVERIFY(m_state->document.isLoaded());
-    QCOMPARE(m_view.caption(), QStringLiteral("Velunar —新项目1"));
+    QVERIFY(m_state->isModified());
+    QVERIFY(!m_state->lesson.isEmpty());
+    QCOMPARE(m_view.caption(), QStringLiteral("*Velunar —新项目1"));
 }
 
 void LifecycleTest::openBrokenFileKeepsPreviousProject()
 {
     newModifiedProject();
-    m_state->document.setText(QStringLiteral("@1"), QStringLiteral("#背景4"));
-    const QByteArray before = m_state->document.toBytes();
+    changeBackground(QStringLiteral("#背景4"));
+    const QByteArray before = document::LessonIO::toBytes(m_state->lesson);
     const QString broken =
         writeFile(QStringLiteral("broken.epm"),
                   QByteArrayLiteral("<?xml version=\"1.0\"?>\r\n<a x=\"1\" x=\"2\">"));
@@ -445,22 +456,22 @@ void LifecycleTest::openBrokenFileKeepsPreviousProject()
     QCOMPARE(m_prompter.prompts().at(2).icon, Icon::None);
 
     QCOMPARE(m_state->projectPath, QStringLiteral("新项目1"));
-    QCOMPARE(m_view.caption(), QStringLiteral("Velunar —新项目1"));
+    QCOMPARE(m_view.caption(), QStringLiteral("*Velunar —新项目1"));
     QCOMPARE(m_view.statusText(), QStringLiteral("新项目1"));
-    QCOMPARE(m_state->document.toBytes(), before);
-    QVERIFY(m_state->dirty);
+    QCOMPARE(document::LessonIO::toBytes(m_state->lesson), before);
+    QVERIFY(m_state->isModified());
     QCOMPARE(m_pageWindowOpens, opensBefore);
 }
 
 void LifecycleTest::openAfterNoLoadsWithCleanFlag()
 {
-    editor::EditorState other;
-    QVERIFY(other.document.newDocument(QStringLiteral("别的项目")));
-    QVERIFY(other.document.setText(QStringLiteral("@1"), QStringLiteral("#背景2")));
-    QVERIFY(other.document.insertChild(QStringLiteral("@1"), QStringLiteral("页面1"),
-                                       QStringLiteral("#背景2")));
+    document::ProjectDocument other;
+    QVERIFY(other.newDocument(QStringLiteral("别的项目")));
+    QVERIFY(other.setText(QStringLiteral("@1"), QStringLiteral("#背景2")));
+    QVERIFY(
+        other.insertChild(QStringLiteral("@1"), QStringLiteral("页面1"), QStringLiteral("#背景2")));
     const QString path = m_dir->filePath(QStringLiteral("item/other.epm"));
-    QVERIFY(other.document.save(path));
+    QVERIFY(other.save(path));
 
     newModifiedProject();
     settings::writeSetting(settings::keys::projectOption, QStringLiteral("3"));
@@ -470,8 +481,8 @@ void LifecycleTest::openAfterNoLoadsWithCleanFlag()
     QCOMPARE(m_state->projectPath, path);
     QCOMPARE(m_view.caption(), QStringLiteral("Velunar - ") + path);
     QCOMPARE(m_view.statusText(), path);
-    QCOMPARE(m_state->document.rootName(), QStringLiteral("别的项目"));
-    QVERIFY(!m_state->dirty);
+    QCOMPARE(m_state->lesson.name(), QStringLiteral("别的项目"));
+    QVERIFY(!m_state->isModified());
     QCOMPARE(m_view.sideMenuGroups, QList<int>{1});
 
     // A cancelled open dialog leaves the project as it is.
@@ -486,14 +497,76 @@ void LifecycleTest::savePromptWithCancel()
     m_prompter.answerMessage(Answer::Cancel);
     QVERIFY(!m_lifecycle->savePrompt(ui::Prompter::Buttons::YesNoCancel));
     QCOMPARE(m_prompter.prompts().at(0).buttons, ui::Prompter::Buttons::YesNoCancel);
-    QVERIFY(m_state->dirty);
+    QVERIFY(m_state->isModified());
 
     m_prompter.answerMessage(Answer::No);
     QVERIFY(m_lifecycle->savePrompt(ui::Prompter::Buttons::YesNoCancel));
     // Nothing to ask when nothing changed.
-    m_state->dirty = false;
+    m_state->undoStack.setClean();
     QVERIFY(m_lifecycle->savePrompt());
     QCOMPARE(m_prompter.prompts().size(), 2);
+}
+
+void LifecycleTest::modifiedFollowsTheHistory()
+{
+    const QString path = m_dir->filePath(QStringLiteral("d.epm"));
+    m_lifecycle->newProject();
+    QCOMPARE(m_view.caption(), QStringLiteral("Velunar —新项目1"));
+    changeBackground(QStringLiteral("#背景3"));
+    QCOMPARE(m_view.caption(), QStringLiteral("*Velunar —新项目1"));
+    m_prompter.answerSaveFile(path);
+    m_prompter.answerMessage(Answer::Ok);
+    m_lifecycle->saveProject();
+    QVERIFY(!m_state->isModified());
+    QCOMPARE(m_view.caption(), QStringLiteral("Velunar - ") + path);
+
+    // Undo past the save: modified; redo back to it: unmodified again.
+    m_state->undoStack.undo();
+    QVERIFY(m_state->isModified());
+    QCOMPARE(m_view.caption(), QStringLiteral("*Velunar - ") + path);
+    m_state->undoStack.redo();
+    QVERIFY(!m_state->isModified());
+    QCOMPARE(m_view.caption(), QStringLiteral("Velunar - ") + path);
+
+    // An edit after the save, undone: the project is as saved.
+    changeBackground(QStringLiteral("#背景4"));
+    QCOMPARE(m_view.caption(), QStringLiteral("*Velunar - ") + path);
+    m_state->undoStack.undo();
+    QVERIFY(!m_state->isModified());
+    QCOMPARE(m_view.caption(), QStringLiteral("Velunar - ") + path);
+    // The close asks nothing then.
+    m_lifecycle->closeProject();
+    QCOMPARE(m_prompter.prompts().size(), 2);
+}
+
+void LifecycleTest::newOpenAndCloseEmptyTheHistory()
+{
+    newModifiedProject();
+    const QString path = m_dir->filePath(QStringLiteral("item/e.epm"));
+    m_prompter.answerSaveFile(path);
+    m_prompter.answerMessage(Answer::Ok);
+    m_lifecycle->saveProject();
+    changeBackground(QStringLiteral("#背景6"));
+    QCOMPARE(m_state->undoStack.count(), 2);
+
+    m_prompter.answerMessage(Answer::No);
+    m_lifecycle->newProject();
+    QCOMPARE(m_state->undoStack.count(), 0);
+    QVERIFY(!m_state->isModified());
+
+    changeBackground(QStringLiteral("#背景6"));
+    m_prompter.answerMessage(Answer::No);
+    m_prompter.answerOpenFile(path);
+    m_lifecycle->openProject();
+    QCOMPARE(m_state->projectPath, path);
+    QCOMPARE(m_state->undoStack.count(), 0);
+    QVERIFY(!m_state->undoStack.canRedo());
+
+    changeBackground(QStringLiteral("#背景8"));
+    m_prompter.answerMessage(Answer::No);
+    m_lifecycle->closeProject();
+    QCOMPARE(m_state->undoStack.count(), 0);
+    QCOMPARE(m_view.caption(), QStringLiteral("Velunar"));
 }
 
 QTEST_MAIN(LifecycleTest)

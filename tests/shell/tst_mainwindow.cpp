@@ -20,6 +20,7 @@
 
 using namespace velunar;
 using shelltest::EditorFixture;
+using shelltest::markModified;
 using Prompter = ui::Prompter;
 using Kind = ui::ScriptedPrompter::Kind;
 
@@ -61,6 +62,7 @@ private slots:
     void commandsNeedingProjectRefuseWithoutOne_data();
     void commandsNeedingProjectRefuseWithoutOne();
     void acceleratorsReachTheirCommands();
+    void undoAndRedoItemsFollowTheHistory();
     void unknownSideMenuPairDoesNothing();
     void sideMenuShowsGroupsWithIconsAndHints();
     void exitWithCancelKeepsEverything_data();
@@ -170,7 +172,8 @@ void MainWindowTest::captionButtonDropsMenuOnePixelUnderIt()
     QVERIFY(f.start());
     const QStringList titles = {"&I.项目", "&T.工具", "&O.设置", "&C.编译", "&H.帮助"};
     const QList<QStringList> items = {
-        {"新建(&N)", "打开(&O)", "", "保存(&S)", "另存为(&A)", "", "关闭(&C)", "", "退出(&X)"},
+        {"新建(&N)", "打开(&O)", "", "保存(&S)", "另存为(&A)", "", "撤销", "重做", "", "关闭(&C)",
+         "", "退出(&X)"},
         {"编辑(&E)", "", "预览(&V)", "", "音乐播放(&A)", "视频播放(&M)", "Flash动画播放(&F)"},
         {"默认背景(&B)", "", "系统配置(&S)"},
         {"项目打包"},
@@ -231,7 +234,7 @@ void MainWindowTest::commandsNeedingProjectRefuseWithoutOne()
     QCOMPARE(prompt.icon, Prompter::Icon::Information);
     QCOMPARE(prompt.buttons, Prompter::Buttons::Ok);
     QVERIFY(f.state().projectPath.isEmpty());
-    QVERIFY(!f.state().dirty);
+    QVERIFY(!f.state().isModified());
     QCOMPARE(f.window().caption(), QStringLiteral("Velunar"));
     QVERIFY(f.runner.opened().isEmpty());
 
@@ -335,13 +338,41 @@ void MainWindowTest::exitWithCancelKeepsEverything_data()
     QTest::newRow("menu item") << false;
 }
 
+void MainWindowTest::undoAndRedoItemsFollowTheHistory()
+{
+    EditorFixture f;
+    QVERIFY(f.start());
+    QAction *undo = f.window().action(editor::Command::Undo);
+    QAction *redo = f.window().action(editor::Command::Redo);
+    QVERIFY(undo && redo);
+    QCOMPARE(undo->text(), QStringLiteral("撤销"));
+    QVERIFY(!undo->isEnabled());
+    auto *projectMenu = f.window().findChild<QMenu *>(QStringLiteral("&I.项目"));
+    QVERIFY(projectMenu && projectMenu->actions().contains(undo) &&
+            projectMenu->actions().contains(redo));
+
+    f.state().projectPath = QStringLiteral("新项目1");
+    markModified(f.state());
+    QCOMPARE(undo->text(), QStringLiteral("撤销 修改 页面1 背景"));
+    QTest::keyClick(&f.window(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.state().undoStack.index(), 0);
+    QVERIFY(!f.state().isModified());
+    QCOMPARE(redo->text(), QStringLiteral("重做 修改 页面1 背景"));
+    QTest::keyClick(&f.window(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(f.state().undoStack.index(), 1);
+    QTest::keyClick(&f.window(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(&f.window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(f.state().undoStack.index(), 1);
+    QCOMPARE(redo->text(), QStringLiteral("重做"));
+}
+
 void MainWindowTest::exitWithCancelKeepsEverything()
 {
     QFETCH(bool, byCloseButton);
     EditorFixture f;
     QVERIFY(f.start());
     f.state().projectPath = QStringLiteral("新项目1");
-    f.state().dirty = true;
+    markModified(f.state());
     f.prompter.answerMessage(Prompter::Answer::Cancel);
     if (byCloseButton)
         clickChild(f, QStringLiteral("关闭按钮"));
@@ -355,7 +386,7 @@ void MainWindowTest::exitWithCancelKeepsEverything()
     QCOMPARE(prompt.icon, Prompter::Icon::Question);
     QVERIFY(!f.exitCode);
     QVERIFY(f.window().isVisible());
-    QVERIFY(f.state().dirty);
+    QVERIFY(f.state().isModified());
     QCOMPARE(f.state().projectPath, QStringLiteral("新项目1"));
     QVERIFY(QFileInfo(f.runTempFolder()).isDir());
 }
@@ -378,7 +409,8 @@ void MainWindowTest::exitWithNoEndsWithoutSaving()
     file.write("original");
     file.close();
     f.state().projectPath = project;
-    f.state().dirty = dirty;
+    if (dirty)
+        markModified(f.state());
     QFile playerCopy(editor::shellplatform::privateTempFolder() +
                      QStringLiteral("/lessonview.dll"));
     QVERIFY(playerCopy.open(QIODevice::WriteOnly));
@@ -397,7 +429,7 @@ void MainWindowTest::exitWithNoEndsWithoutSaving()
     // Nothing was saved.
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("original"));
-    QVERIFY(!f.state().document.isLoaded());
+    QVERIFY(f.state().lesson.isEmpty());
 }
 
 void MainWindowTest::exitWithYesSavesFirst()
@@ -409,9 +441,8 @@ void MainWindowTest::exitWithYesSavesFirst()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("old contents");
     file.close();
-    QVERIFY(f.state().document.newDocument(QStringLiteral("lesson")));
     f.state().projectPath = project;
-    f.state().dirty = true;
+    markModified(f.state());
     f.prompter.answerMessage(Prompter::Answer::Yes);
     f.prompter.answerMessage(Prompter::Answer::Ok); // "项目文件保存成功!"
     f.window().action(editor::Command::Exit)->trigger();
@@ -430,7 +461,7 @@ void MainWindowTest::closeRequestFollowsTheSaveQuestion()
     EditorFixture f;
     QVERIFY(f.start());
     f.state().projectPath = QStringLiteral("新项目1");
-    f.state().dirty = true;
+    markModified(f.state());
     const QString runFolder = f.runTempFolder();
 
     f.prompter.answerMessage(Prompter::Answer::Cancel);
@@ -509,7 +540,7 @@ void MainWindowTest::packageCommandAsksBeforePackaging()
     // A project never saved, answered No: no packaging.
     f.prompter.clear();
     f.state().projectPath = QStringLiteral("新项目1");
-    f.state().dirty = true;
+    markModified(f.state());
     f.prompter.answerMessage(Prompter::Answer::No);
     f.window().action(editor::Command::Package)->trigger();
     QCOMPARE(f.prompter.messageTexts(),

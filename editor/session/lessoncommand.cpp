@@ -1,0 +1,32 @@
+#include "session/lessoncommand.h"
+
+#include "document/lesson.h"
+
+namespace velunar::editor {
+
+LessonCommand::LessonCommand(document::Lesson &lesson, int page, const QString &text)
+    : QUndoCommand(text), m_lesson(lesson), m_page(page)
+{
+}
+
+int LessonCommand::pageAfter(bool) const
+{
+    return m_page;
+}
+
+QString LessonCommand::selectionAfter(bool) const
+{
+    return QString();
+}
+
+document::LessonPage *LessonCommand::page() const
+{
+    return m_lesson.page(m_page);
+}
+
+QString historyItemText(const QString &verb, const QString &commandText)
+{
+    return commandText.isEmpty() ? verb : verb + u' ' + commandText;
+}
+
+} // namespace velunar::editor
