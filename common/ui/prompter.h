@@ -25,6 +25,9 @@ public:
         Icon icon = Icon::None;
         Buttons buttons = Buttons::Ok;
         QWidget *owner = nullptr; // nullptr: owned by no window
+        // Esc, or closing the box, answers Cancel also where the box has no Cancel button: for a
+        // question whose No throws work away, leaving the box must not count as No.
+        bool escapeCancels = false;
     };
 
     struct FileDialog {
@@ -48,6 +51,22 @@ public:
                                  QWidget *owner = nullptr) = 0;
     virtual std::optional<QFont> chooseFont(const QFont &initial, QWidget *owner = nullptr) = 0;
     virtual std::optional<QColor> chooseColor(const QColor &initial, QWidget *owner = nullptr) = 0;
+
+    // What Esc, or closing the box, answers (as on Windows): Cancel where the box has a Cancel
+    // button or the message asks for it, otherwise No for a Yes/No question, otherwise OK.
+    static Answer escapeAnswer(const Message &message)
+    {
+        switch (message.buttons) {
+        case Buttons::Ok:
+            return message.escapeCancels ? Answer::Cancel : Answer::Ok;
+        case Buttons::YesNo:
+            return message.escapeCancels ? Answer::Cancel : Answer::No;
+        case Buttons::OkCancel:
+        case Buttons::YesNoCancel:
+            break;
+        }
+        return Answer::Cancel;
+    }
 
     // Convenience: a plain message box with OK.
     Answer inform(const QString &text, const QString &title = QString(), Icon icon = Icon::None)

@@ -56,22 +56,6 @@ QList<ButtonSpec> buttonSpecs(Prompter::Buttons buttons)
     return {};
 }
 
-// Closing the box with the window's close button answers like Windows does: Cancel where there
-// is one, otherwise No for a Yes/No question, otherwise OK.
-Prompter::Answer escapeAnswer(Prompter::Buttons buttons)
-{
-    switch (buttons) {
-    case Prompter::Buttons::Ok:
-        return Prompter::Answer::Ok;
-    case Prompter::Buttons::YesNo:
-        return Prompter::Answer::No;
-    case Prompter::Buttons::OkCancel:
-    case Prompter::Buttons::YesNoCancel:
-        break;
-    }
-    return Prompter::Answer::Cancel;
-}
-
 void configure(QFileDialog &box, const Prompter::FileDialog &dialog)
 {
     box.setWindowTitle(dialog.title);
@@ -112,12 +96,23 @@ Prompter::Answer QtPrompter::message(const Message &message)
         buttons.append({button, entry.answer});
     }
     box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first().first));
+    const Answer escape = escapeAnswer(message);
+    const bool hasCancel = std::any_of(specs.begin(), specs.end(), [](const ButtonSpec &entry) {
+        return entry.answer == Answer::Cancel;
+    });
+    if (escape == Answer::Cancel && !hasCancel) {
+        // The box would take its No (or OK) button for Esc and the close button; a hidden Cancel
+        // button takes both instead, and the box keeps the buttons it shows.
+        QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+        cancel->hide();
+        box.setEscapeButton(cancel);
+    }
     box.exec();
     for (const auto &[button, answer] : buttons) {
         if (box.clickedButton() == button)
             return answer;
     }
-    return escapeAnswer(message.buttons);
+    return escape;
 }
 
 QString QtPrompter::openFile(const FileDialog &dialog)

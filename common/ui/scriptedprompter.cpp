@@ -27,32 +27,37 @@ QString kindName(ScriptedPrompter::Kind kind)
 
 void ScriptedPrompter::answerMessage(Answer answer)
 {
-    m_script.append({Kind::Message, answer, {}, {}, {}});
+    m_script.append({Kind::Message, answer, false, {}, {}, {}});
+}
+
+void ScriptedPrompter::answerEscape()
+{
+    m_script.append({Kind::Message, Answer::Cancel, true, {}, {}, {}});
 }
 
 void ScriptedPrompter::answerOpenFile(const QString &path)
 {
-    m_script.append({Kind::OpenFile, Answer::Ok, path, {}, {}});
+    m_script.append({Kind::OpenFile, Answer::Ok, false, path, {}, {}});
 }
 
 void ScriptedPrompter::answerSaveFile(const QString &path)
 {
-    m_script.append({Kind::SaveFile, Answer::Ok, path, {}, {}});
+    m_script.append({Kind::SaveFile, Answer::Ok, false, path, {}, {}});
 }
 
 void ScriptedPrompter::answerFolder(const QString &path)
 {
-    m_script.append({Kind::Folder, Answer::Ok, path, {}, {}});
+    m_script.append({Kind::Folder, Answer::Ok, false, path, {}, {}});
 }
 
 void ScriptedPrompter::answerFont(const std::optional<QFont> &font)
 {
-    m_script.append({Kind::Font, Answer::Ok, {}, font, {}});
+    m_script.append({Kind::Font, Answer::Ok, false, {}, font, {}});
 }
 
 void ScriptedPrompter::answerColor(const std::optional<QColor> &color)
 {
-    m_script.append({Kind::Color, Answer::Ok, {}, {}, color});
+    m_script.append({Kind::Color, Answer::Ok, false, {}, {}, color});
 }
 
 QStringList ScriptedPrompter::messageTexts() const
@@ -93,8 +98,11 @@ Prompter::Answer ScriptedPrompter::message(const Message &message)
     prompt.title = message.title.isEmpty() ? defaultMessageTitle() : message.title;
     prompt.icon = message.icon;
     prompt.buttons = message.buttons;
+    prompt.escapeCancels = message.escapeCancels;
     const std::optional<Reply> reply = take(prompt);
-    return reply ? reply->answer : Answer::Cancel;
+    if (!reply)
+        return Answer::Cancel;
+    return reply->escape ? escapeAnswer(message) : reply->answer;
 }
 
 QString ScriptedPrompter::fileDialog(Kind kind, const FileDialog &dialog)

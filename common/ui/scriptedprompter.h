@@ -20,12 +20,16 @@ public:
         QString title;
         Icon icon = Icon::None;
         Buttons buttons = Buttons::Ok;
+        bool escapeCancels = false;
         FileDialog dialog; // file dialogs: every field as configured by the caller
         QString initialFolder;
     };
 
     // Scripted answers, consumed in order.
     void answerMessage(Answer answer);
+    // The user leaves the next message box with Esc or its close button: the answer is the
+    // box's own (Prompter::escapeAnswer).
+    void answerEscape();
     void answerOpenFile(const QString &path); // empty: cancel
     void answerSaveFile(const QString &path); // empty: cancel
     void answerFolder(const QString &path);   // empty: cancel
@@ -51,6 +55,7 @@ private:
     struct Reply {
         Kind kind;
         Answer answer = Answer::Cancel;
+        bool escape = false;
         QString path;
         std::optional<QFont> font;
         std::optional<QColor> color;

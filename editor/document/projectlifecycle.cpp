@@ -131,7 +131,7 @@ bool ProjectLifecycle::saveOperation()
 
     const QString chosen = askSavePath(QStringLiteral("保存项目:"));
     if (chosen.isEmpty())
-        return true; // cancelled: the caller goes on, the dirty flag stays
+        return false; // cancelled: nothing was saved, so the caller must not discard anything
     if (!saveTo(chosen))
         return false;
     adoptPath(chosen);
@@ -164,7 +164,12 @@ bool ProjectLifecycle::savePrompt(Prompter::Buttons buttons)
 {
     if (!m_state.isModified())
         return true;
-    switch (tell(savePromptText, Prompter::Icon::Question, buttons)) {
+    Prompter::Message question{savePromptText, QString(), Prompter::Icon::Question, buttons,
+                               m_view.dialogOwner()};
+    // Leaving the question with Esc or the close button means "keep working"; only an explicit
+    // No throws the changes away.
+    question.escapeCancels = true;
+    switch (m_state.prompter->message(question)) {
     case Prompter::Answer::Yes:
         return saveOperation();
     case Prompter::Answer::No:

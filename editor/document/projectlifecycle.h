@@ -31,12 +31,13 @@ public:
     void closeProject();
 
     // The Save operation: saves to the project's file, or asks for one when the project has never
-    // been saved. False means the calling command stops (a failed save); a cancelled dialog
-    // counts as going on.
+    // been saved. False means the calling command stops: the save failed, or the save dialog was
+    // cancelled (nothing was saved, so New, Open, Close and Exit must not go on and discard it).
     bool saveOperation();
 
     // Asks whether to save when the dirty flag is set, and saves on Yes. False means the calling
-    // command stops: the save failed, or (with YesNoCancel) the user cancelled.
+    // command stops: the save failed or its dialog was cancelled, or the user left the question
+    // (Cancel where there is one, Esc, or the box's close button).
     bool savePrompt(ui::Prompter::Buttons buttons = ui::Prompter::Buttons::YesNo);
 
     // Makes path the open project's file and shows it in the caption and the status bar.

@@ -28,9 +28,12 @@ public:
         Icon icon = Icon::None;
         Buttons buttons = Buttons::Ok;
         FileDialog dialog;
+        bool escapeCancels = false;
     };
 
     void answerMessage(Answer answer) { m_script.append({Kind::Message, answer, {}}); }
+    // Esc or the close button on the next message box: the box's own answer.
+    void answerEscape() { m_script.append({Kind::Message, Answer::Cancel, {}, true}); }
     void answerOpenFile(const QString &path) { m_script.append({Kind::OpenFile, {}, path}); }
     void answerSaveFile(const QString &path) { m_script.append({Kind::SaveFile, {}, path}); }
 
@@ -61,11 +64,11 @@ public:
 
     Answer message(const Message &message) override
     {
-        Prompt prompt{Kind::Message, message.text,    message.title,
-                      message.icon,  message.buttons, {}};
+        Prompt prompt{Kind::Message,   message.text, message.title,        message.icon,
+                      message.buttons, {},           message.escapeCancels};
         m_prompts.append(prompt);
         if (const Reply *reply = take(Kind::Message, message.text))
-            return reply->answer;
+            return reply->escape ? escapeAnswer(message) : reply->answer;
         return Answer::Cancel;
     }
     QString openFile(const FileDialog &dialog) override { return file(Kind::OpenFile, dialog); }
@@ -91,6 +94,7 @@ private:
         Kind kind;
         Answer answer;
         QString path;
+        bool escape = false;
     };
 
     QString file(Kind kind, const FileDialog &dialog)

@@ -41,7 +41,8 @@ private slots:
     void saveAsCancelledChangesNothing();
     void saveAsWritesAndAdopts();
     void commandsWithoutProject();
-    void closeWithYesAndCancelledDialogLosesChanges();
+    void leavingTheSavePromptKeepsTheProject_data();
+    void leavingTheSavePromptKeepsTheProject();
     void closeStopsWhenSaveFails();
     void openBrokenFileKeepsPreviousProject();
     void openAfterNoLoadsWithCleanFlag();
@@ -399,23 +400,57 @@ void LifecycleTest::commandsWithoutProject()
     QCOMPARE(m_view.caption(), QStringLiteral("Velunar"));
 }
 
-void LifecycleTest::closeWithYesAndCancelledDialogLosesChanges()
+void LifecycleTest::leavingTheSavePromptKeepsTheProject_data()
 {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("yesThenCancelDialog"); // otherwise Esc on the question
+    for (const char *command : {"new", "open", "close"}) {
+        QTest::addRow("%s, Esc on the question", command) << QString::fromLatin1(command) << false;
+        QTest::addRow("%s, Yes and the save dialog cancelled", command)
+            << QString::fromLatin1(command) << true;
+    }
+}
+
+// New, Open and Close ask first whether to save a modified project. Leaving that question with
+// Esc (or its close button), or answering Yes and then cancelling the save dialog, saves nothing,
+// so the command must stop with the project open and modified as it was.
+void LifecycleTest::leavingTheSavePromptKeepsTheProject()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, yesThenCancelDialog);
     newModifiedProject();
-    m_prompter.answerMessage(Answer::Yes);
-    m_prompter.answerSaveFile(QString());
-    m_lifecycle->closeProject();
+    changeBackground(QStringLiteral("#背景3"));
+    const QByteArray edited = document::LessonIO::toBytes(m_state->lesson);
+    const QString caption = m_view.caption();
+    m_pageWindowOpens = 0;
+
+    if (yesThenCancelDialog) {
+        m_prompter.answerMessage(Answer::Yes);
+        m_prompter.answerSaveFile(QString());
+    } else {
+        m_prompter.answerEscape();
+    }
+    if (command == QLatin1String("new"))
+        m_lifecycle->newProject();
+    else if (command == QLatin1String("open"))
+        m_lifecycle->openProject();
+    else
+        m_lifecycle->closeProject();
 
     const auto &question = m_prompter.prompts().at(0);
     QCOMPARE(question.text, QStringLiteral("当前项目已被编辑,要保存当前项目吗?"));
     QCOMPARE(question.icon, Icon::Question);
-    QCOMPARE(question.buttons, ui::Prompter::Buttons::YesNo);
-    QCOMPARE(m_prompter.prompts().at(1).text, QStringLiteral("保存项目:"));
-    QVERIFY(!m_state->hasProject());
-    QVERIFY(!m_state->isModified());
-    QVERIFY(m_state->lesson.isEmpty());
-    QCOMPARE(m_view.caption(), QStringLiteral("Velunar"));
-    QCOMPARE(m_view.statusText(), QString());
+    QCOMPARE(question.buttons, ui::Prompter::Buttons::YesNo); // the buttons it always had
+    QCOMPARE(m_prompter.prompts().size(), yesThenCancelDialog ? 2 : 1);
+    if (yesThenCancelDialog)
+        QCOMPARE(m_prompter.prompts().at(1).text, QStringLiteral("保存项目:"));
+    QCOMPARE(m_state->projectPath, QStringLiteral("新项目1"));
+    QCOMPARE(m_state->newProjectCounter, 1);
+    QVERIFY(m_state->isModified());
+    QCOMPARE(document::LessonIO::toBytes(m_state->lesson), edited);
+    QCOMPARE(m_state->undoStack.count(), 2);
+    QCOMPARE(m_view.caption(), caption);
+    QCOMPARE(m_pageWindowOpens, 0);
     QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
 }
 

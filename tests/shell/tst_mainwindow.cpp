@@ -334,8 +334,13 @@ void MainWindowTest::sideMenuShowsGroupsWithIconsAndHints()
 void MainWindowTest::exitWithCancelKeepsEverything_data()
 {
     QTest::addColumn<bool>("byCloseButton");
-    QTest::newRow("close button") << true;
-    QTest::newRow("menu item") << false;
+    QTest::addColumn<bool>("yesThenCancelDialog"); // otherwise Cancel on the question
+    QTest::newRow("close button, Cancel") << true << false;
+    QTest::newRow("menu item, Cancel") << false << false;
+    // Yes on a project never saved asks for a file; cancelling that dialog saved nothing, so the
+    // editor must stay with the project instead of ending and losing it.
+    QTest::newRow("close button, Yes and the save dialog cancelled") << true << true;
+    QTest::newRow("menu item, Yes and the save dialog cancelled") << false << true;
 }
 
 void MainWindowTest::undoAndRedoItemsFollowTheHistory()
@@ -369,17 +374,23 @@ void MainWindowTest::undoAndRedoItemsFollowTheHistory()
 void MainWindowTest::exitWithCancelKeepsEverything()
 {
     QFETCH(bool, byCloseButton);
+    QFETCH(bool, yesThenCancelDialog);
     EditorFixture f;
     QVERIFY(f.start());
     f.state().projectPath = QStringLiteral("新项目1");
     markModified(f.state());
-    f.prompter.answerMessage(Prompter::Answer::Cancel);
+    if (yesThenCancelDialog) {
+        f.prompter.answerMessage(Prompter::Answer::Yes);
+        f.prompter.answerSaveFile(QString());
+    } else {
+        f.prompter.answerMessage(Prompter::Answer::Cancel);
+    }
     if (byCloseButton)
         clickChild(f, QStringLiteral("关闭按钮"));
     else
         f.window().action(editor::Command::Exit)->trigger();
     QVERIFY(f.prompter.unexpectedPrompts().isEmpty());
-    QCOMPARE(f.prompter.prompts().size(), 1);
+    QCOMPARE(f.prompter.prompts().size(), yesThenCancelDialog ? 2 : 1);
     const auto &prompt = f.prompter.prompts().first();
     QCOMPARE(prompt.text, QStringLiteral("当前项目已被编辑,要保存当前项目吗?"));
     QCOMPARE(prompt.buttons, Prompter::Buttons::YesNoCancel);
@@ -388,6 +399,7 @@ void MainWindowTest::exitWithCancelKeepsEverything()
     QVERIFY(f.window().isVisible());
     QVERIFY(f.state().isModified());
     QCOMPARE(f.state().projectPath, QStringLiteral("新项目1"));
+    QVERIFY(!f.state().lesson.isEmpty());
     QVERIFY(QFileInfo(f.runTempFolder()).isDir());
 }
 
@@ -469,10 +481,18 @@ void MainWindowTest::closeRequestFollowsTheSaveQuestion()
     QVERIFY(f.window().isVisible());
     QVERIFY(QFileInfo(runFolder).isDir());
 
+    // Yes, and then no file chosen: nothing was saved, so the window stays.
+    f.prompter.answerMessage(Prompter::Answer::Yes);
+    f.prompter.answerSaveFile(QString());
+    QVERIFY(!f.window().close());
+    QVERIFY(f.window().isVisible());
+    QVERIFY(f.state().isModified());
+    QVERIFY(QFileInfo(runFolder).isDir());
+
     f.prompter.answerMessage(Prompter::Answer::No);
     QVERIFY(f.window().close());
     QVERIFY(!QFileInfo::exists(runFolder));
-    QCOMPARE(f.prompter.messageTexts().size(), 2);
+    QCOMPARE(f.prompter.messageTexts().size(), 3);
     QVERIFY(f.prompter.unexpectedPrompts().isEmpty());
 }
 

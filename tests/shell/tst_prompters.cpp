@@ -1,9 +1,14 @@
 #include "ui/filefilter.h"
+#include "ui/qtprompter.h"
 #include "ui/scriptedmodalrunner.h"
 #include "ui/scriptedprompter.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace velunar::ui;
 
@@ -15,6 +20,8 @@ private slots:
     void windowsFiltersBecomeQtNameFilters();
     void defaultExtension();
     void scriptedPrompterAnswersInOrderAndFlagsSurprises();
+    void leavingAMessageBox_data();
+    void leavingAMessageBox();
     void scriptedModalRunnerHandsOverAndCloses();
 };
 
@@ -67,6 +74,67 @@ void PromptersTest::scriptedPrompterAnswersInOrderAndFlagsSurprises()
     QCOMPARE(prompter.saveFile(dialog), QString());
     QCOMPARE(prompter.unexpectedPrompts().size(), 2);
     QCOMPARE(prompter.pendingAnswers(), 1);
+}
+
+void PromptersTest::leavingAMessageBox_data()
+{
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<bool>("escapeCancels");
+    QTest::addColumn<bool>("byCloseButton"); // otherwise Esc
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("shown");
+    using B = Prompter::Buttons;
+    using A = Prompter::Answer;
+    const QStringList yesNo{"是(&Y)", "否(&N)"};
+    QTest::newRow("yes/no, Esc") << int(B::YesNo) << false << false << int(A::No) << yesNo;
+    QTest::newRow("yes/no keeping work, Esc")
+        << int(B::YesNo) << true << false << int(A::Cancel) << yesNo;
+    QTest::newRow("yes/no keeping work, closed")
+        << int(B::YesNo) << true << true << int(A::Cancel) << yesNo;
+    QTest::newRow("yes/no/cancel, Esc") << int(B::YesNoCancel) << false << false << int(A::Cancel)
+                                        << QStringList{"是(&Y)", "否(&N)", "取消"};
+    QTest::newRow("ok, Esc") << int(B::Ok) << false << false << int(A::Ok) << QStringList{"确定"};
+}
+
+// Esc and the close button answer what the box's rule says, in the real box and in the
+// scripted one alike, and the box shows only its own buttons.
+void PromptersTest::leavingAMessageBox()
+{
+    QFETCH(int, buttons);
+    QFETCH(bool, escapeCancels);
+    QFETCH(bool, byCloseButton);
+    QFETCH(int, answer);
+    QFETCH(QStringList, shown);
+    Prompter::Message message{"要保存吗?", "", Prompter::Icon::Question, Prompter::Buttons(buttons),
+                              nullptr};
+    message.escapeCancels = escapeCancels;
+
+    QStringList visible;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        for (QAbstractButton *button : box->buttons())
+            if (button->isVisible())
+                visible << button->text();
+        if (byCloseButton)
+            box->close();
+        else
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    poll.start(10);
+    QtPrompter real;
+    QCOMPARE(int(real.message(message)), answer);
+    visible.sort(); // the platform's button order is not ours to check
+    shown.sort();
+    QCOMPARE(visible, shown);
+
+    ScriptedPrompter scripted;
+    scripted.answerEscape();
+    QCOMPARE(int(scripted.message(message)), answer);
+    QCOMPARE(scripted.prompts().first().escapeCancels, escapeCancels);
 }
 
 void PromptersTest::scriptedModalRunnerHandsOverAndCloses()
