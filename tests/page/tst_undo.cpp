@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <ctime>
 #include <functional>
 
 using namespace pagetest;
@@ -422,17 +423,32 @@ void UndoTest::pressWithoutChangeRecordsNothing()
     QVERIFY(!f.state.isModified());
 }
 
+// The history keeps its last 200 steps, and a step keeps what it changed, never a copy of the
+// lesson: on a project of 20,000 pages a copy per step took seconds for these moves alone.
 void UndoTest::historyIsBounded()
 {
     PageFixture f;
     buildProject(f.doc);
+    constexpr int extraPages = 20000;
+    for (int page = 4; page < 4 + extraPages; ++page) {
+        addPage(f.doc, page, QStringLiteral("#背景1"));
+        addPictureBox(f.doc, page, 1, QStringLiteral("无"), QRect(10, 10, 50, 50));
+    }
     ShownWindow w(f);
+    const QByteArray before = f.bytes();
+    const std::clock_t started = std::clock();
     for (int i = 1; i <= editor::limits::undoSteps + 5; ++i)
-        dragBy(picture1(*w.window), QPoint(5, 5), {QPoint(i % 2 ? 1 : -1, 0)});
+        dragBy(picture1(*w.window), QPoint(5, 5), {QPoint(i, 0)});
+    const qint64 ms = qint64(std::clock() - started) * 1000 / CLOCKS_PER_SEC;
+    QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
     QCOMPARE(f.state.undoStack.count(), editor::limits::undoSteps);
-    // Each step keeps its component, not the lesson.
-    const auto *step = dynamic_cast<const editor::LessonCommand *>(f.state.undoStack.command(0));
-    QVERIFY(step);
+
+    // The oldest five steps are gone: undoing everything kept ends five moves in, modified.
+    while (f.state.undoStack.canUndo())
+        w->undo();
+    QCOMPARE(picture1(*w.window)->x(), 400 + 1 + 2 + 3 + 4 + 5);
+    QVERIFY(f.state.isModified());
+    QVERIFY(f.bytes() != before);
 }
 
 // A text box still being edited when a page is inserted or deleted keeps its text on its own
