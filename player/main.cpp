@@ -4,11 +4,13 @@
 #include "playerstartup.h"
 #include "playerwindow.h"
 
+#include "media/mciinterpreter.h"
 #include "platform/fonts.h"
 #include "ui/execmodalrunner.h"
 #include "ui/qtprompter.h"
 #include "ui/qtscreen.h"
 #include "ui/systemclock.h"
+#include "widgets/videosurface.h"
 
 #include <QApplication>
 #include <QFont>
@@ -64,6 +66,7 @@ int main(int argc, char *argv[])
                       QStringLiteral("AR PL UMing CN"), font.family()});
     QApplication::setFont(font);
     platform::installFontSubstitutions();
+    widgets::VideoSurface::install(media::MciInterpreter::instance());
 
     const bool selfTest = qEnvironmentVariable("VELUNAR_PLAYER_SELFTEST") == QLatin1String("1");
     ui::QtPrompter dialogs;

@@ -1,8 +1,8 @@
 #include "document/pagelist.h"
 
 #include "document/defaulttextboxes.h"
+#include "session/editorstate.h"
 #include "settings/settings.h"
-#include "shell/editorstate.h"
 #include "ui/clock.h"
 #include "ui/prompter.h"
 #include "ui/screen.h"

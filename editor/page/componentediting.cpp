@@ -6,7 +6,7 @@
 #include "page/rubberbandoverlay.h"
 #include "page/textediting.h"
 #include "page/toolstrip.h"
-#include "shell/editorstate.h"
+#include "session/editorstate.h"
 #include "text/textvalues.h"
 #include "ui/prompter.h"
 #include "widgets/componenttemplates.h"

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAbstractButton;
+class QImage;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
@@ -42,6 +43,12 @@ class PageWindow : public QDialog, public PageView {
     Q_OBJECT
 public:
     using MediaPlayerFactory = std::function<std::unique_ptr<media::MediaPlayer>()>;
+    // Paints a chosen background picture over the page surface and redraws it; a null image
+    // paints nothing.
+    using CanvasPainter = std::function<void(const QImage &)>;
+    // The page background chooser behind `背景按钮`: edits the background of page pageNumber and
+    // shows the choice through painter.
+    using BackgroundHandler = std::function<void(int pageNumber, const CanvasPainter &painter)>;
 
     // The media players of music boxes come from factory (default: players of the process-wide
     // media interpreter).
@@ -71,7 +78,9 @@ public:
     QComboBox *chooser() const { return m_chooser; }
     PropertyPanel *propertyPanel() const { return m_propertyPanel; }
 
-    // Buttons whose windows come with later parts of the editor; until set they do nothing.
+    // The windows behind the preview, attached-resources and background buttons belong to the
+    // editor's shell, which installs them (connectPageWindow); until set the buttons do nothing.
+    void setBackgroundHandler(BackgroundHandler handler) { m_background = std::move(handler); }
     void setPreviewHandler(std::function<void()> handler) { m_preview = std::move(handler); }
     void setAttachedResourcesHandler(std::function<void()> handler)
     {
@@ -148,12 +157,9 @@ private:
     QLineEdit *m_focusSink = nullptr;
     TextEditing *m_textEditing = nullptr;
     ComponentEditing *m_editing = nullptr;
+    BackgroundHandler m_background;
     std::function<void()> m_preview;
     std::function<void()> m_attachedResources;
 };
-
-// Opens the page window modally on page 1 of the open project through the state's modal
-// runner (the Edit command and the project option). Returns the runner's result code.
-int openPageWindow(EditorState &state, QWidget *parent);
 
 } // namespace velunar::editor

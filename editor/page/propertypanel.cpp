@@ -3,7 +3,7 @@
 #include "page/pagewindow.h"
 #include "page/propertycolorpicker.h"
 #include "page/propertyrows.h"
-#include "shell/editorstate.h"
+#include "session/editorstate.h"
 #include "text/textvalues.h"
 #include "ui/prompter.h"
 #include "widgets/flashframe.h"

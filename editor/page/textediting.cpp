@@ -2,7 +2,7 @@
 
 #include "page/componentwriter.h"
 #include "page/pagewindow.h"
-#include "shell/editorstate.h"
+#include "session/editorstate.h"
 #include "text/textvalues.h"
 #include "widgets/componenttemplates.h"
 #include "widgets/texteditor.h"

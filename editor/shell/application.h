@@ -1,7 +1,7 @@
 #pragma once
 
+#include "session/editorstate.h"
 #include "shell/commanddispatcher.h"
-#include "shell/editorstate.h"
 #include "shell/lifecyclebridge.h"
 #include "shell/quickplaycommand.h"
 

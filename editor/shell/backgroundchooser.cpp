@@ -2,8 +2,8 @@
 
 #include "carried/carriedfiles.h"
 #include "document/defaulttextboxes.h"
+#include "session/editorstate.h"
 #include "settings/settings.h"
-#include "shell/editorstate.h"
 #include "text/textvalues.h"
 #include "ui/modalrunner.h"
 #include "ui/prompter.h"

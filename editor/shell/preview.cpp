@@ -2,8 +2,8 @@
 
 #include "carried/carriedfiles.h"
 #include "platform/tempnames.h"
+#include "session/editorstate.h"
 #include "shell/commanddispatcher.h"
-#include "shell/editorstate.h"
 #include "shell/runfolders.h"
 #include "ui/prompter.h"
 

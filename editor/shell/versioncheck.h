@@ -1,5 +1,7 @@
 #pragma once
 
+#include "version.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -40,7 +42,7 @@ public:
 
     struct Inputs {
         QUrl versionFileUrl;
-        QString runningVersion = QStringLiteral("v1.4");
+        QString runningVersion = versionText();
         QString updaterProgram; // full path of the updater
         int fetchTimeoutMs = 15000;
         int waitBeforeTellingMs = 2000;

@@ -2,6 +2,7 @@
 
 #include "media/mediaplayer.h"
 #include "platform/paths.h"
+#include "shell/pagewindowopener.h"
 #include "text/textvalues.h"
 
 namespace pagetest {
@@ -42,7 +43,9 @@ velunar::editor::PageWindow::MediaPlayerFactory PageFixture::playerFactory()
 
 std::unique_ptr<velunar::editor::PageWindow> PageFixture::openWindow()
 {
-    return std::make_unique<velunar::editor::PageWindow>(state, nullptr, playerFactory());
+    auto window = std::make_unique<velunar::editor::PageWindow>(state, nullptr, playerFactory());
+    velunar::editor::connectPageWindow(*window, state);
+    return window;
 }
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "document/projectlifecycle.h"
 #include "platform/paths.h"
+#include "session/editorstate.h"
 #include "settings/settings.h"
-#include "shell/editorstate.h"
 #include "text/gbk.h"
 
 #include <QFile>
