@@ -1,10 +1,13 @@
+#include "media/mciinterpreter.h"
 #include "page/pagewindow.h"
 #include "platform/endcleanup.h"
 #include "platform/endsignals.h"
 #include "shell/application.h"
 #include "shell/mainwindow.h"
 #include "shell/packagingwindow.h"
+#include "shell/pagewindowopener.h"
 #include "shell/preview.h"
+#include "widgets/videosurface.h"
 
 #include <QApplication>
 #include <QFont>
@@ -21,6 +24,7 @@ int main(int argc, char *argv[])
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
                       QStringLiteral("AR PL UMing CN"), font.family()});
     QApplication::setFont(font);
+    velunar::widgets::VideoSurface::install(velunar::media::MciInterpreter::instance());
     velunar::editor::Application editor;
     editor.setPageWindowOpener(
         [&editor] { velunar::editor::openPageWindow(editor.state(), &editor.mainWindow()); });

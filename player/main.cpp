@@ -3,6 +3,7 @@
 #include "playerstartup.h"
 #include "playerwindow.h"
 
+#include "media/mciinterpreter.h"
 #include "platform/endcleanup.h"
 #include "platform/endsignals.h"
 #include "platform/fonts.h"
@@ -10,6 +11,7 @@
 #include "ui/qtprompter.h"
 #include "ui/qtscreen.h"
 #include "ui/systemclock.h"
+#include "widgets/videosurface.h"
 
 #include <QApplication>
 #include <QFont>
@@ -68,6 +70,7 @@ int main(int argc, char *argv[])
                       QStringLiteral("AR PL UMing CN"), font.family()});
     QApplication::setFont(font);
     platform::installFontSubstitutions();
+    widgets::VideoSurface::install(media::MciInterpreter::instance());
 
     const bool selfTest = qEnvironmentVariable("VELUNAR_PLAYER_SELFTEST") == QLatin1String("1");
     ui::QtPrompter dialogs;

@@ -4,6 +4,7 @@
 #include "text/textvalues.h"
 
 #include <QRegularExpression>
+#include <QWidget>
 
 #include <cmath>
 

@@ -1,6 +1,5 @@
 #include "media/mciinterpreter.h"
 
-#include "media/videosurface.h"
 #include "media/windowhandles.h"
 #include "platform/regularfile.h"
 
@@ -16,7 +15,6 @@
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -256,9 +254,9 @@ int MciInterpreter::open(const QStringList &words)
     if (m_devices.contains(alias.toLower()))
         return MciDuplicateAlias;
 
-    QWidget *parent = nullptr;
+    QObject *parent = nullptr;
     if (parentHandle != 0) {
-        parent = WindowHandles::widgetOf(parentHandle);
+        parent = WindowHandles::windowOf(parentHandle);
         if (!parent)
             return MciNoWindow;
     }
@@ -319,7 +317,7 @@ int MciInterpreter::open(const QStringList &words)
     return MciOk;
 }
 
-bool MciInterpreter::accepts(const QString &type, const QString &path, QWidget *parent)
+bool MciInterpreter::accepts(const QString &type, const QString &path, QObject *parent)
 {
     const bool video = type == QLatin1String("digitalvideo") || type == QLatin1String("AviVideo");
     const bool any = type == QLatin1String("MPEGVideo");
@@ -337,7 +335,7 @@ bool MciInterpreter::accepts(const QString &type, const QString &path, QWidget *
     return !video || p.hasVideo;
 }
 
-MciInterpreter::Probe &MciInterpreter::probe(const QString &path, QWidget *parent)
+MciInterpreter::Probe &MciInterpreter::probe(const QString &path, QObject *parent)
 {
     const QFileInfo info(path);
     const QString key = info.absoluteFilePath() + QLatin1Char('|') + QString::number(info.size()) +
@@ -353,15 +351,15 @@ MciInterpreter::Probe &MciInterpreter::probe(const QString &path, QWidget *paren
     return m_probe;
 }
 
-void MciInterpreter::load(Probe &probe, const QString &path, QWidget *parent)
+void MciInterpreter::load(Probe &probe, const QString &path, QObject *parent)
 {
     probe.player = new QMediaPlayer(this);
     probe.player->setAudioOutput(new QAudioOutput(probe.player));
     // The video output has to be in place before the file loads: a player whose output is
     // changed afterwards may never finish some streams (RealMedia).
-    if (parent) {
-        probe.video = new VideoSurface(parent);
-        probe.video->hide();
+    if (parent && m_videoWindowMaker)
+        probe.video = m_videoWindowMaker(parent);
+    if (probe.video) {
         probe.sink = probe.video->videoSink();
         probe.player->setVideoSink(probe.sink);
         // The parent may go first; the player must not keep drawing into a dead sink.
@@ -389,7 +387,7 @@ void MciInterpreter::load(Probe &probe, const QString &path, QWidget *parent)
     if (probe.hasVideo)
         readNaturalSize(probe);
     else
-        delete probe.video.data(); // a sound has no window
+        removeWindow(probe.video); // a sound has no window
 }
 
 void MciInterpreter::readNaturalSize(Probe &probe)
@@ -420,7 +418,7 @@ void MciInterpreter::readNaturalSize(Probe &probe)
 
 void MciInterpreter::dropProbe()
 {
-    delete m_probe.video.data();
+    removeWindow(m_probe.video);
     delete m_probe.player; // owns its sink and audio output
     m_probe = Probe();
 }
@@ -453,8 +451,7 @@ int MciInterpreter::play(const QString &alias)
     if (device->video) {
         if (!device->placed && !device->naturalSize.isEmpty())
             device->video->setGeometry(QRect(QPoint(0, 0), device->naturalSize));
-        device->video->show();
-        device->video->raise();
+        device->video->setShown(true);
     }
     device->player->play();
     return MciOk;
@@ -476,7 +473,7 @@ int MciInterpreter::put(Device &device, const QStringList &words)
         return MciUnsupportedFunction;
     if (!device.video)
         return MciNoWindow;
-    device.video->setGeometry(n[0], n[1], qMax(0, n[2]), qMax(0, n[3]));
+    device.video->setGeometry(QRect(n[0], n[1], qMax(0, n[2]), qMax(0, n[3])));
     device.placed = true;
     return MciOk;
 }
@@ -566,8 +563,15 @@ void MciInterpreter::close(const QString &key)
     Device d = found.value();
     m_devices.erase(found);
     d.player->stop();
-    delete d.video.data();
+    removeWindow(d.video);
     delete d.player; // owns its sink and audio output
+}
+
+void MciInterpreter::removeWindow(QPointer<VideoWindow> &window)
+{
+    if (window)
+        window->remove();
+    window = nullptr;
 }
 
 } // namespace velunar::media

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/mcisender.h"
+#include "media/videowindow.h"
 
 #include <QHash>
 #include <QObject>
@@ -11,11 +12,8 @@
 
 class QMediaPlayer;
 class QVideoSink;
-class QWidget;
 
 namespace velunar::media {
-
-class VideoSurface;
 
 // The process-wide media command interpreter: it takes MCI-style command strings and plays the
 // media with Qt Multimedia (GStreamer backend). User-interface thread only; a QApplication must
@@ -45,10 +43,11 @@ class VideoSurface;
 // So a video opens as "digitalvideo", and a sound as "MPEGVideo". A file that cannot be played
 // fails for every type.
 //
-// Windows: "parent HANDLE" names a widget by its WindowHandles number. A device with video and a
-// parent draws into a child VideoSurface of that parent, hidden until "play", placed at 0 0 with
-// the natural size until "put … window at" places it; without a parent the video is decoded but
-// shown nowhere. Sound devices have no window ("put" and "where" fail).
+// Windows: "parent HANDLE" names a window by its WindowHandles number. A device with video and a
+// parent draws into a child video window of that parent (made by the installed VideoWindowMaker),
+// hidden until "play", placed at 0 0 with the natural size until "put … window at" places it;
+// without a parent, or without a maker, the video is decoded but shown nowhere. Sound devices
+// have no window ("put" and "where" fail).
 //
 // Sound: each device has its own audio output on the default device. Where the machine has no
 // audio device at all, GStreamer's automatic audio sink falls back to a fake sink that still
@@ -68,6 +67,10 @@ public:
 
     int send(const QString &command, QString *reply) override;
 
+    // What makes the video windows inside parent windows; the window layer installs it
+    // (widgets::VideoSurface::install). Without one, videos are shown nowhere.
+    void setVideoWindowMaker(VideoWindowMaker maker) { m_videoWindowMaker = std::move(maker); }
+
     // How long "open" waits for the media to load.
     void setLoadTimeoutMs(int ms) { m_loadTimeoutMs = ms; }
 
@@ -79,7 +82,7 @@ private:
         QString type;
         QMediaPlayer *player = nullptr;
         QPointer<QVideoSink> sink;
-        QPointer<VideoSurface> video;
+        QPointer<VideoWindow> video;
         bool hasVideo = false;
         bool placed = false;  // "put" has placed the window
         bool started = false; // has played before
@@ -92,7 +95,7 @@ private:
         QString key;
         QMediaPlayer *player = nullptr;
         QPointer<QVideoSink> sink;
-        QPointer<VideoSurface> video;
+        QPointer<VideoWindow> video;
         bool playable = false;
         bool hasVideo = false;
         QSize naturalSize;
@@ -106,15 +109,18 @@ private:
     int status(Device &device, const QStringList &words, QString *reply);
     void close(const QString &key);
 
-    bool accepts(const QString &type, const QString &path, QWidget *parent);
-    Probe &probe(const QString &path, QWidget *parent);
-    void load(Probe &probe, const QString &path, QWidget *parent);
+    bool accepts(const QString &type, const QString &path, QObject *parent);
+    Probe &probe(const QString &path, QObject *parent);
+    void load(Probe &probe, const QString &path, QObject *parent);
     void readNaturalSize(Probe &probe);
     void rewind(QMediaPlayer *player);
     void dropProbe();
     Device *device(const QString &alias);
 
+    static void removeWindow(QPointer<VideoWindow> &window);
+
     QHash<QString, Device> m_devices; // by lower-case alias
+    VideoWindowMaker m_videoWindowMaker;
     Probe m_probe;
     int m_probeGeneration = 0;
     bool m_loading = false;

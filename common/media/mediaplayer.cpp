@@ -70,7 +70,7 @@ int MediaPlayer::send(const QString &command, QString *reply)
     return sender.send(command, reply);
 }
 
-bool MediaPlayer::Open(const QString &path, QWidget *parent)
+bool MediaPlayer::Open(const QString &path, QObject *parent)
 {
     const QString alias = freshAlias();
     // A path whose short form cannot be made (a missing file) leaves the file part empty, and

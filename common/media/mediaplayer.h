@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
+class QObject;
 
 namespace velunar::media {
 
@@ -13,8 +13,8 @@ class MciSender;
 // (MciInterpreter, or any MciSender a test puts in its place). The operations keep their
 // given names.
 //
-// The parent window is a QWidget; the command strings name it by its WindowHandles number
-// ("parent 3"), 0 when there is none. Video is drawn in a child of that widget.
+// The command strings name the parent window by its WindowHandles number ("parent 3"), 0 when
+// there is none. Video is drawn in a child of that window.
 //
 // Destroying the object neither stops nor closes its device, and a copy drives the same
 // device: callers stop and close explicitly.
@@ -27,7 +27,7 @@ public:
 
     // Opens the file as a child of parent, trying the device types in order under a fresh
     // alias. On failure the alias becomes empty.
-    bool Open(const QString &path, QWidget *parent);
+    bool Open(const QString &path, QObject *parent);
     QString GetAlias() const;
     // The picture size the device reports; 0 when it reports none (a sound).
     int GetHeight();

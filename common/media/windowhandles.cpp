@@ -1,16 +1,16 @@
 #include "media/windowhandles.h"
 
 #include <QHash>
+#include <QObject>
 #include <QPointer>
-#include <QWidget>
 
 namespace velunar::media {
 
 namespace {
 
 struct Registry {
-    QHash<int, QPointer<QWidget>> widgets;
-    QHash<const QWidget *, int> handles;
+    QHash<int, QPointer<QObject>> windows;
+    QHash<const QObject *, int> handles;
     int lastHandle = 0;
 };
 
@@ -22,28 +22,28 @@ Registry &registry()
 
 } // namespace
 
-int WindowHandles::handleOf(QWidget *widget)
+int WindowHandles::handleOf(QObject *window)
 {
-    if (!widget)
+    if (!window)
         return 0;
     Registry &r = registry();
-    const auto found = r.handles.constFind(widget);
+    const auto found = r.handles.constFind(window);
     if (found != r.handles.constEnd())
         return found.value();
     const int handle = ++r.lastHandle;
-    r.widgets.insert(handle, widget);
-    r.handles.insert(widget, handle);
-    // Forget the widget when it goes, so a new widget at the same address gets a new number.
-    QObject::connect(widget, &QObject::destroyed, [handle, widget] {
-        registry().widgets.remove(handle);
-        registry().handles.remove(widget);
+    r.windows.insert(handle, window);
+    r.handles.insert(window, handle);
+    // Forget the window when it goes, so a new window at the same address gets a new number.
+    QObject::connect(window, &QObject::destroyed, [handle, window] {
+        registry().windows.remove(handle);
+        registry().handles.remove(window);
     });
     return handle;
 }
 
-QWidget *WindowHandles::widgetOf(int handle)
+QObject *WindowHandles::windowOf(int handle)
 {
-    return registry().widgets.value(handle);
+    return registry().windows.value(handle);
 }
 
 } // namespace velunar::media

@@ -1,9 +1,9 @@
 #include "flashframe.h"
 
+#include "media/swfsoundplayer.h"
 #include "swf/swfparser.h"
 #include "swf/swfplayer.h"
 #include "swf/swfrenderer.h"
-#include "swf/swfsound.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -60,7 +60,7 @@ void FlashFrame::loadMovie(ConvertedData data)
         update();
         return;
     }
-    m_sound = std::make_unique<swf::SwfSound>(m_movie);
+    m_sound = std::make_unique<media::SwfSoundPlayer>(m_movie);
     m_sound->setEnabled(m_soundEnabled);
     m_player = std::make_unique<swf::SwfPlayer>(m_movie, false);
     m_player->onStartSound = [this](const swf::SoundCharacter &s, const swf::SoundInfo &info) {

@@ -13,8 +13,11 @@
 namespace velunar::swf {
 class SwfPlayer;
 class SwfRenderer;
-class SwfSound;
 } // namespace velunar::swf
+
+namespace velunar::media {
+class SwfSoundPlayer;
+} // namespace velunar::media
 
 namespace velunar::widgets {
 
@@ -77,7 +80,7 @@ private:
     std::unique_ptr<swf::SwfPlayer> m_player;
     std::unique_ptr<swf::SwfRenderer> m_renderer;
     QImage m_frame; // the last frame drawn, reused between paints
-    std::unique_ptr<swf::SwfSound> m_sound;
+    std::unique_ptr<media::SwfSoundPlayer> m_sound;
     QTimer m_timer;
     bool m_soundEnabled = true;
     bool m_paused = false;

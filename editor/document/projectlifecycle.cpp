@@ -2,10 +2,10 @@
 
 #include "document/defaulttextboxes.h"
 #include "document/lessonio.h"
+#include "document/mainwindowview.h"
 #include "platform/paths.h"
+#include "session/editorstate.h"
 #include "settings/settings.h"
-#include "shell/editorstate.h"
-#include "shell/mainwindowview.h"
 #include "ui/screen.h"
 
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 #include "page/textediting.h"
 #include "page/toolstrip.h"
 #include "platform/regularfile.h"
-#include "shell/editorstate.h"
+#include "session/editorstate.h"
 #include "text/textvalues.h"
 #include "ui/prompter.h"
 #include "widgets/componenttemplates.h"

@@ -11,10 +11,7 @@
 #include "session/addcomponentcommand.h"
 #include "session/componentchangecommand.h"
 #include "session/deletecomponentcommand.h"
-#include "shell/backgroundchooser.h"
-#include "shell/editorstate.h"
-#include "shell/preview.h"
-#include "ui/modalrunner.h"
+#include "session/editorstate.h"
 #include "ui/prompter.h"
 #include "ui/screen.h"
 #include "widgets/componentkind.h"
@@ -385,15 +382,14 @@ void PageWindow::showPageDirectory()
 
 void PageWindow::chooseBackground()
 {
-    runPageBackgroundChooser(
-        m_state, m_state.currentPage,
-        [this](const QImage &picture) {
-            m_board->drawStretched(picture);
-            m_board->update();
-            updatePageLabelContrast();
-            m_pageLabel->update();
-        },
-        this);
+    if (!m_background)
+        return;
+    m_background(m_state.currentPage, [this](const QImage &picture) {
+        m_board->drawStretched(picture);
+        m_board->update();
+        updatePageLabelContrast();
+        m_pageLabel->update();
+    });
 }
 
 QWidget *PageWindow::selectedControl() const
@@ -612,19 +608,6 @@ void PageWindow::setFocusHandlesVisible(bool visible)
 {
     for (QLabel *handle : m_handles)
         handle->setVisible(visible);
-}
-
-int openPageWindow(EditorState &state, QWidget *parent)
-{
-    // Declared in shell/mediawiring.h; named here so this file's includes stay as they are.
-    int openAttachedResources(EditorState &, QWidget *);
-    PageWindow window(state, parent);
-    window.setPreviewHandler([&state, &window] { previewPage(state, state.currentPage, &window); });
-    window.setAttachedResourcesHandler(
-        [&state, &window] { openAttachedResources(state, &window); });
-    if (state.modalRunner)
-        return state.modalRunner->run(window);
-    return window.exec();
 }
 
 } // namespace velunar::editor

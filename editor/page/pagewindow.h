@@ -11,6 +11,7 @@
 
 class QAbstractButton;
 class QAction;
+class QImage;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
@@ -48,6 +49,12 @@ class PageWindow : public QDialog, public PageView {
     Q_OBJECT
 public:
     using MediaPlayerFactory = std::function<std::unique_ptr<media::MediaPlayer>()>;
+    // Paints a chosen background picture over the page surface and redraws it; a null image
+    // paints nothing.
+    using CanvasPainter = std::function<void(const QImage &)>;
+    // The page background chooser behind `背景按钮`: edits the background of page pageNumber and
+    // shows the choice through painter.
+    using BackgroundHandler = std::function<void(int pageNumber, const CanvasPainter &painter)>;
 
     // The media players of music boxes come from factory (default: players of the process-wide
     // media interpreter).
@@ -77,7 +84,9 @@ public:
     QComboBox *chooser() const { return m_chooser; }
     PropertyPanel *propertyPanel() const { return m_propertyPanel; }
 
-    // Buttons whose windows come with later parts of the editor; until set they do nothing.
+    // The windows behind the preview, attached-resources and background buttons belong to the
+    // editor's shell, which installs them (connectPageWindow); until set the buttons do nothing.
+    void setBackgroundHandler(BackgroundHandler handler) { m_background = std::move(handler); }
     void setPreviewHandler(std::function<void()> handler) { m_preview = std::move(handler); }
     void setAttachedResourcesHandler(std::function<void()> handler)
     {
@@ -182,12 +191,9 @@ private:
     QAction *m_undoAction = nullptr;
     QAction *m_redoAction = nullptr;
     QMenu *m_historyMenu = nullptr;
+    BackgroundHandler m_background;
     std::function<void()> m_preview;
     std::function<void()> m_attachedResources;
 };
-
-// Opens the page window modally on page 1 of the open project through the state's modal
-// runner (the Edit command and the project option). Returns the runner's result code.
-int openPageWindow(EditorState &state, QWidget *parent);
 
 } // namespace velunar::editor

@@ -5,7 +5,7 @@
 #include "page/propertycolorpicker.h"
 #include "page/propertyrows.h"
 #include "platform/regularfile.h"
-#include "shell/editorstate.h"
+#include "session/editorstate.h"
 #include "text/textvalues.h"
 #include "ui/prompter.h"
 #include "widgets/flashframe.h"

@@ -2,6 +2,7 @@
 
 #include "document/lessoncomponent.h"
 #include "page/pagewindow.h"
+#include "session/editorstate.h"
 #include "text/textvalues.h"
 #include "widgets/componenttemplates.h"
 #include "widgets/texteditor.h"

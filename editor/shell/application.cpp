@@ -14,6 +14,7 @@
 #include "ui/qtprompter.h"
 #include "ui/qtscreen.h"
 #include "ui/systemclock.h"
+#include "version.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -150,7 +151,7 @@ void Application::setMusicCommand(std::function<void()> toggle)
 
 bool Application::start()
 {
-    m_state.version = QStringLiteral("v1.4");
+    m_state.version = versionText();
     m_state.productId = QStringLiteral("velunarapp");
     m_window->setVersionText(m_state.version);
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/endcleanup.h"
+#include "session/editorstate.h"
 #include "shell/commanddispatcher.h"
-#include "shell/editorstate.h"
 #include "shell/lifecyclebridge.h"
 #include "shell/quickplaycommand.h"
 

@@ -1,10 +1,11 @@
 #include "shell/backgroundchooser.h"
 
 #include "carried/carriedfiles.h"
+#include "document/defaulttextboxes.h"
 #include "document/lesson.h"
+#include "session/editorstate.h"
 #include "session/pagebackgroundcommand.h"
 #include "settings/settings.h"
-#include "shell/editorstate.h"
 #include "text/textvalues.h"
 #include "ui/modalrunner.h"
 #include "ui/prompter.h"

@@ -1,6 +1,6 @@
 #include "shell/commanddispatcher.h"
 
-#include "shell/editorstate.h"
+#include "session/editorstate.h"
 #include "ui/prompter.h"
 
 namespace velunar::editor {

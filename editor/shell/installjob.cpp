@@ -1,9 +1,9 @@
 #include "installjob.h"
 
-#include "editorstate.h"
 #include "platform/desktoplauncher.h"
 #include "platform/fileops.h"
 #include "platform/paths.h"
+#include "session/editorstate.h"
 #include "settings/inifile.h"
 #include "settings/updatechannel.h"
 

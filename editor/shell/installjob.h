@@ -1,5 +1,7 @@
 #pragma once
 
+#include "version.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -24,7 +26,7 @@ public:
         QString sharedInstallInfoFile;
         QString productId = QStringLiteral("velunarapp");
         QString productName = QStringLiteral("Velunar");
-        QString version = QStringLiteral("v1.4");
+        QString version = versionText();
         // The carried files, asked for on the job's thread.
         std::function<QByteArray()> updaterProgram;
         std::function<QByteArray()> icon;

@@ -1,8 +1,8 @@
 #include "shell/lifecyclebridge.h"
 
+#include "document/mainwindowview.h"
 #include "document/projectlifecycle.h"
 #include "shell/backgroundchooser.h"
-#include "shell/mainwindowview.h"
 #include "shell/optionsdialog.h"
 
 #include <memory>

@@ -1,6 +1,7 @@
 #include "shell/mainwindow.h"
 
 #include "shell/skin.h"
+#include "version.h"
 #include "widgets/captionbutton.h"
 #include "widgets/picturebutton.h"
 #include "widgets/sidemenu.h"
@@ -170,12 +171,13 @@ void MainWindow::buildTitleStrip()
         const char16_t *text;
     } labels[] = {
         {u"透明标签2", {480, 48, 56, 16}, u"当前版本："},
-        {u"透明标签3", {536, 48, 32, 16}, u"v1.4"},
+        {u"透明标签3", {536, 48, 32, 16}, nullptr}, // the running version
         {u"透明标签4", {576, 48, 56, 16}, u"最新版本："},
         {u"透明标签5", {632, 48, 40, 16}, u"无网络"},
     };
     for (const auto &entry : labels) {
-        auto *label = new widgets::TransparentLabel(str(entry.text), this);
+        const QString text = entry.text ? str(entry.text) : versionText();
+        auto *label = new widgets::TransparentLabel(text, this);
         label->setObjectName(str(entry.name));
         label->setGeometry(entry.geometry);
         label->setStyleSheet(labelStyle);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "document/mainwindowview.h"
 #include "shell/commands.h"
-#include "shell/mainwindowview.h"
 
 #include <QList>
 #include <QPixmap>

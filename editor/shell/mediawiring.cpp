@@ -1,9 +1,9 @@
 #include "shell/mediawiring.h"
 
 #include "media/mediaplayer.h"
+#include "session/editorstate.h"
 #include "session/resourcecommand.h"
 #include "shell/application.h"
-#include "shell/editorstate.h"
 #include "shell/mainwindow.h"
 #include "shell/musiccommand.h"
 #include "ui/modalrunner.h"

@@ -3,6 +3,8 @@
 #include "media/mediaplayer.h"
 #include "ui/prompter.h"
 
+#include <QWidget>
+
 namespace velunar::editor {
 
 MusicCommand::MusicCommand(Hooks hooks, media::MediaPlayer *player, QObject *parent)

@@ -1,8 +1,8 @@
 #include "shell/optionsdialog.h"
 
 #include "platform/process.h"
+#include "session/editorstate.h"
 #include "settings/settings.h"
-#include "shell/editorstate.h"
 #include "ui/modalrunner.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "shell/packagecommand.h"
 
-#include "shell/editorstate.h"
-#include "shell/mainwindowview.h"
+#include "document/mainwindowview.h"
+#include "session/editorstate.h"
 #include "shell/projectfiles.h"
 #include "ui/prompter.h"
 

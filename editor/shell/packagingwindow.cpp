@@ -1,7 +1,7 @@
 #include "shell/packagingwindow.h"
 
 #include "carried/carriedfiles.h"
-#include "shell/editorstate.h"
+#include "session/editorstate.h"
 #include "shell/skin.h"
 #include "ui/modalrunner.h"
 #include "ui/prompter.h"

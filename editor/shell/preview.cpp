@@ -4,8 +4,8 @@
 #include "document/lessonio.h"
 #include "platform/fileops.h"
 #include "platform/tempnames.h"
+#include "session/editorstate.h"
 #include "shell/commanddispatcher.h"
-#include "shell/editorstate.h"
 #include "shell/runfolders.h"
 #include "ui/prompter.h"
 

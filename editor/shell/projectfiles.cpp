@@ -1,8 +1,8 @@
 #include "shell/projectfiles.h"
 
 #include "document/lessonio.h"
-#include "shell/editorstate.h"
-#include "shell/mainwindowview.h"
+#include "document/mainwindowview.h"
+#include "session/editorstate.h"
 #include "ui/prompter.h"
 
 namespace velunar::editor {

@@ -1,7 +1,7 @@
 #include "shell/quickplaycommand.h"
 
-#include "shell/editorstate.h"
-#include "shell/mainwindowview.h"
+#include "document/mainwindowview.h"
+#include "session/editorstate.h"
 #include "ui/prompter.h"
 
 namespace velunar::editor {

@@ -1,9 +1,9 @@
 #include "versioncheck.h"
 
-#include "editorstate.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "session/editorstate.h"
 #include "settings/updatechannel.h"
 #include "ui/prompter.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/httpclient.h"
+#include "version.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -42,7 +43,7 @@ public:
 
     struct Inputs {
         QUrl versionFileUrl;
-        QString runningVersion = QStringLiteral("v1.4");
+        QString runningVersion = versionText();
         QString updaterProgram; // full path of the updater
         int fetchTimeoutMs = platform::limits::fetchInactivityMs;
         // A host that trickles its answer is given up after this, whatever its pace.

@@ -6,8 +6,8 @@
 #include "media/mciinterpreter.h"
 #include "media/mediaplayer.h"
 #include "media/windowhandles.h"
+#include "widgets/videosurface.h"
 
-#include "media/videosurface.h"
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -67,6 +67,7 @@ private:
 
 void TestMciInterpreter::initTestCase()
 {
+    velunar::widgets::VideoSurface::install(velunar::media::MciInterpreter::instance());
     QVERIFY(m_dir.isValid());
     for (const char *extension : {"wav", "mp3", "mid", "rmi", "avi", "mpg"}) {
         QString why;
@@ -158,7 +159,8 @@ void TestMciInterpreter::filesNoTypeAcceptsFailAllSixteen()
         QVERIFY2(command.startsWith(QLatin1String("open ")), qPrintable(command));
         QVERIFY2(rc != 0, qPrintable(command));
     }
-    QVERIFY(parent.findChildren<velunar::media::VideoSurface *>().isEmpty()); // nothing left behind
+    QVERIFY(
+        parent.findChildren<velunar::widgets::VideoSurface *>().isEmpty()); // nothing left behind
     // Everything after a failed open fails quietly.
     QVERIFY(!player.Play());
     QVERIFY(player.GetStatus().isEmpty());
@@ -237,12 +239,12 @@ void TestMciInterpreter::videoWindowFollowsPutAndWhere()
     const int handle = WindowHandles::handleOf(&parent);
     QVERIFY(handle > 0);
     QCOMPARE(WindowHandles::handleOf(&parent), handle);
-    QCOMPARE(WindowHandles::widgetOf(handle), &parent);
+    QCOMPARE(WindowHandles::windowOf(handle), &parent);
 
     QCOMPARE(send("open " + path + " type digitalvideo alias vid parent " +
                   QString::number(handle) + " style child"),
              0);
-    const auto windows = parent.findChildren<velunar::media::VideoSurface *>();
+    const auto windows = parent.findChildren<velunar::widgets::VideoSurface *>();
     QCOMPARE(windows.size(), 1);
     QVERIFY(!windows.first()->isVisible()); // shown by play
     QString reply;
@@ -257,7 +259,7 @@ void TestMciInterpreter::videoWindowFollowsPutAndWhere()
     QCOMPARE(send(QStringLiteral("play vid")), 0);
     QVERIFY(windows.first()->isVisible());
     QCOMPARE(send(QStringLiteral("close vid")), 0);
-    QVERIFY(parent.findChildren<velunar::media::VideoSurface *>().isEmpty());
+    QVERIFY(parent.findChildren<velunar::widgets::VideoSurface *>().isEmpty());
 }
 
 void TestMciInterpreter::parentDestroyedWhileOpen()
@@ -272,7 +274,7 @@ void TestMciInterpreter::parentDestroyedWhileOpen()
     QVERIFY(player.Play());
     const int handle = WindowHandles::handleOf(parent);
     delete parent;
-    QCOMPARE(WindowHandles::widgetOf(handle), nullptr);
+    QCOMPARE(WindowHandles::windowOf(handle), nullptr);
     // The device lives on without a window; it can still be stopped and closed.
     QVERIFY(!player.FitWindow(400, 300));
     QVERIFY(player.Stop());

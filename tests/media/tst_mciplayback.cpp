@@ -3,9 +3,10 @@
 
 #include "mediafixtures_helper.h"
 
+#include "media/mciinterpreter.h"
 #include "media/mediaplayer.h"
 
-#include "media/videosurface.h"
+#include "widgets/videosurface.h"
 #include <QHash>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -29,6 +30,7 @@ private:
 
 void TestMciPlayback::initTestCase()
 {
+    velunar::widgets::VideoSurface::install(velunar::media::MciInterpreter::instance());
     QVERIFY(m_dir.isValid());
     int count = 0;
     const mediafixtures::Format *formats = mediafixtures::formats(&count);
@@ -72,7 +74,7 @@ void TestMciPlayback::playsToTheEnd()
     QVERIFY(player.Play());
     QCOMPARE(player.GetStatus(), QStringLiteral("playing"));
 
-    const auto windows = parent.findChildren<velunar::media::VideoSurface *>();
+    const auto windows = parent.findChildren<velunar::widgets::VideoSurface *>();
     if (video) {
         QCOMPARE(player.naturalWidth(), mediafixtures::kVideoWidth);
         QCOMPARE(player.naturalHeight(), mediafixtures::kVideoHeight);
@@ -103,7 +105,7 @@ void TestMciPlayback::playsToTheEnd()
         QVERIFY2(colours.size() >= 4, "the window shows no picture");
     }
     QVERIFY(player.Close());
-    QVERIFY(parent.findChildren<velunar::media::VideoSurface *>().isEmpty());
+    QVERIFY(parent.findChildren<velunar::widgets::VideoSurface *>().isEmpty());
 }
 
 QTEST_MAIN(TestMciPlayback)

@@ -5,8 +5,8 @@
 #include "fakedevice_helper.h"
 #include "mediafixtures_helper.h"
 
+#include "media/mciinterpreter.h"
 #include "media/mediaplayer.h"
-#include "media/videosurface.h"
 #include "media/windowhandles.h"
 #include "shell/application.h"
 #include "shell/mainwindow.h"
@@ -18,6 +18,7 @@
 #include "widgets/flashframe.h"
 #include "widgets/picturebox.h"
 #include "widgets/resourceviewer.h"
+#include "widgets/videosurface.h"
 
 #include <QAction>
 #include <QImage>
@@ -89,6 +90,7 @@ class TestResourceViewer : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void layoutPerKind_data();
     void layoutPerKind();
     void videoFitsAboveTheStatusBar();
@@ -100,6 +102,11 @@ private slots:
 private:
     QTemporaryDir m_dir;
 };
+
+void TestResourceViewer::initTestCase()
+{
+    velunar::widgets::VideoSurface::install(velunar::media::MciInterpreter::instance());
+}
 
 void TestResourceViewer::layoutPerKind_data()
 {
@@ -206,7 +213,7 @@ void TestResourceViewer::realVideoPlaysAndStopsWithTheWindow()
         auto &viewer = static_cast<ResourceViewer &>(dialog);
         QTRY_VERIFY(viewer.videoStarted());
         status = player.GetStatus();
-        const auto surfaces = viewer.findChildren<velunar::media::VideoSurface *>();
+        const auto surfaces = viewer.findChildren<velunar::widgets::VideoSurface *>();
         if (surfaces.size() == 1 && surfaces.first()->isVisible())
             surface = surfaces.first()->geometry();
         viewer.endButton()->click();

@@ -2,6 +2,7 @@
 
 #include "media/mediaplayer.h"
 #include "platform/paths.h"
+#include "shell/pagewindowopener.h"
 #include "text/textvalues.h"
 
 namespace pagetest {
@@ -60,7 +61,9 @@ std::unique_ptr<velunar::editor::PageWindow> PageFixture::openWindow()
 {
     if (state.lesson.isEmpty())
         openLesson();
-    return std::make_unique<velunar::editor::PageWindow>(state, nullptr, playerFactory());
+    auto window = std::make_unique<velunar::editor::PageWindow>(state, nullptr, playerFactory());
+    velunar::editor::connectPageWindow(*window, state);
+    return window;
 }
 
 namespace {

@@ -4,7 +4,7 @@
 #include "document/projectdocument.h"
 #include "media/mcisender.h"
 #include "page/pagewindow.h"
-#include "shell/editorstate.h"
+#include "session/editorstate.h"
 #include "ui/fixedscreen.h"
 #include "ui/manualclock.h"
 #include "ui/scriptedmodalrunner.h"

@@ -4,6 +4,7 @@
 #include "page_helper.h"
 
 #include "carried/carriedfiles.h"
+#include "shell/pagewindowopener.h"
 #include "text/textvalues.h"
 #include "widgets/componenttemplates.h"
 #include "widgets/flashframe.h"

@@ -4,7 +4,7 @@
 // script and records every prompt, a modal runner that hands each dialog to the test, a screen of
 // a fixed size and a main window view that records what it is told.
 
-#include "shell/mainwindowview.h"
+#include "document/mainwindowview.h"
 #include "ui/modalrunner.h"
 #include "ui/prompter.h"
 #include "ui/screen.h"

@@ -2,9 +2,9 @@
 
 #include "document/lessonio.h"
 #include "platform/paths.h"
+#include "session/editorstate.h"
 #include "settings/settings.h"
 #include "shell/backgroundchooser.h"
-#include "shell/editorstate.h"
 
 #include <QCheckBox>
 #include <QImage>

@@ -3,9 +3,9 @@
 #include "document/lessonio.h"
 #include "document/projectlifecycle.h"
 #include "platform/paths.h"
+#include "session/editorstate.h"
 #include "session/pagebackgroundcommand.h"
 #include "settings/settings.h"
-#include "shell/editorstate.h"
 #include "text/gbk.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "session/editorstate.h"
 #include "settings/settings.h"
-#include "shell/editorstate.h"
 #include "shell/optionsdialog.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "httpserver_helper.h"
 #include "testprompter_helper.h"
 
+#include "session/editorstate.h"
 #include "settings/inifile.h"
-#include "shell/editorstate.h"
 #include "shell/installjob.h"
 #include "shell/versioncheck.h"
 

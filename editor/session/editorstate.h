@@ -2,6 +2,7 @@
 
 #include "document/lesson.h"
 #include "session/lessoncommand.h"
+#include "version.h"
 
 #include <QString>
 #include <QUndoStack>
@@ -35,7 +36,7 @@ struct EditorState {
     qint64 lastPageTurnMs = 0;
     bool pageTurnAccepted = false; // the first page turn is always accepted
     QString runTempFolderName;     // bare name of the per-run folder with temp01.jpg ... temp12.jpg
-    QString version = QStringLiteral("v1.4");
+    QString version = versionText();
     QString productId = QStringLiteral("velunarapp");
 
     // Seams, installed by the application object (production) or the test.
