@@ -57,7 +57,7 @@ QString makeStage(const QTemporaryDir &dir)
     writeFile(stage + QStringLiteral("/lib/empty.so"), QByteArray());
     QByteArray big;
     for (int i = 0; i < 300000; ++i)
-        big.append(char((i * 7919) % 251));
+        big.append(char((i % 251) * 7 % 256));
     writeFile(stage + QStringLiteral("/lib/sub/big.so"), big);
     return stage;
 }
@@ -311,9 +311,9 @@ TEST(CacheFolder, OnlyFoldersNoOtherUserCanChange)
     // Made with mode 0700; a folder of the user's own with loose permissions is tightened.
     const QString made = base + QStringLiteral("/a/b/velunar");
     ASSERT_TRUE(CacheFolder::makeSafe(str(made), &error)) << error;
-    EXPECT_EQ(QFileInfo(made).permissions() & 0x0FFF, QFile::ReadOwner | QFile::WriteOwner |
-                                                          QFile::ExeOwner | QFile::ReadUser |
-                                                          QFile::WriteUser | QFile::ExeUser);
+    struct stat st;
+    ASSERT_EQ(stat(made.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
     chmod(made.toLocal8Bit().constData(), 0777);
     EXPECT_FALSE(CacheFolder::isSafe(str(made), &error));
     EXPECT_TRUE(CacheFolder::makeSafe(str(made), &error)) << error;
