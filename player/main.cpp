@@ -3,9 +3,13 @@
 #include "playerstartup.h"
 #include "playerwindow.h"
 
+#include "media/mciinterpreter.h"
+#include "media/mediaelements.h"
+#include "platform/carriedruntime.h"
 #include "platform/endcleanup.h"
 #include "platform/endsignals.h"
 #include "platform/fonts.h"
+#include "platform/paths.h"
 #include "ui/execmodalrunner.h"
 #include "ui/qtprompter.h"
 #include "ui/qtscreen.h"
@@ -14,6 +18,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +66,8 @@ int main(int argc, char *argv[])
     // Before anything is unpacked: a session that ends the player during start-up must not
     // leave the run folder or the unpacked configuration behind.
     platform::EndCleanup::install();
+    // From a carried runtime: Qt's plugins come from the runtime only.
+    platform::CarriedRuntime::useRuntimePlugins();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lessonview"));
     QFont font = QApplication::font();
@@ -81,10 +88,23 @@ int main(int argc, char *argv[])
     seams.clock = &clock;
     seams.screen = &screen;
     seams.animationSound = !selfTest;
+    // Media that cannot play at all is said once; the page is shown first (and a self-test,
+    // which ends without waiting, says it at once).
+    media::MciInterpreter::setUnavailableHandler(
+        [prompter = seams.prompter, selfTest](const QStringList &missing) {
+            const auto tell = [prompter, missing] {
+                prompter->inform(media::MediaElements::unavailableMessage(missing), QString(),
+                                 ui::Prompter::Icon::Information);
+            };
+            if (selfTest)
+                tell();
+            else
+                QTimer::singleShot(0, tell);
+        });
 
     player::PlayerStartup startup(seams);
     const std::optional<player::PlayerSetup> setup =
-        startup.prepare(app.arguments().mid(1), QCoreApplication::applicationFilePath());
+        startup.prepare(app.arguments().mid(1), platform::executablePath());
     if (!setup)
         return startup.cancelled() ? 0 : 1;
     runToClean = &startup;

@@ -2,6 +2,8 @@
 
 #include "swfreader.h"
 
+#include "media/mediaelements.h"
+
 #include <QAudioOutput>
 #include <QBuffer>
 #include <QMediaPlayer>
@@ -188,7 +190,9 @@ void SwfSound::start(const SoundCharacter &sound, const SoundInfo &info)
 
 void SwfSound::play(quint16 id, const QByteArray &data, bool isMp3, int loops)
 {
-    if (data.isEmpty())
+    // Without the elements every player needs, a player would crash the program: the
+    // animation stays silent.
+    if (data.isEmpty() || !media::MediaElements::missing().isEmpty())
         return;
     if (int(m_playing.size()) >= limits::maxPlayingSounds) {
         release(m_playing.front());
