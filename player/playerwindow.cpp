@@ -14,6 +14,7 @@
 #include "widgets/pageturnicon.h"
 #include "widgets/picturebutton.h"
 #include "widgets/transparentlabel.h"
+#include "widgets/videoboard.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -110,12 +111,14 @@ QPixmap PlayerWindow::musicIcon(PlayerMusic::Icon icon)
 
 PlayerWindow::PlayerWindow(const PlayerSetup &setup, const PlayerSeams &seams, QWidget *parent)
     : QWidget(parent), m_setup(setup), m_seams(seams),
-      m_music(seams.mediaPlayers,
-              PlayerMusic::Hooks{[this](const QString &text) {
-                                     return resourcePath(QStringLiteral("音乐"), text);
-                                 },
-                                 [this]() -> QWidget * { return this; },
-                                 [this](int k, PlayerMusic::Icon icon) { showMusicIcon(k, icon); }})
+      m_music(
+          seams.mediaPlayers,
+          PlayerMusic::Hooks{
+              [this](const QString &text) { return resourcePath(QStringLiteral("音乐"), text); },
+              [this]() -> QWidget * { return this; },
+              [this](int k, PlayerMusic::Icon icon) { showMusicIcon(k, icon); }}),
+      m_video(seams.mediaPlayers,
+              [this](const QString &text) { return resourcePath(QStringLiteral("视频"), text); })
 {
     if (!m_seams.clock) {
         m_ownClock = std::make_unique<ui::SystemClock>();
@@ -139,6 +142,7 @@ PlayerWindow::~PlayerWindow()
     m_musicTimer.stop();
     // Every box still sounding ends with the window, global boxes of earlier pages included.
     m_music.stopAll();
+    m_video.stopAll();
     clearPage();
     m_document.close();
 }
@@ -148,6 +152,15 @@ void PlayerWindow::buildControls()
     m_board = new widgets::PageBoard(this);
     m_board->setObjectName(QStringLiteral("背景画板"));
     m_templates = new widgets::ComponentTemplates(m_board);
+    m_templates->addBinding(
+        widgets::ComponentTemplates::Template::VideoBoard, [this](QWidget *clone) {
+            connect(static_cast<widgets::VideoBoard *>(clone), &widgets::VideoBoard::clicked, this,
+                    [this, clone] {
+                        m_video.clicked(widgets::tagOf(clone) - widgets::videoBoardTagOffset);
+                        if (m_video.hasBoxes() && !m_musicTimer.isActive())
+                            m_musicTimer.start(musicTimerMs);
+                    });
+        });
     m_templates->addBinding(
         widgets::ComponentTemplates::Template::MusicButton, [this](QWidget *clone) {
             connect(static_cast<QAbstractButton *>(clone), &QAbstractButton::clicked, this,
@@ -306,6 +319,7 @@ void PlayerWindow::jumpToPage(int page)
 void PlayerWindow::turnTo(int page, bool forward)
 {
     m_music.leavePage(m_page, forward);
+    m_video.stopAll();
     clearPage();
     showPage(page);
 }
@@ -360,6 +374,7 @@ void PlayerWindow::showPage(int n)
         m_nextButton->setEnabled(n != m_pageCount);
     }
     startAnimations();
+    startVideoBoxes(n);
     if (!startMusicBoxes(n))
         return;
 
@@ -396,6 +411,25 @@ bool PlayerWindow::startMusicBoxes(int page)
         m_musicTimer.start(musicTimerMs);
     }
     return true;
+}
+
+// The video boxes of the page just built: each with a file is known to the video player, the
+// automatic ones start. The two attributes were not read by earlier players: a box without
+// them waits for a click and plays once.
+void PlayerWindow::startVideoBoxes(int page)
+{
+    for (widgets::VideoBoard *board : std::as_const(m_components.videoBoards)) {
+        const int k = widgets::tagOf(board) - widgets::videoBoardTagOffset;
+        const QString path =
+            widgets::PageRenderer::pagePath(page) + QStringLiteral("/视频框") + QString::number(k);
+        const std::optional<QString> file = m_document.text(path);
+        if (!file || *file == noFile || file->isEmpty())
+            continue;
+        const auto mode = m_document.attribute(path, QStringLiteral("播放方式"));
+        const auto repeat = m_document.attribute(path, QStringLiteral("播放次数"));
+        m_video.boxShown({k, *file, mode.value_or(QString()), repeat.value_or(QString())}, board);
+        m_musicTimer.start(musicTimerMs);
+    }
 }
 
 void PlayerWindow::startAnimations()
@@ -435,6 +469,7 @@ void PlayerWindow::musicClicked(QWidget *button)
 void PlayerWindow::musicTick()
 {
     m_music.tick(m_page);
+    m_video.tick();
 }
 
 void PlayerWindow::showMusicIcon(int k, PlayerMusic::Icon icon)

@@ -2,6 +2,7 @@
 
 #include "document/projectdocument.h"
 #include "playermusic.h"
+#include "playervideo.h"
 #include "widgets/pagecomponents.h"
 
 #include <QPixmap>
@@ -75,7 +76,8 @@ public:
     void showPageDirectory();
     void fillPageDirectory();
 
-    // The music timer `时钟1` (tests call the tick instead of waiting for the timer).
+    // The media timer `时钟1`: music boxes and video boxes (tests call the tick instead of
+    // waiting for the timer).
     void musicTick();
     int musicTimerInterval() const { return m_musicTimer.isActive() ? m_musicTimer.interval() : 0; }
 
@@ -94,6 +96,7 @@ public:
     const PlayerSeams &seams() const { return m_seams; }
     document::ProjectDocument &document() { return m_document; }
     PlayerMusic &music() { return m_music; }
+    PlayerVideo &video() { return m_video; }
     const widgets::PageComponents &components() const { return m_components; }
     widgets::PageBoard *board() const { return m_board; }
     QMenu *pageDirectory() const { return m_directory; }
@@ -111,6 +114,7 @@ private:
     void showPage(int n);
     void clearPage();
     bool startMusicBoxes(int page);
+    void startVideoBoxes(int page);
     void startAnimations();
     void musicClicked(QWidget *button);
     void showMusicIcon(int k, PlayerMusic::Icon icon);
@@ -132,6 +136,7 @@ private:
     QMenu *m_directory = nullptr;
     QTimer m_musicTimer;
     PlayerMusic m_music;
+    PlayerVideo m_video;
     std::function<void(PlayerWindow &)> m_openResources;
     int m_page = 1;
     int m_pageCount = 0;

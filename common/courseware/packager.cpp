@@ -76,16 +76,35 @@ CopyResult copyResource(const QString &from, const QString &to, QByteArray &buff
     return CopyResult::Copied;
 }
 
-// Copies a list entry into its category folder under its file name. A missing file counts as
-// done: it is skipped and the packaged project still names it. Anything else that cannot be
-// copied whole (a device, a FIFO, a folder, a full disk) stops packaging, so no courseware is
-// made with a resource cut short or silently left out.
-CopyResult copyEntry(const QString &entry, const QString &folder, QByteArray &buffer)
+// Whether a source is to be copied at all. A missing file is skipped (the author was told and
+// chose to go on) and the packaged project still names it; so is a name that is no file name.
+bool isCopied(const QString &entry)
 {
     const QString name = text::fileNameOfPath(entry);
-    if (name == QLatin1String(".") || name == QLatin1String("..") || !QFileInfo::exists(entry))
-        return CopyResult::Copied;
-    return copyResource(entry, folder + name, buffer);
+    return name != QLatin1String(".") && name != QLatin1String("..") && QFileInfo::exists(entry);
+}
+
+// Whether the file at `path` holds exactly `bytes`, or the same bytes as the file at `other`.
+bool fileHolds(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() == bytes.size() && file.readAll() == bytes;
+}
+
+bool sameFileBytes(const QString &path, const QString &other)
+{
+    QFile a(path);
+    QFile b;
+    if (!a.open(QIODevice::ReadOnly) || !platform::openRegularFile(b, other) ||
+        a.size() != b.size())
+        return false;
+    constexpr qint64 chunk = 1 << 16;
+    while (!a.atEnd()) {
+        const QByteArray left = a.read(chunk);
+        if (left.isEmpty() || b.read(chunk) != left)
+            return false;
+    }
+    return true;
 }
 
 // "项目打包失败!" with the resource that could not be copied and why.
@@ -267,7 +286,8 @@ bool Packager::createOutputFolder(const QString &outputText)
     if (!m_output.endsWith(QLatin1Char('/')))
         m_output += QLatin1Char('/');
     // mkdir makes one level and fails on anything that exists: the output folder must be new.
-    if (!QDir().mkdir(m_output))
+    m_outputMade = QDir().mkdir(m_output);
+    if (!m_outputMade)
         return fail(QStringLiteral("创建项目打包所需的子文件夹失败!"), Icon::Information);
     return true;
 }
@@ -277,26 +297,57 @@ bool Packager::collect(const document::ProjectDocument &document, const QString 
     status(QStringLiteral("正在收集项目信息..."));
     for (QStringList &list : m_lists)
         list.clear();
+    m_references.clear();
+    m_names = {};
     m_projectFileName = text::fileNameOfPath(projectPath);
-    if (const QString problem = executableNameProblem(); !problem.isEmpty()) {
-        // Refused before anything is made: the output folder is still empty and new.
-        QDir().rmdir(m_output);
-        return fail(problem, Icon::Error);
-    }
+    const auto refuse = [this](const QString &text, Icon icon) {
+        discardOutput();
+        return fail(text, icon);
+    };
+    if (const QString problem = executableNameProblem(); !problem.isEmpty())
+        return refuse(problem, Icon::Error);
     m_workingCopy = document::ProjectDocument();
     if (!m_workingCopy.loadFromBytes(document.toBytes()))
-        return fail(readFailure, Icon::None);
+        return refuse(readFailure, Icon::None);
 
     if (!document.childCount(QStringLiteral("@1")))
-        return fail(readFailure, Icon::None);
+        return refuse(readFailure, Icon::None);
     const QStringList pages = document.childNames(QStringLiteral("@1"));
     progress(0, pages.size());
     for (qsizetype i = 0; i < pages.size(); ++i) {
         if (!collectPage(document, pages.at(i)))
-            return fail(readFailure, Icon::None);
+            return refuse(readFailure, Icon::None);
         progress(i + 1, pages.size());
     }
     return true;
+}
+
+QStringList Packager::missingFiles() const
+{
+    QStringList missing;
+    for (int c = 0; c < CategoryCount; ++c) {
+        for (const QString &entry : m_lists[c]) {
+            if (c == Pictures && entry.startsWith(builtinPrefix))
+                continue;
+            if (!QFileInfo::exists(entry) && !missing.contains(entry))
+                missing.append(entry);
+        }
+    }
+    return missing;
+}
+
+QString Packager::missingFilesMessage(const QStringList &missing)
+{
+    QStringList lines = missing.mid(0, limits::maxListedMissingFiles);
+    if (missing.size() > limits::maxListedMissingFiles)
+        lines.append(
+            QStringLiteral("……另有 %1 个文件").arg(missing.size() - limits::maxListedMissingFiles));
+    return QStringLiteral("以下文件不存在：\n") + lines.join(QLatin1Char('\n'));
+}
+
+QString Packager::missingFilesQuestion()
+{
+    return QStringLiteral("打包后的课件中将缺少这些文件。仍要继续打包吗?");
 }
 
 bool Packager::collectPage(const document::ProjectDocument &document, const QString &page)
@@ -306,10 +357,7 @@ bool Packager::collectPage(const document::ProjectDocument &document, const QStr
     if (!background)
         return false;
     add(Pictures, *background);
-    const QString packagedBackground = background->startsWith(builtinPrefix)
-                                           ? builtinFileName(*background)
-                                           : text::fileNameOfPath(*background);
-    if (!m_workingCopy.setText(pagePath, packagedBackground))
+    if (!refer(Pictures, pagePath, {*background}))
         return false;
 
     struct Kind {
@@ -336,13 +384,15 @@ bool Packager::collectPage(const document::ProjectDocument &document, const QStr
                     return false;
                 const auto kind = std::find_if(std::begin(resourceLists), std::end(resourceLists),
                                                [&](const Kind &k) { return k.prefix == list; });
-                QStringList names;
-                for (const QString &entry : entries->split(QLatin1Char(';'))) {
-                    if (kind != std::end(resourceLists))
+                const QStringList pieces = entries->split(QLatin1Char(';'));
+                if (kind != std::end(resourceLists)) {
+                    for (const QString &entry : pieces)
                         add(kind->category, entry);
-                    names.append(text::fileNameOfPath(entry));
                 }
-                if (!m_workingCopy.setText(listPath, names.join(QLatin1Char(';'))))
+                // A list of another name is no category: its pieces become bare names all
+                // the same.
+                if (!refer(kind != std::end(resourceLists) ? kind->category : CategoryCount,
+                           listPath, pieces))
                     return false;
             }
             continue;
@@ -354,7 +404,7 @@ bool Packager::collectPage(const document::ProjectDocument &document, const QStr
             if (!child.startsWith(kind.prefix))
                 continue;
             add(kind.category, *value);
-            if (!m_workingCopy.setText(childPath, text::fileNameOfPath(*value)))
+            if (!refer(kind.category, childPath, {*value}))
                 return false;
             break;
         }
@@ -369,9 +419,44 @@ void Packager::add(Category category, const QString &entry)
         m_lists[category].append(entry);
 }
 
+// Records a reference and gives it its packaged text in the working copy: the bare names, or
+// the stored names once the files are copied.
+bool Packager::refer(Category category, const QString &element, const QStringList &entries)
+{
+    Reference reference{element, category, entries};
+    QStringList names;
+    for (const QString &entry : entries)
+        names.append(packagedName(category, entry));
+    m_references.append(reference);
+    return m_workingCopy.setText(element, names.join(QLatin1Char(';')));
+}
+
+// The name a reference to `entry` has in the packaged project: the name its file is stored
+// under; before copying, or for a file that was not copied, its file name ("系统背景n.jpg" for
+// a built-in background).
+QString Packager::packagedName(Category category, const QString &entry) const
+{
+    if (category != CategoryCount) {
+        if (const QString stored = m_names[category].nameOf(entry); !stored.isEmpty())
+            return stored;
+    }
+    if (category == Pictures && entry.startsWith(builtinPrefix))
+        return builtinFileName(entry);
+    return text::fileNameOfPath(entry);
+}
+
 void Packager::cancel()
 {
+    discardOutput();
     status(QStringLiteral("项目打包被取消..."));
+}
+
+void Packager::discardOutput()
+{
+    // Only a folder this run made, which was new: nothing of the author's is in it.
+    if (m_outputMade && !m_output.isEmpty())
+        platform::removeFolderTree(m_output);
+    m_outputMade = false;
 }
 
 bool Packager::makeResourceFolders()
@@ -400,17 +485,30 @@ bool Packager::copyResources()
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (int c = 0; c < CategoryCount; ++c) {
         const QString folder = item + categoryFolder(Category(c)) + QLatin1Char('/');
+        ResourceNames &names = m_names[c];
         for (const QString &entry : std::as_const(m_lists[c])) {
             if (c == Pictures && entry.startsWith(builtinPrefix)) {
                 const std::optional<int> n = text::builtinBackgroundNumber(entry);
                 const QByteArray picture =
                     n && m_carried.background ? m_carried.background(*n) : QByteArray();
-                const QString target = folder + builtinFileName(entry);
-                if (!picture.isEmpty() && !writeWholeFile(target, picture))
-                    return fail(copyFailure(entry, CopyResult::Unwritable), Icon::Error);
-            } else if (const CopyResult copied = copyEntry(entry, folder, buffer);
-                       copied != CopyResult::Copied) {
-                return fail(copyFailure(entry, copied), Icon::Error);
+                if (!picture.isEmpty()) {
+                    const ResourceNames::Placement placed =
+                        names.place(entry, builtinFileName(entry), [&](const QString &stored) {
+                            return fileHolds(folder + stored, picture);
+                        });
+                    if (placed.needsCopy && !writeWholeFile(folder + placed.name, picture))
+                        return fail(copyFailure(entry, CopyResult::Unwritable), Icon::Error);
+                }
+            } else if (isCopied(entry)) {
+                const ResourceNames::Placement placed =
+                    names.place(entry, text::fileNameOfPath(entry), [&](const QString &stored) {
+                        return sameFileBytes(folder + stored, entry);
+                    });
+                if (placed.needsCopy) {
+                    const CopyResult copied = copyResource(entry, folder + placed.name, buffer);
+                    if (copied != CopyResult::Copied)
+                        return fail(copyFailure(entry, copied), Icon::Error);
+                }
             }
             progress(++done, total);
         }
@@ -505,11 +603,26 @@ QString Packager::executableName() const
 
 bool Packager::build()
 {
+    if (buildPackage())
+        return true;
+    discardOutput();
+    return false;
+}
+
+bool Packager::buildPackage()
+{
     status(QStringLiteral("正在复制资源文件..."));
     if (!makeResourceFolders())
         return fail(QStringLiteral("创建输出目录失败!"), Icon::Error);
     if (!copyResources())
         return false;
+    for (const Reference &reference : std::as_const(m_references)) {
+        QStringList names;
+        for (const QString &entry : reference.entries)
+            names.append(packagedName(reference.category, entry));
+        if (!m_workingCopy.setText(reference.element, names.join(QLatin1Char(';'))))
+            return fail(packagingFailure, Icon::Error);
+    }
 
     // The rewritten project goes into the configuration; its copy in the output folder lives
     // only until then.
@@ -534,10 +647,18 @@ bool Packager::build()
 }
 
 bool Packager::run(const QString &outputText, const document::ProjectDocument &document,
-                   const QString &projectPath, const std::function<bool()> &confirm)
+                   const QString &projectPath, const std::function<bool()> &confirm,
+                   const std::function<bool(const QString &)> &goOnWithoutMissing)
 {
     if (!createOutputFolder(outputText) || !collect(document, projectPath))
         return false;
+    const QStringList missing = missingFiles();
+    if (!missing.isEmpty() && goOnWithoutMissing &&
+        !goOnWithoutMissing(missingFilesMessage(missing))) {
+        cancel();
+        m_message = {};
+        return false;
+    }
     if (confirm && !confirm()) {
         cancel();
         m_message = {};

@@ -3,6 +3,7 @@
 #include "widgets/borderstyle.h"
 #include "widgets/componentpictures.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace velunar::widgets {
@@ -36,6 +37,23 @@ void VideoBoard::copyLookFrom(const VideoBoard &other)
     m_background = other.m_background;
     m_placeholderShown = other.m_placeholderShown;
     update();
+}
+
+void VideoBoard::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    QWidget::mousePressEvent(event);
+}
+
+void VideoBoard::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A press and release of the left button inside the board, as a button counts a click.
+    const bool click = m_pressed && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    m_pressed = false;
+    QWidget::mouseReleaseEvent(event);
+    if (click)
+        emit clicked();
 }
 
 void VideoBoard::paintEvent(QPaintEvent *)

@@ -7,7 +7,8 @@ namespace velunar::widgets {
 
 // The video box of a page: a drawing board with a border (0…5) and a background colour. A box
 // with a video file shows the placeholder picture; the video itself is not opened until it is
-// played.
+// played, in a child window of the board. A click on the board, or on the video playing in
+// it, reports clicked().
 class VideoBoard : public QWidget {
     Q_OBJECT
 public:
@@ -22,13 +23,19 @@ public:
 
     void copyLookFrom(const VideoBoard &other);
 
+signals:
+    void clicked();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     int m_borderStyle = 0;
     QColor m_background = Qt::black;
     bool m_placeholderShown = false;
+    bool m_pressed = false;
 };
 
 } // namespace velunar::widgets

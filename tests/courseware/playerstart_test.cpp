@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -232,4 +233,65 @@ TEST(PlayerStart, EndSignalDuringUnpackingLeavesNothingBehind)
         leftBytes += it.fileInfo().isFile() ? it.fileInfo().size() : 0;
     }
     EXPECT_TRUE(left.isEmpty()) << leftBytes << " bytes left: " << left.join(' ').toStdString();
+}
+
+// A run that is killed cannot remove its run folder, a full copy of the resources: the next
+// player to start removes it, while the folder of a run that still lives stays.
+TEST(PlayerStart, TheNextStartRemovesAKilledRunsFolder)
+{
+    QTemporaryDir dir;
+    const QString temp = dir.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temp);
+    QDir().mkpath(dir.filePath(QStringLiteral("item/图片")));
+    writeFile(dir.filePath(QStringLiteral("item/图片/系统背景1.jpg")), carriedBackground(1));
+    const QString archive = dir.filePath(QStringLiteral("item.dat"));
+    ASSERT_TRUE(writeResourceArchive(dir.filePath(QStringLiteral("item")), archive));
+    // The offscreen screen's size (800 × 800), so no resolution question holds the player up.
+    Configuration configuration = tinyConfiguration("3");
+    configuration.resolution = QStringLiteral("800*800");
+    const QString program = dir.filePath(QStringLiteral("课件"));
+    ASSERT_TRUE(writeProgram(
+        program, coursewareBytes(carriedPlayerProgram(), configuration, readFile(archive))));
+    const QString privateTemp = QDir(temp).filePath(QStringLiteral("velunar-%1").arg(getuid()));
+
+    // Starts the courseware as a reader would and waits until its run folder holds the project.
+    const auto startShowing = [&](QProcess &process, const QStringList &before) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), temp);
+        process.setProcessEnvironment(env);
+        process.start(program, {});
+        if (!process.waitForStarted())
+            return QString();
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            for (const QString &name : entriesOf(privateTemp)) {
+                if (!before.contains(name) &&
+                    QFile::exists(privateTemp + u'/' + name + QStringLiteral("/item/a7211_.epm")))
+                    return name;
+            }
+            if (process.state() != QProcess::Running || process.waitForFinished(10) ||
+                waited.hasExpired(30000))
+                return QString();
+        }
+    };
+    QProcess killed;
+    const QString killedFolder = startShowing(killed, {});
+    ASSERT_FALSE(killedFolder.isEmpty()) << killed.readAllStandardError().toStdString();
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    ASSERT_TRUE(QFile::exists(privateTemp + u'/' + killedFolder));
+
+    QProcess living;
+    const QString livingFolder = startShowing(living, {killedFolder});
+    ASSERT_FALSE(livingFolder.isEmpty());
+
+    const PlayerRun run = runPlayer(program, temp);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(entriesOf(privateTemp), QStringList({livingFolder}));
+
+    ::kill(pid_t(living.processId()), SIGTERM);
+    ASSERT_TRUE(living.waitForFinished(30000));
+    EXPECT_TRUE(entriesOf(privateTemp).isEmpty()) << entriesOf(privateTemp).join(' ').toStdString();
 }

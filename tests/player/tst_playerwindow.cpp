@@ -4,6 +4,8 @@
 
 #include "player_helper.h"
 
+#include "media/windowhandles.h"
+
 #include "../platform/fifofeeder_helper.h"
 
 #include "media/mediaplayer.h"
@@ -18,8 +20,8 @@
 #include "widgets/componentkind.h"
 #include "widgets/flashframe.h"
 #include "widgets/pageboard.h"
-#include "widgets/picturebox.h"
 #include "widgets/pagerenderer.h"
+#include "widgets/picturebox.h"
 #include "widgets/picturebutton.h"
 #include "widgets/transparentlabel.h"
 #include "widgets/videoboard.h"
@@ -282,12 +284,65 @@ private slots:
         QCOMPARE(videos.size(), 2);
         QVERIFY(videos[0]->placeholderShown());
         QVERIFY(!videos[1]->placeholderShown());
-        QCOMPARE(m_mci.openDevices(), 0); // a video is never opened
+        QCOMPARE(m_mci.openDevices(), 0); // a box without "自动播放" waits for a click
         const auto &frames = window->components().animationFrames;
         QCOMPARE(frames.size(), 2);
         QVERIFY(frames[0]->movie());
         QVERIFY(frames[0]->isPlaying());
         QVERIFY(!frames[1]->isPlaying()); // missing file: an empty box, no message
+        QVERIFY(m_prompter.messageTexts().isEmpty());
+    }
+
+    // Video boxes play in their own board: an automatic one when the page shows, a click-to-play
+    // one on a click (a click while it plays stops it). Each plays its count of times as a music
+    // box does, fitted into its board with its proportions kept, and a page turn stops it.
+    void videoBoxesPlayInTheirBoards()
+    {
+        ProjectBuilder project(2);
+        const auto video = [](const QString &mode, const QString &repeat) {
+            return QMap<QString, QString>{{QStringLiteral("宽度"), QStringLiteral("400")},
+                                          {QStringLiteral("高度"), QStringLiteral("150")},
+                                          {QStringLiteral("边框"), QStringLiteral("0")},
+                                          {QStringLiteral("背景颜色"), QStringLiteral("0")},
+                                          {QStringLiteral("播放方式"), mode},
+                                          {QStringLiteral("播放次数"), repeat}};
+        };
+        project.addComponent(1, QStringLiteral("视频框1"), soundFile(QStringLiteral("a.avi")),
+                             video(automatic, QStringLiteral("2")));
+        project.addComponent(1, QStringLiteral("视频框2"), soundFile(QStringLiteral("b.avi")),
+                             video(onClick, QStringLiteral("1")));
+        m_mci.naturalSize = QStringLiteral("0 0 320 240");
+        auto window = open(project);
+        const auto &boards = window->components().videoBoards;
+        QCOMPARE(boards.size(), 2);
+        QCOMPARE(m_mci.modes(QStringLiteral("a.avi")), QStringList{QStringLiteral("playing")});
+        QVERIFY(m_mci.modes(QStringLiteral("b.avi")).isEmpty());
+        // 320 × 240 in a 400 × 150 box: 200 × 150, centred, in the box's own board.
+        QCOMPARE(m_mci.placements, QStringList{QStringLiteral("100 0 200 150")});
+        QCOMPARE(m_mci.parents.last(), QString::number(media::WindowHandles::handleOf(boards[0])));
+        QCOMPARE(window->musicTimerInterval(), 1000);
+
+        // Played twice, then the device goes.
+        for (int tick = 0; tick < 4; ++tick) {
+            m_mci.finish(QStringLiteral("a.avi"));
+            window->musicTick();
+        }
+        QCOMPARE(m_mci.plays(QStringLiteral("a.avi")), 2);
+        QVERIFY(m_mci.modes(QStringLiteral("a.avi")).isEmpty());
+
+        QTest::mouseClick(boards[1], Qt::LeftButton);
+        QCOMPARE(m_mci.modes(QStringLiteral("b.avi")), QStringList{QStringLiteral("playing")});
+        QTest::mouseClick(boards[1], Qt::LeftButton);
+        QVERIFY(m_mci.modes(QStringLiteral("b.avi")).isEmpty());
+        QCOMPARE(m_mci.plays(QStringLiteral("b.avi")), 1);
+
+        // A page turn stops what plays.
+        QTest::mouseClick(boards[1], Qt::LeftButton);
+        QCOMPARE(m_mci.openDevices(), 1);
+        m_clock.advance(1000);
+        window->nextPage();
+        QCOMPARE(window->currentPage(), 2);
+        QCOMPARE(m_mci.openDevices(), 0);
         QVERIFY(m_prompter.messageTexts().isEmpty());
     }
 
