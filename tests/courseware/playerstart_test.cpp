@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -81,14 +82,23 @@ TEST(CarriedFiles, PlayerProgramEndsWithItsTrailer)
                                    "ELF"));
     EXPECT_EQ(program.lastIndexOf(marker), program.size() - marker.size());
     EXPECT_EQ(program.at(program.size() - marker.size() - 1), '\0'); // the padding byte
-    // The player holds the marker itself, further up...
-    EXPECT_LT(program.indexOf(marker), program.size() - marker.size());
+    // The bare player holds the marker itself, further up (a carried runtime holds it packed)...
+    const QString launcher = QStringLiteral(VELUNAR_BIN_DIR "/../runtime/launcher");
+    const bool carriesRuntime = QFileInfo::exists(launcher);
+    if (!carriesRuntime) {
+        EXPECT_LT(program.indexOf(marker), program.size() - marker.size());
+    }
     // ...but never the packed separator, which it makes at run time.
     EXPECT_EQ(program.indexOf(separatorBlock()), -1);
-    // The image is the built player, stripped: same program headers and entry point.
-    const QByteArray built = readFile(QStringLiteral(VELUNAR_BIN_DIR "/lessonview"));
+    // The image starts as the stripped launcher when the player carries its runtime, else as
+    // the built player itself: same program headers and entry point.
+    const QByteArray built =
+        readFile(carriesRuntime ? launcher : QStringLiteral(VELUNAR_BIN_DIR "/lessonview"));
     ASSERT_FALSE(built.isEmpty());
     EXPECT_EQ(program.left(32), built.left(32));
+    if (carriesRuntime) {
+        EXPECT_TRUE(program.startsWith(built)) << "the launcher is not at the front";
+    }
     EXPECT_EQ(built.indexOf(separatorBlock()), -1);
 
     EXPECT_TRUE(velunar::editor::carriedUpdater().startsWith("\x7f"
