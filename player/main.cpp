@@ -74,6 +74,10 @@ int main(int argc, char *argv[])
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
                       QStringLiteral("AR PL UMing CN"), font.family()});
     QApplication::setFont(font);
+    // The carried CJK face is added directly: an older system's font configuration cannot
+    // read the folder the runtime's configuration file names relative to itself.
+    if (const QString runtime = platform::CarriedRuntime::folder(); !runtime.isEmpty())
+        platform::addFontsOfFolder(runtime + QStringLiteral("/fonts"));
     platform::installFontSubstitutions();
 
     const bool selfTest = qEnvironmentVariable("VELUNAR_PLAYER_SELFTEST") == QLatin1String("1");

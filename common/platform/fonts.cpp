@@ -1,5 +1,6 @@
 #include "fonts.h"
 
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -56,6 +57,23 @@ QStringList fontSubstitutesFor(const QString &windowsFace)
             return group.freeFaces;
     }
     return {};
+}
+
+QStringList addFontsOfFolder(const QString &folder)
+{
+    QStringList families;
+    if (folder.isEmpty())
+        return families;
+    const QDir dir(folder);
+    const QStringList files =
+        dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.ttc"), QStringLiteral("*.otf")},
+                      QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+        if (id >= 0)
+            families += QFontDatabase::applicationFontFamilies(id);
+    }
+    return families;
 }
 
 void installFontSubstitutions()
