@@ -276,18 +276,20 @@ qreal PlayerWindow::pageScale() const
 }
 
 // The bottom controls stand 40 pixels above the board's bottom edge, at their lefts from its
-// left edge. A page already shown follows a new scale (the display mode changed late, or the
-// window got the screen's size only when shown).
+// left edge. A page already shown follows a new board size and scale (the display mode changed
+// late, or the window got the screen's size only when shown): its background is stretched over
+// the whole board again.
 void PlayerWindow::placeControls()
 {
     const QRect board = boardRect();
+    const bool resized = board.size() != m_board->size();
     m_board->setGeometry(board);
     for (const auto &[control, left] : std::as_const(m_bottom)) {
         control->move(board.x() + left, board.y() + board.height() - bottomOffset);
         control->raise();
     }
     const qreal scale = pageScale();
-    if (scale != m_renderer->scale()) {
+    if (scale != m_renderer->scale() || resized) {
         m_renderer->setScale(scale);
         if (m_pageShown) {
             m_renderer->rescale(m_document, m_page, m_components);

@@ -336,6 +336,18 @@ private slots:
         QVERIFY(m_prompter.messageTexts().isEmpty());
     }
 
+    // A preview fills its window whatever its size: the window getting the screen's size only
+    // when shown stretches the background over the whole board again.
+    void previewBackgroundFollowsTheWindow()
+    {
+        const QColor paper(250, 220, 120);
+        ProjectBuilder project(1, pictureFile(QStringLiteral("纸.png"), QSize(64, 48), paper));
+        auto window = open(project);
+        window->resize(1280, 1024);
+        QCOMPARE(window->board()->geometry(), QRect(0, 0, 1280, 1024));
+        QVERIFY(closeTo(window->grab().toImage().pixelColor(1270, 900), paper));
+    }
+
     void pageTurnsAreGuardedFor800Ms()
     {
         ProjectBuilder project(6);
