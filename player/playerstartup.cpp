@@ -111,6 +111,9 @@ std::optional<PlayerSetup> PlayerStartup::preparePackaged(const QString &executa
     PlayerSetup setup;
     setup.projectPath = m_run->projectPath();
     setup.resourceFolder = m_run->resourceFolder();
+    // The page is fitted to a screen of another size: the reader said No, or the display
+    // offers no such mode.
+    setup.designSize = courseware::parseResolution(m_resolution).value_or(QSize());
     return setup;
 }
 

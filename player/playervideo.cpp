@@ -93,6 +93,14 @@ void PlayerVideo::tick()
     }
 }
 
+void PlayerVideo::refit()
+{
+    for (auto &[k, r] : m_boxes) {
+        if (r.board && r.player && !r.player->GetStatus().isEmpty())
+            r.player->FitWindow(r.board->width(), r.board->height());
+    }
+}
+
 void PlayerVideo::stopAll()
 {
     for (auto &[k, r] : m_boxes) {

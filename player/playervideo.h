@@ -45,6 +45,9 @@ public:
     void clicked(int k);
     // The media timer's tick: a finished video plays again until its count is done.
     void tick();
+    // The boards changed size (the page is shown at another scale): what plays is fitted
+    // into its board again.
+    void refit();
     // Before the page goes: every video stops and its device closes.
     void stopAll();
     bool hasBoxes() const { return !m_boxes.empty(); }

@@ -37,6 +37,8 @@ constexpr int musicTimerMs = 1000;
 constexpr int bottomOffset = 40;
 constexpr int buttonWidth = 85;
 constexpr int buttonHeight = 25;
+constexpr int pageLabelLeft = 320;
+constexpr int pageLabelWidth = 112;
 constexpr int directoryRoutingLimit = 100;
 constexpr int directoryTitleLength = 8;
 
@@ -184,7 +186,7 @@ void PlayerWindow::buildControls()
         button->setObjectName(name);
         button->setFocusPolicy(Qt::NoFocus);
         button->setGeometry(left, 0, buttonWidth, buttonHeight);
-        m_bottom.append(button);
+        m_bottom.append({button, left});
         return button;
     };
     QAbstractButton *exit = addButton(QStringLiteral("退出按钮"), QStringLiteral("退  出"), 19);
@@ -196,9 +198,9 @@ void PlayerWindow::buildControls()
     m_nextButton->setToolTip(QStringLiteral("下一页"));
     m_pageLabel = new widgets::TransparentLabel(QStringLiteral("第 1 页共 1 页"), this);
     m_pageLabel->setObjectName(QStringLiteral("页码标签"));
-    m_pageLabel->setGeometry(320, 0, 112, buttonHeight);
+    m_pageLabel->setGeometry(pageLabelLeft, 0, pageLabelWidth, buttonHeight);
     m_pageLabel->setAlignment(Qt::AlignCenter);
-    m_bottom.append(m_pageLabel);
+    m_bottom.append({m_pageLabel, pageLabelLeft});
     QAbstractButton *directory =
         addButton(QStringLiteral("目录按钮"), QStringLiteral("目  录"), 444);
     QAbstractButton *resources =
@@ -239,19 +241,60 @@ void PlayerWindow::layOut()
     placeControls();
 }
 
+// Black around a page made for another screen size (the board covers the rest). Painted here
+// rather than through the palette, which the window's controls would inherit.
+void PlayerWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+}
+
 void PlayerWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeControls();
 }
 
-// The board fills the window; the bottom controls stand 40 pixels above its bottom edge.
+// The board: the whole window, or for a page made for another screen size, the largest
+// rectangle of the page's proportions that fits, centred, the window's black around it.
+QRect PlayerWindow::boardRect() const
+{
+    const QSize page = m_setup.designSize;
+    if (page.isEmpty() || page == size())
+        return rect();
+    const QSize fitted = page.scaled(size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+}
+
+qreal PlayerWindow::pageScale() const
+{
+    const QSize page = m_setup.designSize;
+    if (page.isEmpty())
+        return 1;
+    // The smaller of the two factors: the side that meets the window's edges.
+    return qMin(qreal(m_board->width()) / page.width(), qreal(m_board->height()) / page.height());
+}
+
+// The bottom controls stand 40 pixels above the board's bottom edge, at their lefts from its
+// left edge. A page already shown follows a new board size and scale (the display mode changed
+// late, or the window got the screen's size only when shown): its background is stretched over
+// the whole board again.
 void PlayerWindow::placeControls()
 {
-    m_board->setGeometry(0, 0, width(), height());
-    for (QWidget *control : std::as_const(m_bottom)) {
-        control->move(control->x(), m_board->height() - bottomOffset);
+    const QRect board = boardRect();
+    const bool resized = board.size() != m_board->size();
+    m_board->setGeometry(board);
+    for (const auto &[control, left] : std::as_const(m_bottom)) {
+        control->move(board.x() + left, board.y() + board.height() - bottomOffset);
         control->raise();
+    }
+    const qreal scale = pageScale();
+    if (scale != m_renderer->scale() || resized) {
+        m_renderer->setScale(scale);
+        if (m_pageShown) {
+            m_renderer->rescale(m_document, m_page, m_components);
+            m_video.refit();
+        }
     }
     updatePageLabelContrast();
 }
@@ -364,6 +407,7 @@ void PlayerWindow::clearPage()
 void PlayerWindow::showPage(int n)
 {
     m_page = n;
+    m_pageShown = true;
     const widgets::PageRenderer::Outcome outcome = m_renderer->render(m_document, n, m_components);
     m_board->update();
     updatePageLabelContrast();
@@ -489,7 +533,8 @@ void PlayerWindow::showMusicIcon(int k, PlayerMusic::Icon icon)
 // the background beneath it.
 void PlayerWindow::updatePageLabelContrast()
 {
-    const std::optional<QColor> text = m_board->textColorOver(m_pageLabel->geometry());
+    const std::optional<QColor> text =
+        m_board->textColorOver(m_pageLabel->geometry().translated(-m_board->pos()));
     if (!text)
         return;
     QPalette palette = m_pageLabel->palette();

@@ -41,6 +41,10 @@ struct PlayerSetup {
     // Preview: the editor's run temp folder that holds temp01.jpg … temp12.jpg.
     QString builtinFolder;
     int startPage = 1;
+    // Packaged: the screen size the courseware was made on (its configuration's resolution).
+    // On a screen of another size the page is shown enlarged or reduced to fill it with its
+    // proportions kept, black around it. Empty (a preview): the page fills the window as it is.
+    QSize designSize;
 };
 
 // The seams of the player: prompts, modal windows, the clock of the page-turn guard, the screen,
@@ -99,16 +103,20 @@ public:
     PlayerVideo &video() { return m_video; }
     const widgets::PageComponents &components() const { return m_components; }
     widgets::PageBoard *board() const { return m_board; }
+    // The factor from the page's own pixels to the board's.
+    qreal pageScale() const;
     QMenu *pageDirectory() const { return m_directory; }
     static QPixmap musicIcon(PlayerMusic::Icon icon);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildControls();
     void layOut();
     void placeControls();
+    QRect boardRect() const;
     bool acceptPageTurn();
     void turnTo(int page, bool forward);
     void showPage(int n);
@@ -129,7 +137,8 @@ private:
     widgets::ComponentTemplates *m_templates = nullptr;
     std::unique_ptr<widgets::PageRenderer> m_renderer;
     widgets::PageComponents m_components;
-    QList<QWidget *> m_bottom;
+    // The bottom controls with their lefts from the board's left edge.
+    QList<std::pair<QWidget *, int>> m_bottom;
     QAbstractButton *m_previousButton = nullptr;
     QAbstractButton *m_nextButton = nullptr;
     widgets::TransparentLabel *m_pageLabel = nullptr;
@@ -143,6 +152,7 @@ private:
     qint64 m_lastTurnMs = 0;
     bool m_turnAccepted = false; // the first turn is always accepted
     bool m_routing = false;
+    bool m_pageShown = false;
 };
 
 // The text of page k's item in the page directory: "页面k: " and the first eight characters of

@@ -28,6 +28,12 @@ void VideoBoard::setPlaceholderShown(bool shown)
     update();
 }
 
+void VideoBoard::setPictureScale(qreal scale)
+{
+    m_pictureScale = scale > 0 ? scale : 1;
+    update();
+}
+
 void VideoBoard::copyLookFrom(const VideoBoard &other)
 {
     setFont(other.font());
@@ -36,6 +42,7 @@ void VideoBoard::copyLookFrom(const VideoBoard &other)
     m_borderStyle = other.m_borderStyle;
     m_background = other.m_background;
     m_placeholderShown = other.m_placeholderShown;
+    m_pictureScale = other.m_pictureScale;
     update();
 }
 
@@ -64,11 +71,13 @@ void VideoBoard::paintEvent(QPaintEvent *)
         static const QImage placeholder = videoPlaceholderPicture();
         const int border = borderWidth(m_borderStyle);
         const QRect inner = rect().adjusted(border, border, -border, -border);
-        QRect target(QPoint(0, 0), placeholder.size());
+        QRect target(QPoint(0, 0), (QSizeF(placeholder.size()) * m_pictureScale).toSize());
         target.moveCenter(inner.center());
         painter.save();
         painter.setClipRect(inner);
-        painter.drawImage(target.topLeft(), placeholder);
+        if (m_pictureScale != 1)
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, placeholder);
         painter.restore();
     }
     drawBorder(painter, rect(), m_borderStyle, palette());

@@ -20,6 +20,10 @@ public:
     QColor backgroundColor() const { return m_background; }
     void setPlaceholderShown(bool shown);
     bool placeholderShown() const { return m_placeholderShown; }
+    // The placeholder is drawn this many times its own size (the page shown enlarged or
+    // reduced). 1 by default.
+    void setPictureScale(qreal scale);
+    qreal pictureScale() const { return m_pictureScale; }
 
     void copyLookFrom(const VideoBoard &other);
 
@@ -35,6 +39,7 @@ private:
     int m_borderStyle = 0;
     QColor m_background = Qt::black;
     bool m_placeholderShown = false;
+    qreal m_pictureScale = 1;
     bool m_pressed = false;
 };
 
