@@ -90,7 +90,13 @@ int packageCommand(const QStringList &arguments)
         [&lines](qint64 value, qint64 maximum) { lines.progress(value, maximum); });
     QElapsedTimer timer;
     timer.start();
-    if (!packager.run(args.at(1), lesson, projectPath, [] { return true; }))
+    // Missing files are reported and left out, as a script cannot be asked.
+    const auto reportMissing = [](const QString &message) {
+        printError(message);
+        return true;
+    };
+    if (!packager.run(
+            args.at(1), lesson, projectPath, [] { return true; }, reportMissing))
         return failWith(packager.message().text);
     printError(packager.message().text);
     printLine(QStringLiteral("%1 (mode %2, %3 ms)")

@@ -4,9 +4,12 @@
 #include "playerwindow.h"
 
 #include "media/mciinterpreter.h"
+#include "media/mediaelements.h"
+#include "platform/carriedruntime.h"
 #include "platform/endcleanup.h"
 #include "platform/endsignals.h"
 #include "platform/fonts.h"
+#include "platform/paths.h"
 #include "ui/execmodalrunner.h"
 #include "ui/qtprompter.h"
 #include "ui/qtscreen.h"
@@ -16,6 +19,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,12 +67,18 @@ int main(int argc, char *argv[])
     // Before anything is unpacked: a session that ends the player during start-up must not
     // leave the run folder or the unpacked configuration behind.
     platform::EndCleanup::install();
+    // From a carried runtime: Qt's plugins come from the runtime only.
+    platform::CarriedRuntime::useRuntimePlugins();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lessonview"));
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
                       QStringLiteral("AR PL UMing CN"), font.family()});
     QApplication::setFont(font);
+    // The carried CJK face is added directly: an older system's font configuration cannot
+    // read the folder the runtime's configuration file names relative to itself.
+    if (const QString runtime = platform::CarriedRuntime::folder(); !runtime.isEmpty())
+        platform::addFontsOfFolder(runtime + QStringLiteral("/fonts"));
     platform::installFontSubstitutions();
     widgets::VideoSurface::install(media::MciInterpreter::instance());
 
@@ -84,10 +94,23 @@ int main(int argc, char *argv[])
     seams.clock = &clock;
     seams.screen = &screen;
     seams.animationSound = !selfTest;
+    // Media that cannot play at all is said once; the page is shown first (and a self-test,
+    // which ends without waiting, says it at once).
+    media::MciInterpreter::setUnavailableHandler(
+        [prompter = seams.prompter, selfTest](const QStringList &missing) {
+            const auto tell = [prompter, missing] {
+                prompter->inform(media::MediaElements::unavailableMessage(missing), QString(),
+                                 ui::Prompter::Icon::Information);
+            };
+            if (selfTest)
+                tell();
+            else
+                QTimer::singleShot(0, tell);
+        });
 
     player::PlayerStartup startup(seams);
     const std::optional<player::PlayerSetup> setup =
-        startup.prepare(app.arguments().mid(1), QCoreApplication::applicationFilePath());
+        startup.prepare(app.arguments().mid(1), platform::executablePath());
     if (!setup)
         return startup.cancelled() ? 0 : 1;
     runToClean = &startup;

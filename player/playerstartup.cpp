@@ -4,6 +4,8 @@
 #include "courseware/coursewarereader.h"
 #include "courseware/coursewarerun.h"
 #include "platform/paths.h"
+#include "platform/runowner.h"
+#include "platform/shortpath.h"
 #include "ui/prompter.h"
 #include "ui/screen.h"
 
@@ -32,6 +34,7 @@ PlayerStartup::~PlayerStartup() = default;
 void PlayerStartup::cleanUp()
 {
     m_run->cleanUp();
+    platform::removeShortPathLinks();
 }
 
 QString PlayerStartup::resolutionQuestion(int width, int height)
@@ -47,6 +50,9 @@ QString PlayerStartup::resolutionQuestion(int width, int height)
 std::optional<PlayerSetup> PlayerStartup::prepare(const QStringList &arguments,
                                                   const QString &executablePath)
 {
+    // What killed or crashed runs left in the private temporary folder: a full copy of a
+    // courseware's resources each.
+    platform::removeEndedRuns();
     if (arguments.size() == 3)
         return preparePreview(arguments);
     return preparePackaged(executablePath);
@@ -105,6 +111,9 @@ std::optional<PlayerSetup> PlayerStartup::preparePackaged(const QString &executa
     PlayerSetup setup;
     setup.projectPath = m_run->projectPath();
     setup.resourceFolder = m_run->resourceFolder();
+    // The page is fitted to a screen of another size: the reader said No, or the display
+    // offers no such mode.
+    setup.designSize = courseware::parseResolution(m_resolution).value_or(QSize());
     return setup;
 }
 

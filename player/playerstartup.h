@@ -36,7 +36,8 @@ public:
     // The reader chose Cancel at the resolution question: the player ends normally.
     bool cancelled() const { return m_cancelled; }
     // Removes the files of a packaged run ("a7211_.epm" in mode "1", the run folder with the
-    // temporary "item" in modes "2" and "3"); harmless when repeated.
+    // temporary "item" in modes "2" and "3") and this process's short-path links; harmless
+    // when repeated. prepare() first removes what ended runs left behind.
     void cleanUp();
 
     static QString resolutionQuestion(int width, int height);

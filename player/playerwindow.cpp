@@ -15,6 +15,7 @@
 #include "widgets/pageturnicon.h"
 #include "widgets/picturebutton.h"
 #include "widgets/transparentlabel.h"
+#include "widgets/videoboard.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -37,6 +38,8 @@ constexpr int musicTimerMs = 1000;
 constexpr int bottomOffset = 40;
 constexpr int buttonWidth = 85;
 constexpr int buttonHeight = 25;
+constexpr int pageLabelLeft = 320;
+constexpr int pageLabelWidth = 112;
 constexpr int directoryRoutingLimit = 100;
 constexpr int directoryTitleLength = 8;
 
@@ -111,12 +114,14 @@ QPixmap PlayerWindow::musicIcon(PlayerMusic::Icon icon)
 
 PlayerWindow::PlayerWindow(const PlayerSetup &setup, const PlayerSeams &seams, QWidget *parent)
     : QWidget(parent), m_setup(setup), m_seams(seams),
-      m_music(seams.mediaPlayers,
-              PlayerMusic::Hooks{[this](const QString &text) {
-                                     return resourcePath(QStringLiteral("音乐"), text);
-                                 },
-                                 [this]() -> QWidget * { return this; },
-                                 [this](int k, PlayerMusic::Icon icon) { showMusicIcon(k, icon); }})
+      m_music(
+          seams.mediaPlayers,
+          PlayerMusic::Hooks{
+              [this](const QString &text) { return resourcePath(QStringLiteral("音乐"), text); },
+              [this]() -> QWidget * { return this; },
+              [this](int k, PlayerMusic::Icon icon) { showMusicIcon(k, icon); }}),
+      m_video(seams.mediaPlayers,
+              [this](const QString &text) { return resourcePath(QStringLiteral("视频"), text); })
 {
     if (!m_seams.clock) {
         m_ownClock = std::make_unique<ui::SystemClock>();
@@ -140,6 +145,7 @@ PlayerWindow::~PlayerWindow()
     m_musicTimer.stop();
     // Every box still sounding ends with the window, global boxes of earlier pages included.
     m_music.stopAll();
+    m_video.stopAll();
     clearPage();
     m_lesson = document::Lesson();
 }
@@ -149,6 +155,15 @@ void PlayerWindow::buildControls()
     m_board = new widgets::PageBoard(this);
     m_board->setObjectName(QStringLiteral("背景画板"));
     m_templates = new widgets::ComponentTemplates(m_board);
+    m_templates->addBinding(
+        widgets::ComponentTemplates::Template::VideoBoard, [this](QWidget *clone) {
+            connect(static_cast<widgets::VideoBoard *>(clone), &widgets::VideoBoard::clicked, this,
+                    [this, clone] {
+                        m_video.clicked(widgets::tagOf(clone) - widgets::videoBoardTagOffset);
+                        if (m_video.hasBoxes() && !m_musicTimer.isActive())
+                            m_musicTimer.start(musicTimerMs);
+                    });
+        });
     m_templates->addBinding(
         widgets::ComponentTemplates::Template::MusicButton, [this](QWidget *clone) {
             connect(static_cast<QAbstractButton *>(clone), &QAbstractButton::clicked, this,
@@ -172,7 +187,7 @@ void PlayerWindow::buildControls()
         button->setObjectName(name);
         button->setFocusPolicy(Qt::NoFocus);
         button->setGeometry(left, 0, buttonWidth, buttonHeight);
-        m_bottom.append(button);
+        m_bottom.append({button, left});
         return button;
     };
     QAbstractButton *exit = addButton(QStringLiteral("退出按钮"), QStringLiteral("退  出"), 19);
@@ -184,9 +199,9 @@ void PlayerWindow::buildControls()
     m_nextButton->setToolTip(QStringLiteral("下一页"));
     m_pageLabel = new widgets::TransparentLabel(QStringLiteral("第 1 页共 1 页"), this);
     m_pageLabel->setObjectName(QStringLiteral("页码标签"));
-    m_pageLabel->setGeometry(320, 0, 112, buttonHeight);
+    m_pageLabel->setGeometry(pageLabelLeft, 0, pageLabelWidth, buttonHeight);
     m_pageLabel->setAlignment(Qt::AlignCenter);
-    m_bottom.append(m_pageLabel);
+    m_bottom.append({m_pageLabel, pageLabelLeft});
     QAbstractButton *directory =
         addButton(QStringLiteral("目录按钮"), QStringLiteral("目  录"), 444);
     QAbstractButton *resources =
@@ -227,19 +242,60 @@ void PlayerWindow::layOut()
     placeControls();
 }
 
+// Black around a page made for another screen size (the board covers the rest). Painted here
+// rather than through the palette, which the window's controls would inherit.
+void PlayerWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+}
+
 void PlayerWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeControls();
 }
 
-// The board fills the window; the bottom controls stand 40 pixels above its bottom edge.
+// The board: the whole window, or for a page made for another screen size, the largest
+// rectangle of the page's proportions that fits, centred, the window's black around it.
+QRect PlayerWindow::boardRect() const
+{
+    const QSize page = m_setup.designSize;
+    if (page.isEmpty() || page == size())
+        return rect();
+    const QSize fitted = page.scaled(size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+}
+
+qreal PlayerWindow::pageScale() const
+{
+    const QSize page = m_setup.designSize;
+    if (page.isEmpty())
+        return 1;
+    // The smaller of the two factors: the side that meets the window's edges.
+    return qMin(qreal(m_board->width()) / page.width(), qreal(m_board->height()) / page.height());
+}
+
+// The bottom controls stand 40 pixels above the board's bottom edge, at their lefts from its
+// left edge. A page already shown follows a new board size and scale (the display mode changed
+// late, or the window got the screen's size only when shown): its background is stretched over
+// the whole board again.
 void PlayerWindow::placeControls()
 {
-    m_board->setGeometry(0, 0, width(), height());
-    for (QWidget *control : std::as_const(m_bottom)) {
-        control->move(control->x(), m_board->height() - bottomOffset);
+    const QRect board = boardRect();
+    const bool resized = board.size() != m_board->size();
+    m_board->setGeometry(board);
+    for (const auto &[control, left] : std::as_const(m_bottom)) {
+        control->move(board.x() + left, board.y() + board.height() - bottomOffset);
         control->raise();
+    }
+    const qreal scale = pageScale();
+    if (scale != m_renderer->scale() || resized) {
+        m_renderer->setScale(scale);
+        if (m_pageShown) {
+            m_renderer->rescale(m_lesson, m_page, m_components);
+            m_video.refit();
+        }
     }
     updatePageLabelContrast();
 }
@@ -307,6 +363,7 @@ void PlayerWindow::jumpToPage(int page)
 void PlayerWindow::turnTo(int page, bool forward)
 {
     m_music.leavePage(m_page, forward);
+    m_video.stopAll();
     clearPage();
     showPage(page);
 }
@@ -353,6 +410,7 @@ void PlayerWindow::clearPage()
 void PlayerWindow::showPage(int n)
 {
     m_page = n;
+    m_pageShown = true;
     const widgets::PageRenderer::Outcome outcome = m_renderer->render(m_lesson, n, m_components);
     m_board->update();
     updatePageLabelContrast();
@@ -363,6 +421,7 @@ void PlayerWindow::showPage(int n)
         m_nextButton->setEnabled(n != m_pageCount);
     }
     startAnimations();
+    startVideoBoxes(n);
     if (!startMusicBoxes(n))
         return;
 
@@ -398,6 +457,29 @@ bool PlayerWindow::startMusicBoxes(int page)
         m_musicTimer.start(musicTimerMs);
     }
     return true;
+}
+
+// The video boxes of the page just built: each with a file is known to the video player, the
+// automatic ones start. The two attributes were not read by earlier players: a box without
+// them waits for a click and plays once.
+void PlayerWindow::startVideoBoxes(int page)
+{
+    for (widgets::VideoBoard *board : std::as_const(m_components.videoBoards)) {
+        const int k = widgets::tagOf(board) - widgets::videoBoardTagOffset;
+        const document::LessonPage *shown = m_lesson.page(page);
+        const document::LessonComponent *box =
+            shown ? shown->component(document::componentName(document::ComponentKind::VideoBox, k))
+                  : nullptr;
+        if (!box)
+            continue;
+        const QString file = box->text();
+        if (file == noFile || file.isEmpty())
+            continue;
+        const auto mode = box->value(document::ComponentProperty::PlayMode);
+        const auto repeat = box->value(document::ComponentProperty::PlayCount);
+        m_video.boxShown({k, file, mode.value_or(QString()), repeat.value_or(QString())}, board);
+        m_musicTimer.start(musicTimerMs);
+    }
 }
 
 void PlayerWindow::startAnimations()
@@ -447,6 +529,7 @@ const document::LessonComponent *PlayerWindow::musicBox(int page, int k) const
 void PlayerWindow::musicTick()
 {
     m_music.tick(m_page);
+    m_video.tick();
 }
 
 void PlayerWindow::showMusicIcon(int k, PlayerMusic::Icon icon)
@@ -466,7 +549,8 @@ void PlayerWindow::showMusicIcon(int k, PlayerMusic::Icon icon)
 // the background beneath it.
 void PlayerWindow::updatePageLabelContrast()
 {
-    const std::optional<QColor> text = m_board->textColorOver(m_pageLabel->geometry());
+    const std::optional<QColor> text =
+        m_board->textColorOver(m_pageLabel->geometry().translated(-m_board->pos()));
     if (!text)
         return;
     QPalette palette = m_pageLabel->palette();

@@ -2,6 +2,7 @@
 
 #include "document/lesson.h"
 #include "playermusic.h"
+#include "playervideo.h"
 #include "widgets/pagecomponents.h"
 
 #include <QPixmap>
@@ -40,6 +41,10 @@ struct PlayerSetup {
     // Preview: the editor's run temp folder that holds temp01.jpg … temp12.jpg.
     QString builtinFolder;
     int startPage = 1;
+    // Packaged: the screen size the courseware was made on (its configuration's resolution).
+    // On a screen of another size the page is shown enlarged or reduced to fill it with its
+    // proportions kept, black around it. Empty (a preview): the page fills the window as it is.
+    QSize designSize;
 };
 
 // The seams of the player: prompts, modal windows, the clock of the page-turn guard, the screen,
@@ -75,7 +80,8 @@ public:
     void showPageDirectory();
     void fillPageDirectory();
 
-    // The music timer `时钟1` (tests call the tick instead of waiting for the timer).
+    // The media timer `时钟1`: music boxes and video boxes (tests call the tick instead of
+    // waiting for the timer).
     void musicTick();
     int musicTimerInterval() const { return m_musicTimer.isActive() ? m_musicTimer.interval() : 0; }
 
@@ -95,18 +101,23 @@ public:
     const document::Lesson &lesson() const { return m_lesson; }
     document::Lesson &lesson() { return m_lesson; }
     PlayerMusic &music() { return m_music; }
+    PlayerVideo &video() { return m_video; }
     const widgets::PageComponents &components() const { return m_components; }
     widgets::PageBoard *board() const { return m_board; }
+    // The factor from the page's own pixels to the board's.
+    qreal pageScale() const;
     QMenu *pageDirectory() const { return m_directory; }
     static QPixmap musicIcon(PlayerMusic::Icon icon);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildControls();
     void layOut();
     void placeControls();
+    QRect boardRect() const;
     bool acceptPageTurn();
     void turnTo(int page, bool forward);
     void showPage(int n);
@@ -114,6 +125,7 @@ private:
     bool startMusicBoxes(int page);
     // Music box k of a page; nullptr when the page has none of that name.
     const document::LessonComponent *musicBox(int page, int k) const;
+    void startVideoBoxes(int page);
     void startAnimations();
     void musicClicked(QWidget *button);
     void showMusicIcon(int k, PlayerMusic::Icon icon);
@@ -128,19 +140,22 @@ private:
     widgets::ComponentTemplates *m_templates = nullptr;
     std::unique_ptr<widgets::PageRenderer> m_renderer;
     widgets::PageComponents m_components;
-    QList<QWidget *> m_bottom;
+    // The bottom controls with their lefts from the board's left edge.
+    QList<std::pair<QWidget *, int>> m_bottom;
     QAbstractButton *m_previousButton = nullptr;
     QAbstractButton *m_nextButton = nullptr;
     widgets::TransparentLabel *m_pageLabel = nullptr;
     QMenu *m_directory = nullptr;
     QTimer m_musicTimer;
     PlayerMusic m_music;
+    PlayerVideo m_video;
     std::function<void(PlayerWindow &)> m_openResources;
     int m_page = 1;
     int m_pageCount = 0;
     qint64 m_lastTurnMs = 0;
     bool m_turnAccepted = false; // the first turn is always accepted
     bool m_routing = false;
+    bool m_pageShown = false;
 };
 
 // The text of page k's item in the page directory: "页面k: " and the first eight characters of

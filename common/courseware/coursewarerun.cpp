@@ -4,6 +4,7 @@
 #include "coursewarereader.h"
 #include "platform/fileops.h"
 #include "platform/paths.h"
+#include "platform/runowner.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +63,8 @@ bool CoursewareRun::makeRunFolder(QString *error)
     runFolder.setAutoRemove(false);
     m_runFolder = runFolder.path();
     m_runFolderOnEnd.reset(m_runFolder);
+    // Names this process, so the folder goes at the next start should this run be killed.
+    platform::markRunFolder(m_runFolder);
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -77,16 +78,35 @@ CopyResult copyResource(const QString &from, const QString &to, QByteArray &buff
     return CopyResult::Copied;
 }
 
-// Copies a list entry into its category folder under its file name. A missing file counts as
-// done: it is skipped and the packaged project still names it. Anything else that cannot be
-// copied whole (a device, a FIFO, a folder, a full disk) stops packaging, so no courseware is
-// made with a resource cut short or silently left out.
-CopyResult copyEntry(const QString &entry, const QString &folder, QByteArray &buffer)
+// Whether a source is to be copied at all. A missing file is skipped (the author was told and
+// chose to go on) and the packaged project still names it; so is a name that is no file name.
+bool isCopied(const QString &entry)
 {
     const QString name = text::fileNameOfPath(entry);
-    if (name == QLatin1String(".") || name == QLatin1String("..") || !QFileInfo::exists(entry))
-        return CopyResult::Copied;
-    return copyResource(entry, folder + name, buffer);
+    return name != QLatin1String(".") && name != QLatin1String("..") && QFileInfo::exists(entry);
+}
+
+// Whether the file at `path` holds exactly `bytes`, or the same bytes as the file at `other`.
+bool fileHolds(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() == bytes.size() && file.readAll() == bytes;
+}
+
+bool sameFileBytes(const QString &path, const QString &other)
+{
+    QFile a(path);
+    QFile b;
+    if (!a.open(QIODevice::ReadOnly) || !platform::openRegularFile(b, other) ||
+        a.size() != b.size())
+        return false;
+    constexpr qint64 chunk = 1 << 16;
+    while (!a.atEnd()) {
+        const QByteArray left = a.read(chunk);
+        if (left.isEmpty() || b.read(chunk) != left)
+            return false;
+    }
+    return true;
 }
 
 // "项目打包失败!" with the resource that could not be copied and why.
@@ -268,7 +288,8 @@ bool Packager::createOutputFolder(const QString &outputText)
     if (!m_output.endsWith(QLatin1Char('/')))
         m_output += QLatin1Char('/');
     // mkdir makes one level and fails on anything that exists: the output folder must be new.
-    if (!QDir().mkdir(m_output))
+    m_outputMade = QDir().mkdir(m_output);
+    if (!m_outputMade)
         return fail(QStringLiteral("创建项目打包所需的子文件夹失败!"), Icon::Information);
     return true;
 }
@@ -278,17 +299,20 @@ bool Packager::collect(const document::Lesson &lesson, const QString &projectPat
     status(QStringLiteral("正在收集项目信息..."));
     for (QStringList &list : m_lists)
         list.clear();
+    m_references.clear();
+    m_names = {};
     m_projectFileName = text::fileNameOfPath(projectPath);
-    if (const QString problem = executableNameProblem(); !problem.isEmpty()) {
-        // Refused before anything is made: the output folder is still empty and new.
-        QDir().rmdir(m_output);
-        return fail(problem, Icon::Error);
-    }
-    if (lesson.isEmpty())
-        return fail(readFailure, Icon::None);
+    const auto refuse = [this](const QString &text, Icon icon) {
+        discardOutput();
+        return fail(text, icon);
+    };
+    if (const QString problem = executableNameProblem(); !problem.isEmpty())
+        return refuse(problem, Icon::Error);
+    if (lesson.isEmpty() || lesson.childCount() == 0)
+        return refuse(readFailure, Icon::None);
     m_workingCopy = lesson;
 
-    const QList<document::LessonPage *> pages = m_workingCopy.pages();
+    const QList<const document::LessonPage *> pages = std::as_const(m_workingCopy).pages();
     progress(0, pages.size());
     for (qsizetype i = 0; i < pages.size(); ++i) {
         collectPage(*pages.at(i));
@@ -297,13 +321,45 @@ bool Packager::collect(const document::Lesson &lesson, const QString &projectPat
     return true;
 }
 
-void Packager::collectPage(document::LessonPage &page)
+QStringList Packager::missingFiles() const
 {
+    QStringList missing;
+    for (int c = 0; c < CategoryCount; ++c) {
+        for (const QString &entry : m_lists[c]) {
+            if (c == Pictures && entry.startsWith(builtinPrefix))
+                continue;
+            if (!QFileInfo::exists(entry) && !missing.contains(entry))
+                missing.append(entry);
+        }
+    }
+    return missing;
+}
+
+QString Packager::missingFilesMessage(const QStringList &missing)
+{
+    QStringList lines = missing.mid(0, limits::maxListedMissingFiles);
+    if (missing.size() > limits::maxListedMissingFiles)
+        lines.append(
+            QStringLiteral("……另有 %1 个文件").arg(missing.size() - limits::maxListedMissingFiles));
+    return QStringLiteral("以下文件不存在：\n") + lines.join(QLatin1Char('\n'));
+}
+
+QString Packager::missingFilesQuestion()
+{
+    return QStringLiteral("打包后的课件中将缺少这些文件。仍要继续打包吗?");
+}
+
+void Packager::collectPage(const document::LessonPage &page)
+{
+    using Place = Reference::Place;
+    const int number = page.number();
     const QString background = page.background();
     add(Pictures, background);
-    page.setBackground(background.startsWith(builtinPrefix) ? builtinFileName(background)
-                                                            : text::fileNameOfPath(background));
+    refer({number, Place::Background, QString(), Pictures, {background}});
 
+    // A second element of a name is not looked up by the player: only the first of each name
+    // is referred to (and rewritten).
+    QSet<QString> referred;
     for (const document::LessonComponent *component : page.components()) {
         std::optional<Category> category;
         switch (component->kind()) {
@@ -326,10 +382,13 @@ void Packager::collectPage(document::LessonPage &page)
             continue;
         const QString file = component->text();
         add(*category, file);
-        page.component(component->name())->setText(text::fileNameOfPath(file));
+        if (!referred.contains(component->name())) {
+            referred.insert(component->name());
+            refer({number, Place::Component, component->name(), *category, {file}});
+        }
     }
 
-    document::AttachedResources *resources = page.resources();
+    const document::AttachedResources *resources = page.resources();
     if (!resources)
         return;
     static const std::pair<const char16_t *, Category> categories[] = {{u"图片", Pictures},
@@ -337,21 +396,25 @@ void Packager::collectPage(document::LessonPage &page)
                                                                        {u"音乐", Music},
                                                                        {u"动画", Animations},
                                                                        {u"文档", Documents}};
-    // Every list is rewritten to bare names; the five known ones are collected.
+    referred.clear();
     for (const QString &list : resources->listNames()) {
-        const auto known =
-            std::find_if(std::begin(categories), std::end(categories),
-                         [&](const auto &c) { return list == QStringView(c.first); });
+        if (referred.contains(list))
+            continue;
+        referred.insert(list);
         const std::optional<QString> entries = resources->listText(list);
         if (!entries)
             continue;
-        QStringList names;
-        for (const QString &entry : entries->split(QLatin1Char(';'))) {
-            if (known != std::end(categories))
+        const auto known =
+            std::find_if(std::begin(categories), std::end(categories),
+                         [&](const auto &c) { return list == QStringView(c.first); });
+        const QStringList pieces = entries->split(QLatin1Char(';'));
+        if (known != std::end(categories)) {
+            for (const QString &entry : pieces)
                 add(known->second, entry);
-            names.append(text::fileNameOfPath(entry));
         }
-        resources->setListText(list, names.join(QLatin1Char(';')));
+        // A list of another name is no category: its pieces become bare names all the same.
+        refer({number, Place::ResourceList, list,
+               known != std::end(categories) ? known->second : CategoryCount, pieces});
     }
 }
 
@@ -362,9 +425,64 @@ void Packager::add(Category category, const QString &entry)
         m_lists[category].append(entry);
 }
 
+// Records a reference and gives it its packaged text in the working copy: the bare names, or
+// the stored names once the files are copied.
+void Packager::refer(Reference reference)
+{
+    writeReference(reference);
+    m_references.append(std::move(reference));
+}
+
+void Packager::writeReference(const Reference &reference)
+{
+    QStringList names;
+    for (const QString &entry : reference.entries)
+        names.append(packagedName(reference.category, entry));
+    const QString text = names.join(QLatin1Char(';'));
+    document::LessonPage *page = m_workingCopy.page(reference.page);
+    if (!page)
+        return;
+    switch (reference.place) {
+    case Reference::Place::Background:
+        page->setBackground(text);
+        break;
+    case Reference::Place::Component:
+        if (document::LessonComponent *component = page->component(reference.name))
+            component->setText(text);
+        break;
+    case Reference::Place::ResourceList:
+        if (document::AttachedResources *resources = page->resources())
+            resources->setListText(reference.name, text);
+        break;
+    }
+}
+
+// The name a reference to `entry` has in the packaged project: the name its file is stored
+// under; before copying, or for a file that was not copied, its file name ("系统背景n.jpg" for
+// a built-in background).
+QString Packager::packagedName(Category category, const QString &entry) const
+{
+    if (category != CategoryCount) {
+        if (const QString stored = m_names[category].nameOf(entry); !stored.isEmpty())
+            return stored;
+    }
+    if (category == Pictures && entry.startsWith(builtinPrefix))
+        return builtinFileName(entry);
+    return text::fileNameOfPath(entry);
+}
+
 void Packager::cancel()
 {
+    discardOutput();
     status(QStringLiteral("项目打包被取消..."));
+}
+
+void Packager::discardOutput()
+{
+    // Only a folder this run made, which was new: nothing of the author's is in it.
+    if (m_outputMade && !m_output.isEmpty())
+        platform::removeFolderTree(m_output);
+    m_outputMade = false;
 }
 
 bool Packager::makeResourceFolders()
@@ -393,17 +511,30 @@ bool Packager::copyResources()
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (int c = 0; c < CategoryCount; ++c) {
         const QString folder = item + categoryFolder(Category(c)) + QLatin1Char('/');
+        ResourceNames &names = m_names[c];
         for (const QString &entry : std::as_const(m_lists[c])) {
             if (c == Pictures && entry.startsWith(builtinPrefix)) {
                 const std::optional<int> n = text::builtinBackgroundNumber(entry);
                 const QByteArray picture =
                     n && m_carried.background ? m_carried.background(*n) : QByteArray();
-                const QString target = folder + builtinFileName(entry);
-                if (!picture.isEmpty() && !writeWholeFile(target, picture))
-                    return fail(copyFailure(entry, CopyResult::Unwritable), Icon::Error);
-            } else if (const CopyResult copied = copyEntry(entry, folder, buffer);
-                       copied != CopyResult::Copied) {
-                return fail(copyFailure(entry, copied), Icon::Error);
+                if (!picture.isEmpty()) {
+                    const ResourceNames::Placement placed =
+                        names.place(entry, builtinFileName(entry), [&](const QString &stored) {
+                            return fileHolds(folder + stored, picture);
+                        });
+                    if (placed.needsCopy && !writeWholeFile(folder + placed.name, picture))
+                        return fail(copyFailure(entry, CopyResult::Unwritable), Icon::Error);
+                }
+            } else if (isCopied(entry)) {
+                const ResourceNames::Placement placed =
+                    names.place(entry, text::fileNameOfPath(entry), [&](const QString &stored) {
+                        return sameFileBytes(folder + stored, entry);
+                    });
+                if (placed.needsCopy) {
+                    const CopyResult copied = copyResource(entry, folder + placed.name, buffer);
+                    if (copied != CopyResult::Copied)
+                        return fail(copyFailure(entry, copied), Icon::Error);
+                }
             }
             progress(++done, total);
         }
@@ -498,11 +629,21 @@ QString Packager::executableName() const
 
 bool Packager::build()
 {
+    if (buildPackage())
+        return true;
+    discardOutput();
+    return false;
+}
+
+bool Packager::buildPackage()
+{
     status(QStringLiteral("正在复制资源文件..."));
     if (!makeResourceFolders())
         return fail(QStringLiteral("创建输出目录失败!"), Icon::Error);
     if (!copyResources())
         return false;
+    for (const Reference &reference : std::as_const(m_references))
+        writeReference(reference);
 
     // The rewritten project goes into the configuration; its copy in the output folder lives
     // only until then.
@@ -527,10 +668,18 @@ bool Packager::build()
 }
 
 bool Packager::run(const QString &outputText, const document::Lesson &lesson,
-                   const QString &projectPath, const std::function<bool()> &confirm)
+                   const QString &projectPath, const std::function<bool()> &confirm,
+                   const std::function<bool(const QString &)> &goOnWithoutMissing)
 {
     if (!createOutputFolder(outputText) || !collect(lesson, projectPath))
         return false;
+    const QStringList missing = missingFiles();
+    if (!missing.isEmpty() && goOnWithoutMissing &&
+        !goOnWithoutMissing(missingFilesMessage(missing))) {
+        cancel();
+        m_message = {};
+        return false;
+    }
     if (confirm && !confirm()) {
         cancel();
         m_message = {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/lesson.h"
+#include "resourcenames.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -12,6 +13,12 @@
 #include <functional>
 
 namespace velunar::courseware {
+
+namespace limits {
+// The missing-files message names at most this many files and counts the rest, so a project
+// whose files were all moved still gives a message that fits on the screen.
+inline constexpr qsizetype maxListedMissingFiles = 20;
+} // namespace limits
 
 // The two build options and the auto-open option of the settings file, as packaging reads
 // them, and what follows from them.
@@ -78,21 +85,37 @@ public:
     // the folder, which must be new. False with message() set when the text is empty or the
     // folder cannot be made (it exists already, its parent is missing, ...).
     bool createOutputFolder(const QString &outputText);
-    // Collects the file lists from the lesson and rewrites a working copy to bare file names.
-    // projectPath gives the project file's name. False with message() set when no lesson is
-    // loaded, or when the project's name cannot name the executable (then the new output
-    // folder, still empty, is removed again).
+    // Collects the file lists from the lesson and rewrites a working copy. projectPath gives
+    // the project file's name. False with message() set when no lesson is loaded or it has no
+    // pages, or when the project's name cannot name the executable.
     bool collect(const document::Lesson &lesson, const QString &projectPath);
-    // The author answered No to the confirmation question.
+    // The collected files that do not exist, each once, in the order found (built-in
+    // backgrounds are never missing).
+    QStringList missingFiles() const;
+    // "以下文件不存在：" with those files, one a line; and the question whether to go on
+    // without them, which the packaging window asks after it.
+    static QString missingFilesMessage(const QStringList &missing);
+    static QString missingFilesQuestion();
+    // The author answered No to a question: nothing is packaged.
     void cancel();
     // Copies, writes the configuration, the archive (modes "2" and "3") and the courseware
     // executable, and removes what the mode does not keep. message() holds the success text or
     // the failure message afterwards.
+    //
+    // Every file is stored once under one name in its category folder: two different files of
+    // one name get distinct names ("pic.jpg", "pic(2).jpg"), files with the same name and the
+    // same bytes share one, and the packaged project names each reference's stored file.
+    //
+    // A run that fails or is cancelled after the output folder was made removes that folder
+    // with everything in it, so it leaves nothing behind and the same folder can be used again.
     bool build();
 
-    // Everything in one go with the confirmation answered by `confirm` (the command-line tool).
+    // Everything in one go (the command-line tool): `goOnWithoutMissing` is asked with the
+    // missing-files message when files are missing (none: go on), `confirm` answers the
+    // confirmation question.
     bool run(const QString &outputText, const document::Lesson &lesson, const QString &projectPath,
-             const std::function<bool()> &confirm);
+             const std::function<bool()> &confirm,
+             const std::function<bool(const QString &message)> &goOnWithoutMissing = {});
 
     // Opens the output folder with the desktop's file manager (the path as one argument).
     bool openOutputFolder() const;
@@ -117,10 +140,26 @@ private:
     // A reporter for a long step: percent of `total`, handed on only when it changes.
     std::function<void(qint64)> percentOf(qint64 total);
 
-    void collectPage(document::LessonPage &page);
+    // A reference to files in the working copy: a page's background, a component's file or a
+    // list of attached resources; rewritten to the stored names once they are known.
+    struct Reference {
+        enum class Place { Background, Component, ResourceList };
+        int page = 0; // the page's number
+        Place place = Place::Background;
+        QString name; // the component's or the list's name
+        Category category = Pictures;
+        QStringList entries;
+    };
+
+    void collectPage(const document::LessonPage &page);
     void add(Category category, const QString &entry);
+    void refer(Reference reference);
+    void writeReference(const Reference &reference);
+    QString packagedName(Category category, const QString &entry) const;
     bool makeResourceFolders();
     bool copyResources();
+    bool buildPackage();
+    void discardOutput();
     bool writeConfiguration(const QString &configurationPath, const QByteArray &project);
     bool writeExecutable(const QString &configurationPath);
 
@@ -134,6 +173,9 @@ private:
     QString m_projectFileName;
     document::Lesson m_workingCopy;
     std::array<QStringList, CategoryCount> m_lists;
+    QList<Reference> m_references;
+    std::array<ResourceNames, CategoryCount> m_names;
+    bool m_outputMade = false; // the output folder was made by this run
     Message m_message;
 };
 

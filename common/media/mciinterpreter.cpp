@@ -1,5 +1,6 @@
 #include "media/mciinterpreter.h"
 
+#include "media/mediaelements.h"
 #include "media/windowhandles.h"
 #include "platform/regularfile.h"
 
@@ -17,6 +18,8 @@
 #include <QVideoSink>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 
 namespace velunar::media {
 
@@ -116,7 +119,18 @@ bool waitFor(Sender *sender, Signal signal, int timeoutMs, Done done)
     return alive && done();
 }
 
+std::function<void(const QStringList &)> &unavailableHandler()
+{
+    static std::function<void(const QStringList &)> handler;
+    return handler;
+}
+
 } // namespace
+
+void MciInterpreter::setUnavailableHandler(std::function<void(const QStringList &)> handler)
+{
+    unavailableHandler() = std::move(handler);
+}
 
 MciInterpreter &MciInterpreter::instance()
 {
@@ -133,6 +147,7 @@ MciInterpreter::MciInterpreter(QObject *parent) : QObject(parent)
     // player exists.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    m_logPositions = !qEnvironmentVariableIsEmpty("VELUNAR_MEDIA_LOG");
 }
 
 MciInterpreter::~MciInterpreter()
@@ -268,6 +283,18 @@ int MciInterpreter::open(const QStringList &words)
         return MciInvalidDeviceName;
     if (!QFileInfo(path).isFile())
         return MciFileNotFound;
+    // A player made without these elements crashes: tell the program once and play nothing.
+    if (const QStringList missing = MediaElements::missing(); !missing.isEmpty()) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            std::fprintf(stderr, "media cannot play: GStreamer lacks %s\n",
+                         qPrintable(missing.join(QLatin1Char(' '))));
+            if (unavailableHandler())
+                unavailableHandler()(missing);
+        }
+        return MciCannotLoadDriver;
+    }
     // Loading runs the event loop; an open from a handler in that time waits its turn.
     if (m_loading)
         return MciDeviceNotReady;
@@ -313,8 +340,24 @@ int MciInterpreter::open(const QStringList &words)
                 });
     if (d.video && !d.naturalSize.isEmpty())
         d.video->setGeometry(QRect(QPoint(0, 0), d.naturalSize));
+    if (m_logPositions)
+        logPositions(d.player, path);
     m_devices.insert(alias.toLower(), d);
     return MciOk;
+}
+
+void MciInterpreter::logPositions(QMediaPlayer *player, const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    auto last = std::make_shared<qint64>(-1000);
+    connect(player, &QMediaPlayer::positionChanged, player, [name, last](qint64 position) {
+        if (position - *last < 500 && position >= *last)
+            return;
+        *last = position;
+        std::fprintf(stderr, "media position %s %lld\n", qPrintable(name),
+                     static_cast<long long>(position));
+        std::fflush(stderr);
+    });
 }
 
 bool MciInterpreter::accepts(const QString &type, const QString &path, QObject *parent)

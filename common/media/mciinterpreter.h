@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QMediaPlayer;
 class QVideoSink;
 
@@ -53,6 +55,9 @@ namespace velunar::media {
 // audio device at all, GStreamer's automatic audio sink falls back to a fake sink that still
 // runs on the clock, so playback proceeds in real time and ends as usual.
 //
+// Where GStreamer lacks the elements every player is built from (MediaElements), no player is
+// made at all: "open" fails with MciCannotLoadDriver, as a missing driver does.
+//
 // MIDI is rendered by GStreamer's fluidsynth decoder, which finds the General MIDI soundfont
 // in the system data folders (/usr/share/sounds/sf2 or sf3).
 class MciInterpreter : public QObject, public MciSender {
@@ -73,6 +78,11 @@ public:
 
     // How long "open" waits for the media to load.
     void setLoadTimeoutMs(int ms) { m_loadTimeoutMs = ms; }
+
+    // Called once, the first time a file cannot be opened because GStreamer lacks elements every
+    // player needs (MediaElements); "open" then fails with MciCannotLoadDriver for every file,
+    // and nothing else of the program is affected. The program tells the user.
+    static void setUnavailableHandler(std::function<void(const QStringList &missing)> handler);
 
     // The device types, in the order callers try them.
     static const QStringList &deviceTypes();
@@ -116,6 +126,7 @@ private:
     void rewind(QMediaPlayer *player);
     void dropProbe();
     Device *device(const QString &alias);
+    void logPositions(QMediaPlayer *player, const QString &path);
 
     static void removeWindow(QPointer<VideoWindow> &window);
 
@@ -125,6 +136,9 @@ private:
     int m_probeGeneration = 0;
     bool m_loading = false;
     int m_loadTimeoutMs = 15000;
+    // VELUNAR_MEDIA_LOG set: playing positions go to the standard error, for checks of a
+    // system's sound output from outside ("media position FILE MS", about twice a second).
+    bool m_logPositions = false;
 };
 
 } // namespace velunar::media

@@ -12,6 +12,7 @@ enum MciError : int {
     MciUnrecognizedKeyword = 259, // a word the command does not take
     MciUnrecognizedCommand = 261, // an unknown command verb
     MciInvalidDeviceName = 263,   // a device type that does not exist here
+    MciCannotLoadDriver = 266,    // media cannot play here at all (GStreamer lacks elements)
     MciBadInteger = 270,          // a number that does not parse
     MciMissingParameter = 273,    // a command without a needed part (e.g. open without a file)
     MciUnsupportedFunction = 274, // the device cannot do this (e.g. a window for a sound)

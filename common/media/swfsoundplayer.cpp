@@ -1,5 +1,6 @@
 #include "media/swfsoundplayer.h"
 
+#include "media/mediaelements.h"
 #include "swf/swfsound.h"
 
 #include <QAudioOutput>
@@ -44,7 +45,9 @@ void SwfSoundPlayer::start(const swf::SoundCharacter &sound, const swf::SoundInf
 
 void SwfSoundPlayer::play(quint16 id, const QByteArray &data, bool isMp3, int loops)
 {
-    if (data.isEmpty())
+    // Without the elements every player needs, a player would crash the program: the
+    // animation stays silent.
+    if (data.isEmpty() || !MediaElements::missing().isEmpty())
         return;
     if (int(m_playing.size()) >= limits::maxPlayingSounds) {
         release(m_playing.front());

@@ -1,5 +1,6 @@
 #include "fonts.h"
 
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -23,7 +24,8 @@ const QList<FaceGroup> &faceGroups()
           QStringLiteral("STSong"), QStringLiteral("华文仿宋"), QStringLiteral("STFangsong"),
           QStringLiteral("华文中宋"), QStringLiteral("STZhongsong")},
          {QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC"),
-          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")}},
+          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei"),
+          QStringLiteral("WenQuanYi Micro Hei")}},
         // Hei and YaHei faces: a sans face.
         {{QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("微软雅黑"),
           QStringLiteral("Microsoft YaHei"), QStringLiteral("微软雅黑 UI"),
@@ -32,15 +34,17 @@ const QList<FaceGroup> &faceGroups()
           QStringLiteral("等线"), QStringLiteral("DengXian"), QStringLiteral("幼圆"),
           QStringLiteral("YouYuan")},
          {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
-          QStringLiteral("AR PL UMing CN")}},
+          QStringLiteral("AR PL UMing CN"), QStringLiteral("WenQuanYi Micro Hei")}},
         // Kai and brush faces: a Kai face.
         {{QStringLiteral("楷体"), QStringLiteral("楷体_GB2312"), QStringLiteral("KaiTi"),
           QStringLiteral("KaiTi_GB2312"), QStringLiteral("华文楷体"), QStringLiteral("STKaiti"),
           QStringLiteral("隶书"), QStringLiteral("LiSu"), QStringLiteral("华文行楷"),
           QStringLiteral("STXingkai"), QStringLiteral("华文新魏"), QStringLiteral("STXinwei")},
          {QStringLiteral("AR PL UKai CN"), QStringLiteral("AR PL UMing CN"),
-          QStringLiteral("Noto Serif CJK SC")}},
+          QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Micro Hei")}},
     };
+    // Every group ends with the face the courseware player carries in its runtime, so Chinese
+    // text shows on a system with no CJK font of its own.
     return groups;
 }
 
@@ -53,6 +57,23 @@ QStringList fontSubstitutesFor(const QString &windowsFace)
             return group.freeFaces;
     }
     return {};
+}
+
+QStringList addFontsOfFolder(const QString &folder)
+{
+    QStringList families;
+    if (folder.isEmpty())
+        return families;
+    const QDir dir(folder);
+    const QStringList files =
+        dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.ttc"), QStringLiteral("*.otf")},
+                      QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+        if (id >= 0)
+            families += QFontDatabase::applicationFontFamilies(id);
+    }
+    return families;
 }
 
 void installFontSubstitutions()

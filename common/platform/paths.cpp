@@ -1,5 +1,7 @@
 #include "paths.h"
 
+#include "carriedruntime.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -206,9 +208,17 @@ void setProgramFolderOverride(const QString &folder)
     overrideFolder() = folder.isEmpty() ? QString() : withoutTrailingSlash(folder);
 }
 
+QString executablePath()
+{
+    // Started from a carried runtime, the running binary is the unpacked player; the program
+    // the reader started is the file the launcher names.
+    const QString started = CarriedRuntime::programFile();
+    return started.isEmpty() ? QFile::symLinkTarget(QStringLiteral("/proc/self/exe")) : started;
+}
+
 QString executableFolder()
 {
-    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    const QString exe = executablePath();
     if (exe.isEmpty())
         return {};
     return withoutTrailingSlash(QFileInfo(exe).absolutePath());

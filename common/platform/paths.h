@@ -13,7 +13,10 @@ namespace velunar::platform {
 QString programFolder();
 void setProgramFolderOverride(const QString &folder);
 
-// The folder that holds the running executable itself, whether writable or not.
+// The program file the user started: the running executable, or, for a player started from its
+// carried runtime, the courseware file the launcher names.
+QString executablePath();
+// The folder that holds that file, whether writable or not.
 QString executableFolder();
 
 // The user's private temporary folder: "velunar-<uid>" under $TMPDIR (/tmp when that is unset

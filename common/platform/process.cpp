@@ -1,5 +1,7 @@
 #include "process.h"
 
+#include "carriedruntime.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,7 +19,12 @@ public:
     {
         if (program.isEmpty())
             return false;
-        return QProcess::startDetached(program, args, workingDirectory);
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(args);
+        process.setWorkingDirectory(workingDirectory);
+        process.setProcessEnvironment(CarriedRuntime::childEnvironment());
+        return process.startDetached();
     }
 
     int runAndWait(const QString &program, const QStringList &args,
@@ -28,6 +35,7 @@ public:
         QProcess process;
         process.setProgram(program);
         process.setArguments(args);
+        process.setProcessEnvironment(CarriedRuntime::childEnvironment());
         if (!workingDirectory.isEmpty())
             process.setWorkingDirectory(workingDirectory);
         process.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -1,6 +1,8 @@
 #include "shortpath.h"
 
+#include "fileops.h"
 #include "paths.h"
+#include "runowner.h"
 #include "tempnames.h"
 
 #include <QCryptographicHash>
@@ -9,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <mutex>
 #include <unistd.h>
 
 namespace velunar::platform {
@@ -34,7 +37,60 @@ QString withoutBlanks(const QString &text)
     return out;
 }
 
+std::mutex &linksMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+// This process's links folder, once made; empty before.
+QString &ownLinks()
+{
+    static QString folder;
+    return folder;
+}
+
+QString linksParent(const QString &temp)
+{
+    return temp + QStringLiteral("/links");
+}
+
+// This process's folder inside "links", made and marked on first use.
+QString ownLinksFolder(const QString &temp)
+{
+    std::lock_guard lock(linksMutex());
+    QString &folder = ownLinks();
+    const QString links = linksParent(temp);
+    if (!folder.isEmpty() && QFileInfo(folder).path() == links && QFileInfo(folder).isDir())
+        return folder;
+    folder.clear();
+    if (!QDir(links).exists() && !QDir().mkdir(links))
+        return {};
+    QByteArray pattern = QFile::encodeName(links + QStringLiteral("/run-XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    const QString made = QFile::decodeName(pattern);
+    if (!markRunFolder(made)) {
+        removeFolderTree(made);
+        return {};
+    }
+    folder = made;
+    return folder;
+}
+
 } // namespace
+
+void removeShortPathLinks()
+{
+    std::lock_guard lock(linksMutex());
+    QString &folder = ownLinks();
+    if (folder.isEmpty())
+        return;
+    removeFolderTree(folder);
+    // Fails while another run still has links in it.
+    QDir().rmdir(QFileInfo(folder).path());
+    folder.clear();
+}
 
 std::optional<QString> shortPath(const QString &path)
 {
@@ -47,8 +103,8 @@ std::optional<QString> shortPath(const QString &path)
     const QString temp = privateTempFolder();
     if (temp.isEmpty())
         return std::nullopt;
-    const QString links = temp + QStringLiteral("/links");
-    if (!QDir(links).exists() && !QDir().mkdir(links))
+    const QString links = ownLinksFolder(temp);
+    if (links.isEmpty())
         return std::nullopt;
 
     const QString target = info.absoluteFilePath();

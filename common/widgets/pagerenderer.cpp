@@ -46,6 +46,33 @@ Qt::Alignment alignmentOf(int value)
     }
 }
 
+// Where a control keeps its place and font on the page (PageRenderer::place, applyFont).
+const char pageGeometryProperty[] = "pageGeometry";
+const char pageFontProperty[] = "pageFont";
+
+// The edges are scaled, not the size: boxes that meet on the page still meet on the board.
+QRect scaledRect(const QRect &rect, qreal scale)
+{
+    if (scale == 1)
+        return rect;
+    const int left = qRound(rect.x() * scale);
+    const int top = qRound(rect.y() * scale);
+    const int right = qRound((qreal(rect.x()) + rect.width()) * scale);
+    const int bottom = qRound((qreal(rect.y()) + rect.height()) * scale);
+    return QRect(left, top, right - left, bottom - top);
+}
+
+QFont scaledFont(QFont font, qreal scale)
+{
+    if (scale == 1)
+        return font;
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * scale);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(qMax(1, qRound(font.pixelSize() * scale)));
+    return font;
+}
+
 bool hasFile(const QString &text)
 {
     return !text.isEmpty() && text != noFile;
@@ -81,6 +108,60 @@ QString emptyPageMessage()
 PageRenderer::PageRenderer(PageBoard &board, ComponentTemplates &templates)
     : m_board(board), m_templates(templates)
 {
+}
+
+void PageRenderer::setScale(qreal scale)
+{
+    m_scale = scale > 0 ? scale : 1;
+}
+
+void PageRenderer::place(QWidget *control, const QRect &onPage) const
+{
+    control->setProperty(pageGeometryProperty, onPage);
+    control->setGeometry(scaledRect(onPage, m_scale));
+}
+
+void PageRenderer::applyFont(QWidget *control, const QFont &onPage) const
+{
+    control->setProperty(pageFontProperty, onPage);
+    control->setFont(scaledFont(onPage, m_scale));
+}
+
+void PageRenderer::drawBackground(const QString &value) const
+{
+    // A page without a picture shows the plain board, never the picture of the page before.
+    m_board.clearCanvas();
+    m_board.drawStretched(backgroundPicture(value));
+}
+
+void PageRenderer::rescale(const document::Lesson &lesson, int n, PageComponents &components) const
+{
+    if (const document::LessonPage *page = lesson.isEmpty() ? nullptr : lesson.page(n))
+        drawBackground(page->background());
+    const auto replace = [this](QWidget *control) {
+        const QVariant onPage = control->property(pageGeometryProperty);
+        if (onPage.isValid())
+            control->setGeometry(scaledRect(onPage.toRect(), m_scale));
+        const QVariant font = control->property(pageFontProperty);
+        if (font.isValid())
+            control->setFont(scaledFont(font.value<QFont>(), m_scale));
+    };
+    for (QWidget *control : std::as_const(components.textEditors))
+        replace(control);
+    for (QWidget *control : std::as_const(components.textLabels))
+        replace(control);
+    for (PictureBox *picture : std::as_const(components.pictureBoxes)) {
+        replace(picture);
+        picture->setPictureScale(m_scale);
+    }
+    for (VideoBoard *video : std::as_const(components.videoBoards)) {
+        replace(video);
+        video->setPictureScale(m_scale);
+    }
+    for (QWidget *control : std::as_const(components.musicButtons))
+        replace(control);
+    for (QWidget *control : std::as_const(components.animationFrames))
+        replace(control);
 }
 
 QString PageRenderer::resourcePath(ResourceCategory category, const QString &text) const
@@ -143,9 +224,7 @@ PageRenderer::Outcome PageRenderer::render(const document::Lesson &lesson, int n
     if (!page)
         return outcome;
 
-    // A page without a picture shows the plain board, never the picture of the page before.
-    m_board.clearCanvas();
-    m_board.drawStretched(backgroundPicture(page->background()));
+    drawBackground(page->background());
 
     if (page->childCount() == 0) {
         outcome.status = Status::NoComponents;
@@ -171,15 +250,15 @@ PageRenderer::Outcome PageRenderer::render(const document::Lesson &lesson, int n
             const auto geometry = read.geometry();
             if (!geometry)
                 return outcome;
-            editor->setGeometry(*geometry);
-            label->setGeometry(*geometry);
+            place(editor, *geometry);
+            place(label, *geometry);
 
             const auto fontText = value(ComponentProperty::Font);
             if (!fontText)
                 return outcome;
             const QFont font = fontFromText(*fontText);
-            editor->setFont(font);
-            label->setFont(font);
+            applyFont(editor, font);
+            applyFont(label, font);
 
             const auto alignment = value(ComponentProperty::Alignment);
             if (!alignment)
@@ -230,7 +309,8 @@ PageRenderer::Outcome PageRenderer::render(const document::Lesson &lesson, int n
             const auto geometry = read.geometry();
             if (!geometry)
                 return outcome;
-            picture->setGeometry(*geometry);
+            place(picture, *geometry);
+            picture->setPictureScale(m_scale);
             const auto border = value(ComponentProperty::Border);
             if (!border)
                 return outcome;
@@ -266,7 +346,8 @@ PageRenderer::Outcome PageRenderer::render(const document::Lesson &lesson, int n
             const auto geometry = read.geometry();
             if (!geometry)
                 return outcome;
-            video->setGeometry(*geometry);
+            place(video, *geometry);
+            video->setPictureScale(m_scale);
             const auto border = value(ComponentProperty::Border);
             if (!border)
                 return outcome;
@@ -292,7 +373,7 @@ PageRenderer::Outcome PageRenderer::render(const document::Lesson &lesson, int n
             const auto geometry = read.geometry();
             if (!geometry)
                 return outcome;
-            button->setGeometry(*geometry);
+            place(button, *geometry);
             button->show();
             component.text = read.text();
             component.control = button;
@@ -306,7 +387,7 @@ PageRenderer::Outcome PageRenderer::render(const document::Lesson &lesson, int n
             const auto geometry = read.geometry();
             if (!geometry)
                 return outcome;
-            frame->setGeometry(*geometry);
+            place(frame, *geometry);
             frame->show();
             component.text = read.text();
             component.control = frame;

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QFont;
+class QRect;
 class QWidget;
 
 namespace velunar::document {
@@ -72,11 +73,21 @@ public:
     // Whether a text box's hidden editor gets the text (default). The player edits nothing and
     // turns this off: laying out a huge text in an editor nobody sees took minutes.
     void setFillsTextEditors(bool fills) { m_fillsTextEditors = fills; }
+    // The board shows the page enlarged or reduced by this factor (the player fitting a page
+    // made for another screen size): the components' places and sizes, their fonts and the
+    // pictures drawn at their own size follow it. 1, the default, shows the page at its own
+    // size, as the editor does.
+    void setScale(qreal scale);
+    qreal scale() const { return m_scale; }
 
     // Builds page n of the lesson into components (which the caller has cleared before). Stops
     // at the first component that lacks an attribute its kind needs; what was made so far stays
     // in components.
     Outcome render(const document::Lesson &lesson, int n, PageComponents &components) const;
+    // After the scale or the board's size changed: places the controls of page n, shown in
+    // components, for the scale now set and draws its background again. Everything else stays
+    // as it is: what plays goes on playing.
+    void rescale(const document::Lesson &lesson, int n, PageComponents &components) const;
 
     // The picture a background value names: built-in n for "#背景n" with n in 1…12, the picture
     // file otherwise; a null image for an empty value, an unreadable file or any other number.
@@ -88,11 +99,17 @@ public:
     static QFont fontFromText(const QString &fontText);
 
 private:
+    // Each control keeps its place and font on the page, so a later scale starts from them.
+    void place(QWidget *control, const QRect &onPage) const;
+    void applyFont(QWidget *control, const QFont &onPage) const;
+    void drawBackground(const QString &value) const;
+
     PageBoard &m_board;
     ComponentTemplates &m_templates;
     BuiltinBackgrounds m_builtins;
     ResourcePaths m_paths;
     bool m_fillsTextEditors = true;
+    qreal m_scale = 1;
 };
 
 // The messages of a failed rendering.

@@ -43,6 +43,12 @@ void PictureBox::setAnimated(bool animated)
     restartMovie();
 }
 
+void PictureBox::setPictureScale(qreal scale)
+{
+    m_pictureScale = scale > 0 ? scale : 1;
+    update();
+}
+
 bool PictureBox::setPictureData(const QByteArray &data)
 {
     stopMovie();
@@ -132,6 +138,7 @@ void PictureBox::copyLookFrom(const PictureBox &other)
     m_background = other.m_background;
     m_displayMode = other.m_displayMode;
     m_animated = other.m_animated;
+    m_pictureScale = other.m_pictureScale;
     setPictureData(other.m_data);
 }
 
@@ -144,19 +151,22 @@ void PictureBox::paintEvent(QPaintEvent *)
     if (!m_frame.isNull() && inner.isValid()) {
         painter.save();
         painter.setClipRect(inner);
+        const QSize shown = (QSizeF(m_frame.size()) * m_pictureScale).toSize();
+        if (m_pictureScale != 1)
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
         switch (m_displayMode) {
         case Scaled:
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(inner, m_frame);
             break;
         case Centred: {
-            QRect target(QPoint(0, 0), m_frame.size());
+            QRect target(QPoint(0, 0), shown);
             target.moveCenter(inner.center());
-            painter.drawImage(target.topLeft(), m_frame);
+            painter.drawImage(target, m_frame);
             break;
         }
         default:
-            painter.drawImage(inner.topLeft(), m_frame);
+            painter.drawImage(QRect(inner.topLeft(), shown), m_frame);
             break;
         }
         painter.restore();

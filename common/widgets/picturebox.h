@@ -30,6 +30,10 @@ public:
     int displayMode() const { return m_displayMode; }
     void setAnimated(bool animated);
     bool animated() const { return m_animated; }
+    // A picture shown at its own size (display modes 0 and 2) is drawn this many times as
+    // large: the page is shown enlarged or reduced. 1 by default.
+    void setPictureScale(qreal scale);
+    qreal pictureScale() const { return m_pictureScale; }
 
     // The picture is the whole content of a picture file. Bytes that are no picture give an
     // empty box (false).
@@ -57,6 +61,7 @@ private:
     QColor m_background = Qt::white;
     int m_displayMode = Scaled;
     bool m_animated = false;
+    qreal m_pictureScale = 1;
     QByteArray m_data;
     QImage m_frame;
     int m_frameCount = 0;

@@ -1,6 +1,8 @@
 #include "shell/application.h"
 
 #include "carried/carriedfiles.h"
+#include "platform/runowner.h"
+#include "platform/shortpath.h"
 #include "shell/aboutwindow.h"
 #include "shell/helpwindow.h"
 #include "shell/installjob.h"
@@ -171,6 +173,8 @@ bool Application::start()
     m_window->setWelcomePicture(welcome);
     m_window->restoreSystemMenu();
     ensureItemFolder();
+    // What killed or crashed editors and players left in the private temporary folder.
+    platform::removeEndedRuns();
     {
         const platform::EndCleanup::Hold hold;
         m_state.runTempFolderName = makeRunTempFolder();
@@ -215,6 +219,7 @@ void Application::releaseAndClean()
     removeRunTempFolder(m_state.runTempFolderName);
     m_runFolderOnEnd.reset();
     removePlayerCopy();
+    platform::removeShortPathLinks();
 }
 
 void Application::exitCommand()

@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,7 +161,15 @@ void PackagingWindow::startPackaging()
                                       [this, value, maximum] { showProgress(value, maximum); });
     });
 
-    if (!packager.createOutputFolder(m_folderEdit->text())) {
+    // A folder typed without a leading "/" lies in the project's folder, where browsing starts,
+    // not in whatever folder the editor was started from. The edit box shows where it goes.
+    QString output = m_folderEdit->text();
+    if (!output.isEmpty() && QDir::isRelativePath(output) &&
+        !projectFolder(m_state.projectPath).isEmpty()) {
+        output = QDir(projectFolder(m_state.projectPath)).filePath(output);
+        m_folderEdit->setText(output);
+    }
+    if (!packager.createOutputFolder(output)) {
         tell(packager.message());
         return;
     }
@@ -169,6 +178,16 @@ void PackagingWindow::startPackaging()
     if (!packager.collect(m_state.lesson, m_state.projectPath)) {
         tell(packager.message());
         return;
+    }
+    if (const QStringList missing = packager.missingFiles(); !missing.isEmpty()) {
+        const Prompter::Answer goOn = m_state.prompter->message(
+            {Packager::missingFilesMessage(missing) + QStringLiteral("\n\n") +
+                 Packager::missingFilesQuestion(),
+             QString(), Prompter::Icon::Warning, Prompter::Buttons::YesNo, this});
+        if (goOn != Prompter::Answer::Yes) {
+            packager.cancel();
+            return;
+        }
     }
     const Prompter::Answer answer =
         m_state.prompter->message({Packager::confirmationQuestion(), Packager::confirmationTitle(),

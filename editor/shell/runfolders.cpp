@@ -2,6 +2,8 @@
 
 #include "shell/platformbridge.h"
 
+#include "platform/runowner.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +30,8 @@ QString makeRunTempFolder()
     if (path.endsWith(QLatin1String(".tmp")))
         path.chop(4);
     if (!QFileInfo(path).isDir() && QDir().mkpath(path)) {
+        // Names this editor, so the folder goes at the next start should it be killed.
+        platform::markRunFolder(path);
         for (int n = 1; n <= 12; ++n) {
             QFile file(path + QStringLiteral("/temp%1.jpg").arg(n, 2, 10, QLatin1Char('0')));
             // A failed write leaves the file missing; only the player, which reads it, notices.

@@ -92,6 +92,37 @@ TEST(PackageCommand, PackagesAProjectFileAndFailsWithTheMessage)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("o3"))));
 }
 
+// A script cannot be asked: missing files are named on stderr and packaging goes on. A relative
+// output folder lies in the working folder.
+TEST(PackageCommand, NamesMissingFilesAndGoesOn)
+{
+    QTemporaryDir dir;
+    const QString temp = dir.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temp);
+    const QString gone = dir.filePath(QStringLiteral("没了.wav"));
+    velunar::document::ProjectDocument project;
+    project.newDocument(QStringLiteral("课件"));
+    project.insertChild(QStringLiteral("@1"), QStringLiteral("页面1"), QStringLiteral("#背景6"));
+    project.insertChild(QStringLiteral("@1/页面1"), QStringLiteral("音乐框1"), gone);
+    const QString projectPath = dir.filePath(QStringLiteral("课.epm"));
+    ASSERT_TRUE(project.save(projectPath));
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(VELUNAR_BIN_DIR "/velunar-cli"),
+                  {QStringLiteral("package"), projectPath, QStringLiteral("out"),
+                   QStringLiteral("--mode"), QStringLiteral("3")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("以下文件不存在：\n") + gone + QLatin1Char('\n')))
+        << err.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("out/课"))).isExecutable());
+}
+
 TEST(PackageCommand, OptionsComeFromTheSettingsFile)
 {
     QTemporaryDir dir;

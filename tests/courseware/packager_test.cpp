@@ -490,7 +490,7 @@ TEST_F(PackagerTest, DeclinedOrFailedRunsReportAndLeaveNoTemporaryFiles)
                               velunar::document::LessonIO::read(project.document()),
                               QStringLiteral("/p/课件1.epm"), [] { return false; }));
     EXPECT_EQ(statuses.last(), QStringLiteral("项目打包被取消..."));
-    EXPECT_TRUE(entriesOf(path(QStringLiteral("no"))).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("no"))));
 
     // A player program without its trailer cannot become a courseware executable.
     const QByteArray broken("not a player");
@@ -499,6 +499,153 @@ TEST_F(PackagerTest, DeclinedOrFailedRunsReportAndLeaveNoTemporaryFiles)
     EXPECT_EQ(failing.message().text, QStringLiteral("项目打包失败!"));
     EXPECT_EQ(failing.message().icon, Packager::Icon::Error);
     EXPECT_TRUE(tempLeftovers().isEmpty()) << tempLeftovers().join(' ').toStdString();
+    // The output folder it made goes too, so the same folder can be used again.
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("bad"))));
+    Packager again = packagerFor("3");
+    EXPECT_TRUE(package(again, project.document(), path(QStringLiteral("bad"))));
+}
+
+// Files of one name from different folders, in one category: each distinct content gets a name
+// of its own in the resource folder, the same content is stored once, and names that differ
+// only in case count as one name. Both picture boxes and the attached list name the file that
+// holds their own picture.
+TEST_F(PackagerTest, FilesOfOneNameAreStoredOncePerContent)
+{
+    struct Case {
+        const char *name;
+        QString first, second; // paths below the source folder
+        QByteArray firstBytes, secondBytes;
+        QMap<QString, QByteArray> stored; // the picture folder afterwards
+        QString firstName, secondName;    // what the packaged project names
+    };
+    const Case cases[] = {
+        {"same name, different content",
+         QStringLiteral("a/pic.jpg"),
+         QStringLiteral("b/pic.jpg"),
+         "AAAA",
+         "BBBB",
+         {{QStringLiteral("pic.jpg"), "AAAA"}, {QStringLiteral("pic(2).jpg"), "BBBB"}},
+         QStringLiteral("pic.jpg"),
+         QStringLiteral("pic(2).jpg")},
+        {"same name, same content",
+         QStringLiteral("a/pic.jpg"),
+         QStringLiteral("b/pic.jpg"),
+         "AAAA",
+         "AAAA",
+         {{QStringLiteral("pic.jpg"), "AAAA"}},
+         QStringLiteral("pic.jpg"),
+         QStringLiteral("pic.jpg")},
+        {"case only, different content",
+         QStringLiteral("a/图.JPG"),
+         QStringLiteral("b/图.jpg"),
+         "AAAA",
+         "AAAB",
+         {{QStringLiteral("图.JPG"), "AAAA"}, {QStringLiteral("图(2).jpg"), "AAAB"}},
+         QStringLiteral("图.JPG"),
+         QStringLiteral("图(2).jpg")},
+        {"case only, same content",
+         QStringLiteral("a/Pic.jpg"),
+         QStringLiteral("b/pic.JPG"),
+         "AAAA",
+         "AAAA",
+         {{QStringLiteral("Pic.jpg"), "AAAA"}},
+         QStringLiteral("Pic.jpg"),
+         QStringLiteral("Pic.jpg")},
+        {"no extension",
+         QStringLiteral("a/README"),
+         QStringLiteral("b/readme"),
+         "A",
+         "B",
+         {{QStringLiteral("README"), "A"}, {QStringLiteral("readme(2)"), "B"}},
+         QStringLiteral("README"),
+         QStringLiteral("readme(2)")},
+        {"a built-in background's name",
+         QStringLiteral("a/系统背景2.jpg"),
+         QStringLiteral("b/系统背景2.jpg"),
+         "USER",
+         "USER",
+         {{QStringLiteral("系统背景2.jpg"), carriedBackground(2)},
+          {QStringLiteral("系统背景2(2).jpg"), "USER"}},
+         QStringLiteral("系统背景2(2).jpg"),
+         QStringLiteral("系统背景2(2).jpg")},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Project project(path(QStringLiteral("src%1").arg(++n)));
+        const QString first = project.file(c.first, c.firstBytes);
+        const QString second = project.file(c.second, c.secondBytes);
+        const QString page = project.page(QStringLiteral("#背景2"));
+        project.component(page, QStringLiteral("图片框1"), first);
+        project.component(page, QStringLiteral("图片框2"), second);
+        project.resources(page, QStringLiteral("图片"), {second, first});
+
+        const QString out = path(QStringLiteral("out%1").arg(n));
+        Packager packager = packagerFor("1");
+        ASSERT_TRUE(package(packager, project.document(), out))
+            << packager.message().text.toStdString();
+        QMap<QString, QByteArray> stored = c.stored;
+        if (!stored.contains(QStringLiteral("系统背景2.jpg")))
+            stored.insert(QStringLiteral("系统背景2.jpg"), carriedBackground(2));
+        EXPECT_EQ(filesUnder(out + QStringLiteral("/item/图片")), stored);
+
+        const ProjectDocument packaged = packagedProject(out + QStringLiteral("/课件1"));
+        EXPECT_EQ(packaged.text(page), QStringLiteral("系统背景2.jpg"));
+        EXPECT_EQ(packaged.text(page + QStringLiteral("/图片框1")), c.firstName);
+        EXPECT_EQ(packaged.text(page + QStringLiteral("/图片框2")), c.secondName);
+        EXPECT_EQ(packaged.text(page + QStringLiteral("/附加资源/图片")),
+                  c.secondName + QLatin1Char(';') + c.firstName);
+    }
+}
+
+// Missing files are found before anything is copied and named in one message, each once. The
+// author may go on without them (they are left out and still named) or stop, which leaves
+// nothing behind.
+TEST_F(PackagerTest, MissingFilesAreListedBeforePackaging)
+{
+    Project project(path(QStringLiteral("src")));
+    const QString gone = project.missing(QStringLiteral("gone.mp3"));
+    const QString lost = project.missing(QStringLiteral("lost.jpg"));
+    const QString page = project.page(lost);
+    project.component(page, QStringLiteral("音乐框1"), gone);
+    project.component(page, QStringLiteral("音乐框2"),
+                      project.file(QStringLiteral("歌.mp3"), "ID3"));
+    project.resources(page, QStringLiteral("音乐"), {gone});
+
+    QStringList asked;
+    const auto answer = [&asked](bool goOn) {
+        return [&asked, goOn](const QString &message) {
+            asked.append(message);
+            return goOn;
+        };
+    };
+    Packager stopped = packagerFor("1");
+    const auto confirm = [] { return true; };
+    EXPECT_FALSE(stopped.run(path(QStringLiteral("stopped")),
+                             velunar::document::LessonIO::read(project.document()),
+                             QStringLiteral("/p/课件1.epm"), confirm, answer(false)));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first(),
+              QStringLiteral("以下文件不存在：\n") + lost + QLatin1Char('\n') + gone);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("stopped"))));
+
+    Packager went = packagerFor("1");
+    EXPECT_TRUE(went.run(path(QStringLiteral("went")),
+                         velunar::document::LessonIO::read(project.document()),
+                         QStringLiteral("/p/课件1.epm"), confirm, answer(true)));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(filesUnder(path(QStringLiteral("went/item"))),
+              (QMap<QString, QByteArray>{{QStringLiteral("音乐/歌.mp3"), "ID3"}}));
+    const ProjectDocument packaged = packagedProject(path(QStringLiteral("went/课件1")));
+    EXPECT_EQ(packaged.text(page + QStringLiteral("/音乐框1")), QStringLiteral("gone.mp3"));
+
+    // A long list names the first files and counts the rest.
+    QStringList many;
+    for (int i = 0; i < 25; ++i)
+        many.append(QStringLiteral("/x/%1.jpg").arg(i));
+    const QStringList lines = Packager::missingFilesMessage(many).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), 1 + limits::maxListedMissingFiles + 1);
+    EXPECT_EQ(lines.last(), QStringLiteral("……另有 5 个文件"));
 }
 
 // Every component kind and every resource category, packaged in each mode, read back with the
@@ -663,7 +810,8 @@ TEST_F(PackagerTest, ResourcesThatAreNotRegularFilesStopPackaging)
         EXPECT_TRUE(packager.message().text.startsWith(QStringLiteral("项目打包失败!\n")))
             << packager.message().text.toStdString();
         EXPECT_TRUE(packager.message().text.contains(hostile));
-        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/课件1")));
+        // A failed run leaves nothing behind, not even the output folder it made.
+        EXPECT_FALSE(QFileInfo::exists(out));
         if (feeder)
             EXPECT_FALSE(feeder->fed()) << "the FIFO was opened";
     }
@@ -688,8 +836,7 @@ TEST_F(PackagerTest, AFullDiskWhileCopyingStopsPackaging)
     EXPECT_TRUE(packager.message().text.startsWith(QStringLiteral("项目打包失败!\n")))
         << packager.message().text.toStdString();
     EXPECT_TRUE(packager.message().text.contains(QStringLiteral("film.avi")));
-    EXPECT_FALSE(QFileInfo::exists(disk + QStringLiteral("/out/item/视频/film.avi")));
-    EXPECT_FALSE(QFileInfo::exists(disk + QStringLiteral("/out/课件1")));
+    EXPECT_FALSE(QFileInfo::exists(disk + QStringLiteral("/out")));
 }
 
 TEST_F(PackagerTest, CollectingALargeProjectTakesLinearTime)

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -80,14 +82,23 @@ TEST(CarriedFiles, PlayerProgramEndsWithItsTrailer)
                                    "ELF"));
     EXPECT_EQ(program.lastIndexOf(marker), program.size() - marker.size());
     EXPECT_EQ(program.at(program.size() - marker.size() - 1), '\0'); // the padding byte
-    // The player holds the marker itself, further up...
-    EXPECT_LT(program.indexOf(marker), program.size() - marker.size());
+    // The bare player holds the marker itself, further up (a carried runtime holds it packed)...
+    const QString launcher = QStringLiteral(VELUNAR_BIN_DIR "/../runtime/launcher");
+    const bool carriesRuntime = QFileInfo::exists(launcher);
+    if (!carriesRuntime) {
+        EXPECT_LT(program.indexOf(marker), program.size() - marker.size());
+    }
     // ...but never the packed separator, which it makes at run time.
     EXPECT_EQ(program.indexOf(separatorBlock()), -1);
-    // The image is the built player, stripped: same program headers and entry point.
-    const QByteArray built = readFile(QStringLiteral(VELUNAR_BIN_DIR "/lessonview"));
+    // The image starts as the stripped launcher when the player carries its runtime, else as
+    // the built player itself: same program headers and entry point.
+    const QByteArray built =
+        readFile(carriesRuntime ? launcher : QStringLiteral(VELUNAR_BIN_DIR "/lessonview"));
     ASSERT_FALSE(built.isEmpty());
     EXPECT_EQ(program.left(32), built.left(32));
+    if (carriesRuntime) {
+        EXPECT_TRUE(program.startsWith(built)) << "the launcher is not at the front";
+    }
     EXPECT_EQ(built.indexOf(separatorBlock()), -1);
 
     EXPECT_TRUE(velunar::editor::carriedUpdater().startsWith("\x7f"
@@ -232,4 +243,65 @@ TEST(PlayerStart, EndSignalDuringUnpackingLeavesNothingBehind)
         leftBytes += it.fileInfo().isFile() ? it.fileInfo().size() : 0;
     }
     EXPECT_TRUE(left.isEmpty()) << leftBytes << " bytes left: " << left.join(' ').toStdString();
+}
+
+// A run that is killed cannot remove its run folder, a full copy of the resources: the next
+// player to start removes it, while the folder of a run that still lives stays.
+TEST(PlayerStart, TheNextStartRemovesAKilledRunsFolder)
+{
+    QTemporaryDir dir;
+    const QString temp = dir.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temp);
+    QDir().mkpath(dir.filePath(QStringLiteral("item/图片")));
+    writeFile(dir.filePath(QStringLiteral("item/图片/系统背景1.jpg")), carriedBackground(1));
+    const QString archive = dir.filePath(QStringLiteral("item.dat"));
+    ASSERT_TRUE(writeResourceArchive(dir.filePath(QStringLiteral("item")), archive));
+    // The offscreen screen's size (800 × 800), so no resolution question holds the player up.
+    Configuration configuration = tinyConfiguration("3");
+    configuration.resolution = QStringLiteral("800*800");
+    const QString program = dir.filePath(QStringLiteral("课件"));
+    ASSERT_TRUE(writeProgram(
+        program, coursewareBytes(carriedPlayerProgram(), configuration, readFile(archive))));
+    const QString privateTemp = QDir(temp).filePath(QStringLiteral("velunar-%1").arg(getuid()));
+
+    // Starts the courseware as a reader would and waits until its run folder holds the project.
+    const auto startShowing = [&](QProcess &process, const QStringList &before) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), temp);
+        process.setProcessEnvironment(env);
+        process.start(program, {});
+        if (!process.waitForStarted())
+            return QString();
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            for (const QString &name : entriesOf(privateTemp)) {
+                if (!before.contains(name) &&
+                    QFile::exists(privateTemp + u'/' + name + QStringLiteral("/item/a7211_.epm")))
+                    return name;
+            }
+            if (process.state() != QProcess::Running || process.waitForFinished(10) ||
+                waited.hasExpired(30000))
+                return QString();
+        }
+    };
+    QProcess killed;
+    const QString killedFolder = startShowing(killed, {});
+    ASSERT_FALSE(killedFolder.isEmpty()) << killed.readAllStandardError().toStdString();
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    ASSERT_TRUE(QFile::exists(privateTemp + u'/' + killedFolder));
+
+    QProcess living;
+    const QString livingFolder = startShowing(living, {killedFolder});
+    ASSERT_FALSE(livingFolder.isEmpty());
+
+    const PlayerRun run = runPlayer(program, temp);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(entriesOf(privateTemp), QStringList({livingFolder}));
+
+    ::kill(pid_t(living.processId()), SIGTERM);
+    ASSERT_TRUE(living.waitForFinished(30000));
+    EXPECT_TRUE(entriesOf(privateTemp).isEmpty()) << entriesOf(privateTemp).join(' ').toStdString();
 }

@@ -57,6 +57,8 @@ private slots:
     void packagesAndOpensTheFolder();
     void startingTwiceOnOneFolderFails();
     void answeringNoStopsAfterCollecting();
+    void missingFilesAreListedFirst();
+    void relativeFolderLiesBesideTheProject();
     void closingWhileBusyIsRefused();
 
 private:
@@ -318,6 +320,68 @@ void PackagingWindowTest::answeringNoStopsAfterCollecting()
     });
     QVERIFY(QDir(out).isEmpty());
     QVERIFY(m_launcher.calls.isEmpty());
+}
+
+void PackagingWindowTest::missingFilesAreListedFirst()
+{
+    useOptions("2", "1", "1");
+    const QString gone = path(QStringLiteral("课件/没了.mp3"));
+    m_state->lesson.page(1)->appendComponent(
+        document::LessonComponent(document::ComponentKind::MusicBox, 1, gone));
+    const QString out = path(QStringLiteral("out"));
+    m_prompter.answerMessage(Prompter::Answer::No); // do not go on without the file
+    runWindow([&](editor::PackagingWindow &w) {
+        child<QLineEdit>(w, "编辑框1")->setText(out);
+        QTest::mouseClick(child<QPushButton>(w, "确定按钮"), Qt::LeftButton);
+        QVERIFY(w.isVisible());
+        QCOMPARE(child<QLabel>(w, "进度标签")->text(), QStringLiteral("项目打包被取消..."));
+    });
+    QCOMPARE(m_prompter.prompts().size(), 1);
+    const ScriptedPrompter::Prompt &asked = m_prompter.prompts().first();
+    QCOMPARE(asked.text, QStringLiteral("以下文件不存在：\n") + gone + QStringLiteral("\n\n") +
+                             courseware::Packager::missingFilesQuestion());
+    QCOMPARE(asked.icon, Prompter::Icon::Warning);
+    QCOMPARE(asked.buttons, Prompter::Buttons::YesNo);
+    // Stopping leaves nothing behind: the same folder can be used at once.
+    QVERIFY(!QFileInfo::exists(out));
+
+    m_prompter.clear();
+    m_prompter.answerMessage(Prompter::Answer::Yes); // go on without it
+    m_prompter.answerMessage(Prompter::Answer::Yes); // the confirmation
+    m_prompter.answerMessage(Prompter::Answer::Ok);  // the success message
+    runWindow([&](editor::PackagingWindow &w) {
+        child<QLineEdit>(w, "编辑框1")->setText(out);
+        QTest::mouseClick(child<QPushButton>(w, "确定按钮"), Qt::LeftButton);
+    });
+    QCOMPARE(m_result, int(QDialog::Accepted));
+    QVERIFY(QFileInfo(out + QStringLiteral("/第一课")).isExecutable());
+}
+
+// A folder typed without a leading "/" is made in the project's folder, whatever folder the
+// editor was started from, and the edit box shows where.
+void PackagingWindowTest::relativeFolderLiesBesideTheProject()
+{
+    useOptions("2", "0", "1");
+    QDir().mkpath(path(QStringLiteral("elsewhere")));
+    const QString started = QDir::currentPath();
+    QDir::setCurrent(path(QStringLiteral("elsewhere")));
+    m_prompter.answerMessage(Prompter::Answer::Yes);
+    m_prompter.answerMessage(Prompter::Answer::Ok);
+    QString shown;
+    runWindow([&](editor::PackagingWindow &w) {
+        child<QLineEdit>(w, "编辑框1")->setText(QStringLiteral("发布/第一版"));
+        QDir().mkpath(path(QStringLiteral("课件/发布")));
+        QTest::mouseClick(child<QPushButton>(w, "确定按钮"), Qt::LeftButton);
+        shown = child<QLineEdit>(w, "编辑框1")->text();
+    });
+    QDir::setCurrent(started);
+    QCOMPARE(m_result, int(QDialog::Accepted));
+    const QString out = path(QStringLiteral("课件/发布/第一版"));
+    QCOMPARE(shown, out);
+    QStringList made = QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    made.sort();
+    QCOMPARE(made, QStringList({QStringLiteral("item.dat"), QStringLiteral("第一课")}));
+    QVERIFY(QDir(path(QStringLiteral("elsewhere"))).isEmpty());
 }
 
 void PackagingWindowTest::closingWhileBusyIsRefused()

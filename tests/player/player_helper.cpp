@@ -21,6 +21,7 @@ int FakeMci::send(const QString &command, QString *reply)
             return velunar::media::MciFileNotFound;
         m_devices.insert(m.captured(3), {QFileInfo(m.captured(1).trimmed()).fileName(),
                                          QStringLiteral("stopped")});
+        parents.append(command.section(QStringLiteral(" parent "), -1).section(u' ', 0, 0));
         return 0;
     }
     const QString alias = words.value(1);
@@ -36,6 +37,10 @@ int FakeMci::send(const QString &command, QString *reply)
         m_devices.erase(it);
     } else if (verb == QLatin1String("status") && reply) {
         *reply = it->mode;
+    } else if (verb == QLatin1String("where") && reply) {
+        *reply = naturalSize;
+    } else if (verb == QLatin1String("put")) {
+        placements.append(command.section(QStringLiteral(" window at "), 1).trimmed());
     }
     return 0;
 }

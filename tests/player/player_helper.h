@@ -26,6 +26,13 @@ public:
     void finish(const QString &fileName);
     int openDevices() const { return int(m_devices.size()); }
 
+    // Video: the natural size every device reports ("where … destination"), and the window
+    // placements asked for ("put … window at x y w h" as "x y w h"), in order.
+    QString naturalSize = QStringLiteral("0 0 0 0");
+    QStringList placements;
+    // The parent handle each open named ("parent N"), in order.
+    QStringList parents;
+
 private:
     struct Device {
         QString file;

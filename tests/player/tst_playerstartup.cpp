@@ -428,6 +428,9 @@ private slots:
         const auto setup = startup.prepare({}, exe);
         QCOMPARE(bool(setup), starts);
         QCOMPARE(startup.cancelled(), !starts);
+        // The page was made for 800 × 600: a screen of another size shows it fitted.
+        if (setup)
+            QCOMPARE(setup->designSize, QSize(800, 600));
         QCOMPARE(m_prompter.prompts().size(), 1);
         const auto &prompt = m_prompter.prompts().first();
         QCOMPARE(prompt.text,

@@ -4,6 +4,8 @@
 
 #include "player_helper.h"
 
+#include "media/windowhandles.h"
+
 #include "../platform/fifofeeder_helper.h"
 
 #include "media/mediaplayer.h"
@@ -36,6 +38,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <climits>
 #include <ctime>
 
 using namespace velunar;
@@ -77,6 +80,43 @@ private:
     }
 
     ui::ScriptedModalRunner m_runner;
+    QSize m_designSize; // the courseware's resolution; empty: a preview
+
+    QString pictureFile(const QString &name, QSize size, QColor colour)
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        const QString path = m_dir.filePath(name);
+        return picture.save(path) ? path : QString();
+    }
+
+    // The length of the run of pixels of a colour that starts at from and goes right.
+    static int runRight(const QImage &image, QPoint from, QColor colour)
+    {
+        int x = from.x();
+        while (x < image.width() && closeTo(image.pixelColor(x, from.y()), colour))
+            ++x;
+        return x - from.x();
+    }
+    static bool closeTo(QColor a, QColor b)
+    {
+        return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 &&
+               qAbs(a.blue() - b.blue()) < 40;
+    }
+    // The width from the leftmost to the rightmost dark pixel of the text in area.
+    static int inkWidth(const QImage &image, const QRect &area)
+    {
+        int left = INT_MAX;
+        int right = -1;
+        const QRect inside = area.intersected(image.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 90) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                }
+        return right < 0 ? 0 : right - left + 1;
+    }
 
     std::unique_ptr<player::PlayerWindow> open(ProjectBuilder &project, int startPage = 1,
                                                const QString &resourceFolder = QString())
@@ -95,6 +135,7 @@ private:
         setup.resourceFolder = resourceFolder;
         setup.projectPath = path;
         setup.startPage = startPage;
+        setup.designSize = m_designSize;
         player::PlayerSeams seams;
         seams.prompter = &m_prompter;
         seams.clock = &m_clock;
@@ -157,6 +198,154 @@ private slots:
         // The built-in background of a preview comes from the run folder; without one the board
         // stays plain, and nothing was asked.
         QVERIFY(m_prompter.messageTexts().isEmpty());
+    }
+
+    // A page made for 1024 × 768 on a screen of another size (the reader said No, or the display
+    // offers no such mode): enlarged or reduced to fill the screen with its proportions kept,
+    // black around it; its controls answer where they are drawn.
+    void pageFitsAnotherScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QRect>("board");
+        QTest::newRow("wider") << QSize(1600, 900) << QRect(200, 0, 1200, 900);
+        QTest::newRow("smaller") << QSize(800, 600) << QRect(0, 0, 800, 600);
+        QTest::newRow("taller") << QSize(1280, 1024) << QRect(0, 32, 1280, 960);
+        QTest::newRow("same") << QSize(1024, 768) << QRect(0, 0, 1024, 768);
+    }
+    void pageFitsAnotherScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QRect, board);
+        const QSize page(1024, 768);
+        const qreal scale = qreal(board.width()) / page.width();
+        const QColor paper(250, 220, 120);
+        const QColor green(0, 255, 0);
+        const QColor red(255, 0, 0);
+        ProjectBuilder project(1, pictureFile(QStringLiteral("纸.png"), QSize(64, 48), paper));
+        // A 40 × 30 picture at its own size (display mode 0) in a green 200 × 150 box.
+        project.addComponent(1, QStringLiteral("图片框1"),
+                             pictureFile(QStringLiteral("红.png"), QSize(40, 30), red),
+                             {{QStringLiteral("左边"), QStringLiteral("100")},
+                              {QStringLiteral("顶边"), QStringLiteral("100")},
+                              {QStringLiteral("宽度"), QStringLiteral("200")},
+                              {QStringLiteral("高度"), QStringLiteral("150")},
+                              {QStringLiteral("边框"), QStringLiteral("0")},
+                              {QStringLiteral("背景颜色"), QStringLiteral("65280")},
+                              {QStringLiteral("显示方式"), QStringLiteral("0")},
+                              {QStringLiteral("播放动画"), QStringLiteral("假")}});
+        const QRect textBox(560, 200, 420, 90);
+        project.addComponent(1, QStringLiteral("文本框2"), QStringLiteral("中文课件"),
+                             {{QStringLiteral("左边"), QString::number(textBox.x())},
+                              {QStringLiteral("顶边"), QString::number(textBox.y())},
+                              {QStringLiteral("宽度"), QString::number(textBox.width())},
+                              {QStringLiteral("高度"), QString::number(textBox.height())},
+                              {QStringLiteral("字体"), QStringLiteral("黑体,36,假,假,假,假")},
+                              {QStringLiteral("对齐方式"), QStringLiteral("0")},
+                              {QStringLiteral("允许多行"), QStringLiteral("假")},
+                              {QStringLiteral("文本颜色"), QStringLiteral("0")}});
+        project.addComponent(1, QStringLiteral("音乐框1"), soundFile(QStringLiteral("琴.wav")),
+                             {{QStringLiteral("左边"), QStringLiteral("600")},
+                              {QStringLiteral("顶边"), QStringLiteral("400")},
+                              {QStringLiteral("宽度"), QStringLiteral("64")},
+                              {QStringLiteral("高度"), QStringLiteral("64")},
+                              {QStringLiteral("播放方式"), onClick},
+                              {QStringLiteral("播放次数"), QStringLiteral("1")},
+                              {QStringLiteral("全局播放"), QStringLiteral("假")}});
+        // A 320 × 240 video in a 400 × 150 box.
+        project.addComponent(1, QStringLiteral("视频框1"), soundFile(QStringLiteral("影.avi")),
+                             {{QStringLiteral("左边"), QStringLiteral("100")},
+                              {QStringLiteral("顶边"), QStringLiteral("400")},
+                              {QStringLiteral("宽度"), QStringLiteral("400")},
+                              {QStringLiteral("高度"), QStringLiteral("150")},
+                              {QStringLiteral("边框"), QStringLiteral("0")},
+                              {QStringLiteral("背景颜色"), QStringLiteral("0")},
+                              {QStringLiteral("播放方式"), automatic},
+                              {QStringLiteral("播放次数"), QStringLiteral("1")}});
+        m_mci.naturalSize = QStringLiteral("0 0 320 240");
+        const QString path = m_dir.filePath(QStringLiteral("适配.epm"));
+        QVERIFY(project.save(path));
+        m_designSize = page;
+
+        // The text as the page's own size shows it, to compare the scaled text with.
+        m_screen.setSize(page);
+        int designInk = 0;
+        {
+            auto window = openFile(path);
+            designInk = inkWidth(window->grab().toImage(), textBox);
+            QVERIFY(designInk > 40);
+        }
+
+        m_screen.setSize(screen);
+        auto window = openFile(path);
+        QCOMPARE(window->geometry(), QRect(QPoint(0, 0), screen));
+        QCOMPARE(window->board()->geometry(), board);
+        const QImage shot = window->grab().toImage();
+        QCOMPARE(shot.size(), screen);
+        const auto at = [&](qreal x, qreal y) {
+            return board.topLeft() + QPoint(qRound(x * scale), qRound(y * scale));
+        };
+        // The background fills the board to its edges; outside it the window is black.
+        for (const QPoint corner :
+             {board.topLeft() + QPoint(2, 2), board.bottomRight() - QPoint(2, 60)})
+            QVERIFY2(closeTo(shot.pixelColor(corner), paper),
+                     qPrintable(QString::number(corner.x())));
+        for (const QPoint outside :
+             {board.topLeft() - QPoint(2, 2), board.bottomRight() + QPoint(2, 2),
+              QPoint(board.left() - 2, board.center().y()),
+              QPoint(board.center().x(), board.bottom() + 2)}) {
+            if (shot.rect().contains(outside))
+                QCOMPARE(shot.pixelColor(outside), QColor(Qt::black));
+        }
+        // The box and the picture in it grow or shrink with the page.
+        const QPoint box = at(100, 100);
+        const int middle = qRound(115 * scale);
+        QVERIFY(qAbs(runRight(shot, box + QPoint(0, middle), green) - 200 * scale) <= 2);
+        QVERIFY(qAbs(runRight(shot, box + QPoint(0, qRound(10 * scale)), red) - 40 * scale) <= 2);
+        QVERIFY(
+            qAbs(runRight(shot, box + QPoint(qRound(40 * scale) + 1, qRound(10 * scale)), green) -
+                 160 * scale) <= 3);
+        // So does the text.
+        const QRect scaledText(at(textBox.x(), textBox.y()), textBox.size() * scale);
+        const int ink = inkWidth(shot, scaledText);
+        QVERIFY2(qAbs(ink - designInk * scale) <= designInk * scale * 0.1 + 2,
+                 qPrintable(QStringLiteral("%1 for %2").arg(ink).arg(designInk * scale)));
+        // The bottom controls stand on the board.
+        QCOMPARE(button(*window, QStringLiteral("退出按钮"))->pos(),
+                 board.topLeft() + QPoint(19, board.height() - 40));
+
+        // The video fills the height of its enlarged or reduced board, proportions kept.
+        const QStringList placed = m_mci.placements.last().split(u' ');
+        const int videoHeight = window->components().videoBoards[0]->height();
+        QCOMPARE(placed.value(3).toInt(), videoHeight);
+        QVERIFY(qAbs(placed.value(2).toInt() - videoHeight * 4 / 3) <= 1);
+        // A click where the music button is drawn reaches it.
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at(632, 432));
+        QCOMPARE(m_mci.plays(QStringLiteral("琴.wav")), 1);
+
+        // The display mode arrives late: at the page's own size the page is its own size again,
+        // its background redrawn over the whole board.
+        window->resize(page);
+        QCOMPARE(window->board()->geometry(), QRect(QPoint(0, 0), page));
+        QCOMPARE(window->components().pictureBoxes[0]->geometry(), QRect(100, 100, 200, 150));
+        const QImage after = window->grab().toImage();
+        QVERIFY(closeTo(after.pixelColor(1020, 700), paper));
+        QCOMPARE(runRight(after, QPoint(100, 110), red), 40);
+        QVERIFY(qAbs(inkWidth(after, textBox) - designInk) <= 2);
+        QCOMPARE(m_mci.placements.last(), QStringLiteral("100 0 200 150"));
+        QCOMPARE(m_mci.modes(QStringLiteral("琴.wav")), QStringList{QStringLiteral("playing")});
+        QVERIFY(m_prompter.messageTexts().isEmpty());
+    }
+
+    // A preview fills its window whatever its size: the window getting the screen's size only
+    // when shown stretches the background over the whole board again.
+    void previewBackgroundFollowsTheWindow()
+    {
+        const QColor paper(250, 220, 120);
+        ProjectBuilder project(1, pictureFile(QStringLiteral("纸.png"), QSize(64, 48), paper));
+        auto window = open(project);
+        window->resize(1280, 1024);
+        QCOMPARE(window->board()->geometry(), QRect(0, 0, 1280, 1024));
+        QVERIFY(closeTo(window->grab().toImage().pixelColor(1270, 900), paper));
     }
 
     void pageTurnsAreGuardedFor800Ms()
@@ -282,12 +471,65 @@ private slots:
         QCOMPARE(videos.size(), 2);
         QVERIFY(videos[0]->placeholderShown());
         QVERIFY(!videos[1]->placeholderShown());
-        QCOMPARE(m_mci.openDevices(), 0); // a video is never opened
+        QCOMPARE(m_mci.openDevices(), 0); // a box without "自动播放" waits for a click
         const auto &frames = window->components().animationFrames;
         QCOMPARE(frames.size(), 2);
         QVERIFY(frames[0]->movie());
         QVERIFY(frames[0]->isPlaying());
         QVERIFY(!frames[1]->isPlaying()); // missing file: an empty box, no message
+        QVERIFY(m_prompter.messageTexts().isEmpty());
+    }
+
+    // Video boxes play in their own board: an automatic one when the page shows, a click-to-play
+    // one on a click (a click while it plays stops it). Each plays its count of times as a music
+    // box does, fitted into its board with its proportions kept, and a page turn stops it.
+    void videoBoxesPlayInTheirBoards()
+    {
+        ProjectBuilder project(2);
+        const auto video = [](const QString &mode, const QString &repeat) {
+            return QMap<QString, QString>{{QStringLiteral("宽度"), QStringLiteral("400")},
+                                          {QStringLiteral("高度"), QStringLiteral("150")},
+                                          {QStringLiteral("边框"), QStringLiteral("0")},
+                                          {QStringLiteral("背景颜色"), QStringLiteral("0")},
+                                          {QStringLiteral("播放方式"), mode},
+                                          {QStringLiteral("播放次数"), repeat}};
+        };
+        project.addComponent(1, QStringLiteral("视频框1"), soundFile(QStringLiteral("a.avi")),
+                             video(automatic, QStringLiteral("2")));
+        project.addComponent(1, QStringLiteral("视频框2"), soundFile(QStringLiteral("b.avi")),
+                             video(onClick, QStringLiteral("1")));
+        m_mci.naturalSize = QStringLiteral("0 0 320 240");
+        auto window = open(project);
+        const auto &boards = window->components().videoBoards;
+        QCOMPARE(boards.size(), 2);
+        QCOMPARE(m_mci.modes(QStringLiteral("a.avi")), QStringList{QStringLiteral("playing")});
+        QVERIFY(m_mci.modes(QStringLiteral("b.avi")).isEmpty());
+        // 320 × 240 in a 400 × 150 box: 200 × 150, centred, in the box's own board.
+        QCOMPARE(m_mci.placements, QStringList{QStringLiteral("100 0 200 150")});
+        QCOMPARE(m_mci.parents.last(), QString::number(media::WindowHandles::handleOf(boards[0])));
+        QCOMPARE(window->musicTimerInterval(), 1000);
+
+        // Played twice, then the device goes.
+        for (int tick = 0; tick < 4; ++tick) {
+            m_mci.finish(QStringLiteral("a.avi"));
+            window->musicTick();
+        }
+        QCOMPARE(m_mci.plays(QStringLiteral("a.avi")), 2);
+        QVERIFY(m_mci.modes(QStringLiteral("a.avi")).isEmpty());
+
+        QTest::mouseClick(boards[1], Qt::LeftButton);
+        QCOMPARE(m_mci.modes(QStringLiteral("b.avi")), QStringList{QStringLiteral("playing")});
+        QTest::mouseClick(boards[1], Qt::LeftButton);
+        QVERIFY(m_mci.modes(QStringLiteral("b.avi")).isEmpty());
+        QCOMPARE(m_mci.plays(QStringLiteral("b.avi")), 1);
+
+        // A page turn stops what plays.
+        QTest::mouseClick(boards[1], Qt::LeftButton);
+        QCOMPARE(m_mci.openDevices(), 1);
+        m_clock.advance(1000);
+        window->nextPage();
+        QCOMPARE(window->currentPage(), 2);
+        QCOMPARE(m_mci.openDevices(), 0);
         QVERIFY(m_prompter.messageTexts().isEmpty());
     }
 
@@ -522,6 +764,8 @@ private slots:
     void init()
     {
         m_mci = FakeMci();
+        m_designSize = QSize();
+        m_screen.setSize(QSize(1024, 768));
         m_prompter.clear();
     }
 };

@@ -1,6 +1,7 @@
 #include "shellfixture_helper.h"
 
 #include "carried/carriedfiles.h"
+#include "platform/runowner.h"
 #include "settings/inifile.h"
 #include "shell/platformbridge.h"
 #include "shell/versioncheck.h"
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace velunar;
@@ -30,6 +32,7 @@ private slots:
     void screenCheck();
     void runTempFolderHoldsTheTwelveBackgrounds();
     void twoRunsGetDifferentRunFolders();
+    void foldersOfEndedRunsGoAtStart();
     void existingItemFolderKeepsItsContents();
     void missingItemFolderIsCreated();
     void backgroundJobsInstallTheUpdaterAndKeepRunningWithoutNetwork();
@@ -116,6 +119,40 @@ void StartupTest::twoRunsGetDifferentRunFolders()
     EditorFixture second;
     QVERIFY(second.app().start());
     QVERIFY(first.state().runTempFolderName != second.state().runTempFolderName);
+}
+
+// A killed editor or player leaves its run folder behind; the next editor to start removes it,
+// and marks its own folder so that a later start can tell it still runs.
+void StartupTest::foldersOfEndedRunsGoAtStart()
+{
+    // The id of a process that has ended: a child that was waited for.
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    QVERIFY(pid > 0 && ::waitpid(pid, nullptr, 0) == pid);
+    const QByteArray ended =
+        QByteArray::number(qint64(pid)) + " 0 " +
+        QFile::symLinkTarget(QStringLiteral("/proc/self/ns/pid")).section(u'/', -1).toLatin1() +
+        '\n';
+    EditorFixture f; // its own temporary folder
+    const QString temp = editor::shellplatform::privateTempFolder();
+    for (const char *name : {"18f2a3c", "lessonview-Ab12Cd"}) {
+        const QString folder = temp + u'/' + QLatin1String(name);
+        QVERIFY(QDir().mkpath(folder));
+        QFile owner(folder + QStringLiteral("/.velunar-run"));
+        QVERIFY(owner.open(QIODevice::WriteOnly));
+        owner.write(ended);
+    }
+    QVERIFY(f.app().start());
+    QVERIFY(!QFileInfo::exists(temp + QStringLiteral("/18f2a3c")));
+    QVERIFY(!QFileInfo::exists(temp + QStringLiteral("/lessonview-Ab12Cd")));
+    QFile own(f.runTempFolder() + QStringLiteral("/.velunar-run"));
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    QCOMPARE(own.readAll().split(' ').value(0), QByteArray::number(qint64(::getpid())));
+
+    // Another program starting meanwhile leaves this editor's folder alone.
+    QVERIFY(platform::removeEndedRuns().isEmpty());
+    QVERIFY(QFileInfo(f.runTempFolder()).isDir());
 }
 
 void StartupTest::existingItemFolderKeepsItsContents()
