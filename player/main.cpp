@@ -69,6 +69,11 @@ int main(int argc, char *argv[])
     platform::EndCleanup::install();
     // From a carried runtime: Qt's plugins come from the runtime only.
     platform::CarriedRuntime::useRuntimePlugins();
+    // The player draws with the raster engine and converts video frames itself; it needs no
+    // OpenGL. On a desktop whose GL driver cannot make a context (a minimal Debian 12 with the GL
+    // libraries but no driver), Qt's GLX integration left videos stuck on their first frame.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lessonview"));
     QFont font = QApplication::font();
