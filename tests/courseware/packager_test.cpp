@@ -598,6 +598,27 @@ TEST_F(PackagerTest, FilesOfOneNameAreStoredOncePerContent)
     }
 }
 
+// A page holding two components of one name (a hand-edited project): the player shows the first,
+// so the first keeps naming its own stored file, not the second's.
+TEST_F(PackagerTest, ASecondComponentOfOneNameLeavesTheFirstItsOwnFile)
+{
+    Project project(path(QStringLiteral("src")));
+    const QString page = project.page(QStringLiteral("#背景1"));
+    project.component(page, QStringLiteral("图片框1"),
+                      project.file(QStringLiteral("a/pic.jpg"), "AAAA"));
+    project.component(page, QStringLiteral("图片框1"),
+                      project.file(QStringLiteral("b/pic.jpg"), "BBBB"));
+    ASSERT_EQ(project.document().childCount(page).value_or(0), 2);
+
+    const QString out = path(QStringLiteral("out"));
+    Packager packager = packagerFor("1");
+    ASSERT_TRUE(package(packager, project.document(), out))
+        << packager.message().text.toStdString();
+    const ProjectDocument packaged = packagedProject(out + QStringLiteral("/课件1"));
+    EXPECT_EQ(packaged.text(page + QStringLiteral("/图片框1")), QStringLiteral("pic.jpg"));
+    EXPECT_EQ(readFile(out + QStringLiteral("/item/图片/pic.jpg")), QByteArray("AAAA"));
+}
+
 // Missing files are found before anything is copied and named in one message, each once. The
 // author may go on without them (they are left out and still named) or stop, which leaves
 // nothing behind.
