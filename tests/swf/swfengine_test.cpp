@@ -1,3 +1,4 @@
+#include "swfsamples_helper.h"
 #include "swfwriter_helper.h"
 
 #include "swf/swfparser.h"
@@ -252,9 +253,9 @@ TEST(SwfConversion, TruncatedAndMutatedFilesNeverCrash)
     QList<QByteArray> bases = {file};
     const QDir samples(QStringLiteral(VELUNAR_FIXTURES "/swf"));
     for (const QString &name : samples.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(samples.filePath(name + "/test.swf"));
-        if (f.open(QIODevice::ReadOnly))
-            bases << SwfParser::uncompressed(f.readAll(), nullptr);
+        const QByteArray movie = swftest::sampleMovie(samples.filePath(name));
+        if (!movie.isEmpty())
+            bases << SwfParser::uncompressed(movie, nullptr);
     }
     const int rounds = qEnvironmentVariableIntValue("VELUNAR_SWF_MUTATIONS") > 0
                            ? qEnvironmentVariableIntValue("VELUNAR_SWF_MUTATIONS")
