@@ -19,13 +19,6 @@ using namespace velunar::swf;
 
 namespace {
 
-std::shared_ptr<const Movie> parse(const QByteArray &bytes)
-{
-    ConversionResult r = SwfParser::parse(bytes);
-    EXPECT_TRUE(r.movie) << r.error.toStdString();
-    return r.movie;
-}
-
 QImage render(SwfPlayer &player, QSize size = QSize(100, 100))
 {
     SwfRenderer renderer;

@@ -22,13 +22,6 @@ using namespace velunar::swf;
 
 namespace {
 
-std::shared_ptr<const Movie> parse(const QByteArray &bytes)
-{
-    ConversionResult r = SwfParser::parse(bytes);
-    EXPECT_TRUE(r.movie) << r.error.toStdString();
-    return r.movie;
-}
-
 QRect px(int x, int y, int w, int h)
 {
     return QRect(x * 20, y * 20, w * 20, h * 20);

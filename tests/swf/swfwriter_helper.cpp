@@ -1,5 +1,7 @@
 #include "swfwriter_helper.h"
 
+#include "swf/swfparser.h"
+
 #include <QBuffer>
 #include <QImage>
 
@@ -7,6 +9,8 @@
 #include <zlib.h>
 
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 namespace swftest {
 
@@ -824,6 +828,13 @@ QByteArray actGotoFrame2(bool play)
 QByteArray actGetUrl(const QByteArray &url, const QByteArray &target)
 {
     return action(0x83, url + '\0' + target + '\0');
+}
+
+std::shared_ptr<const velunar::swf::Movie> parse(const QByteArray &bytes)
+{
+    velunar::swf::ConversionResult r = velunar::swf::SwfParser::parse(bytes);
+    EXPECT_TRUE(r.movie) << r.error.toStdString();
+    return r.movie;
 }
 
 } // namespace swftest

@@ -6,6 +6,12 @@
 #include <QList>
 #include <QRect>
 
+#include <memory>
+
+namespace velunar::swf {
+struct Movie;
+}
+
 // A tiny SWF writer for test fixtures: enough to build shapes, sprites, buttons and actions.
 namespace swftest {
 
@@ -138,5 +144,8 @@ QByteArray actPushInt(int v);
 QByteArray actSetVariable();
 QByteArray actGotoFrame2(bool play);
 QByteArray actGetUrl(const QByteArray &url, const QByteArray &target);
+
+// Parses a written movie; a parse failure is reported as a test failure and gives null.
+std::shared_ptr<const velunar::swf::Movie> parse(const QByteArray &bytes);
 
 } // namespace swftest
