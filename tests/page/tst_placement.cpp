@@ -792,7 +792,9 @@ void PlacementTest::musicMenuPlaysAndStops()
     QVERIFY2(!f.mediaLog.filter(QStringLiteral("1 open ")).isEmpty(),
              qPrintable(f.mediaLog.join(u'\n')));
     QVERIFY(!f.mediaLog.filter(QStringLiteral("1 play ")).isEmpty());
-    QVERIFY(f.mediaLog.filter(QStringLiteral("2 ")).isEmpty());
+    // The other box is neither opened nor played (its status may be polled meanwhile).
+    QVERIFY2(f.mediaLog.filter(QRegularExpression(QStringLiteral("^2 (open|play)"))).isEmpty(),
+             qPrintable(f.mediaLog.join(u'\n')));
     QVERIFY(!f.state.isModified());
 
     // While it plays the item reads "停止" and stops and closes it.
