@@ -166,10 +166,10 @@ struct Avm1::Frame {
 
 Avm1::Avm1(SwfPlayer &player) : m_player(player), m_global(std::make_shared<ScriptObject>())
 {
-    auto stage = std::make_shared<ScriptObject>();
+    auto stage = newObject();
     stage->className = QStringLiteral("Stage");
     m_global->properties.insert(QStringLiteral("Stage"), Avm1Value::fromObject(stage));
-    auto math = std::make_shared<ScriptObject>();
+    auto math = newObject();
     math->className = QStringLiteral("Math");
     math->properties.insert(QStringLiteral("PI"), Avm1Value::fromNumber(M_PI));
     m_global->properties.insert(QStringLiteral("Math"), Avm1Value::fromObject(math));
@@ -186,8 +186,64 @@ void Avm1::run(const QByteArray &code, const std::shared_ptr<DisplayObject> &tar
     execute(code, 0, code.size(), frame, 0);
 }
 
+std::shared_ptr<ScriptObject> Avm1::newObject()
+{
+    // Its own allocation, so that what a dead object held is freed although the list below
+    // still knows it.
+    std::shared_ptr<ScriptObject> o(new ScriptObject);
+    if (m_objects.size() >= m_pruneAt) {
+        std::erase_if(m_objects, [](const std::weak_ptr<ScriptObject> &w) { return w.expired(); });
+        m_pruneAt = std::max(limits::objectsBeforeCycleCheck, 2 * m_objects.size());
+    }
+    m_objects.push_back(o);
+    return o;
+}
+
+void Avm1::breakUnreachableCycles()
+{
+    std::erase_if(m_objects, [](const std::weak_ptr<ScriptObject> &w) { return w.expired(); });
+    QSet<const ScriptObject *> reached;
+    std::vector<const ScriptObject *> pending{m_global.get()};
+    std::vector<const DisplayObject *> displays{&m_player.root()};
+    while (!displays.empty()) {
+        const DisplayObject *d = displays.back();
+        displays.pop_back();
+        pending.push_back(d->script.get());
+        for (const auto &[depth, child] : d->children)
+            displays.push_back(child.get());
+    }
+    // A clip that is still alive keeps its variables even off the display list.
+    for (const auto &w : m_objects)
+        if (auto o = w.lock(); o && o->isDisplay())
+            pending.push_back(o.get());
+    while (!pending.empty()) {
+        const ScriptObject *o = pending.back();
+        pending.pop_back();
+        if (!o || reached.contains(o))
+            continue;
+        reached.insert(o);
+        for (const Avm1Value &v : o->properties)
+            if (v.object)
+                pending.push_back(v.object.get());
+    }
+    std::vector<std::shared_ptr<ScriptObject>> unreachable;
+    for (const auto &w : m_objects)
+        if (auto o = w.lock(); o && !reached.contains(o.get()))
+            unreachable.push_back(std::move(o));
+    for (auto &o : unreachable)
+        o->properties.clear();
+    unreachable.clear();
+    std::erase_if(m_objects, [](const std::weak_ptr<ScriptObject> &w) { return w.expired(); });
+    m_pruneAt = std::max(limits::objectsBeforeCycleCheck, 2 * m_objects.size());
+    m_cycleCheckAt = m_pruneAt;
+}
+
 void Avm1::releaseObjects(DisplayObject &root)
 {
+    for (const auto &w : m_objects)
+        if (auto o = w.lock())
+            o->properties.clear();
+    m_objects.clear();
     std::vector<std::shared_ptr<ScriptObject>> pending{m_global};
     std::vector<DisplayObject *> displays{&root};
     while (!displays.empty()) {
@@ -239,7 +295,11 @@ void Avm1::endTick()
 {
     // Measuring walks every value, so it waits until what was made since the last measure
     // could have passed the cap, and at least an eighth of the cap.
-    if (m_stopped || m_made < std::max(m_limits.memory - m_held, m_limits.memory / 8))
+    const bool measureDue =
+        !m_stopped && m_made >= std::max(m_limits.memory - m_held, m_limits.memory / 8);
+    if (measureDue || m_objects.size() >= m_cycleCheckAt)
+        breakUnreachableCycles();
+    if (!measureDue)
         return;
     m_made = 0;
     m_held = heldBytes();
@@ -291,7 +351,7 @@ void Avm1::madeSlot(const ScriptObject &o, const QString &name)
 std::shared_ptr<ScriptObject> Avm1::scriptOf(DisplayObject &o)
 {
     if (!o.script) {
-        o.script = std::make_shared<ScriptObject>();
+        o.script = newObject();
         o.script->display = o.weak_from_this();
     }
     return o.script;
@@ -867,9 +927,9 @@ Avm1Value Avm1::callFunction(const Avm1Value &function, const std::shared_ptr<Sc
     frame.constants = caller.constants;
     frame.version = caller.version;
     frame.self = self ? self : caller.self;
-    frame.locals = std::make_shared<ScriptObject>();
+    frame.locals = newObject();
     frame.registers.assign(size_t(qMax(4, f.registerCount)), Avm1Value());
-    auto argsObject = std::make_shared<ScriptObject>();
+    auto argsObject = newObject();
     for (size_t i = 0; i < args.size(); ++i)
         argsObject->properties.insert(QString::number(i), args[i]);
     argsObject->properties.insert(QStringLiteral("length"),
@@ -1232,7 +1292,7 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
             const QString name = frame.pop().toString();
             const std::vector<Avm1Value> args = popArgs(frame.pop().toInt());
             made(ScriptMemory::objectBytes + qint64(args.size() + 1) * ScriptMemory::slotBytes);
-            auto o = std::make_shared<ScriptObject>();
+            auto o = newObject();
             o->className = name;
             if (name == QLatin1String("Array")) {
                 for (size_t i = 0; i < args.size(); ++i)
@@ -1249,7 +1309,7 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
         case 0x42: { // init array
             const std::vector<Avm1Value> items = popArgs(frame.pop().toInt());
             made(ScriptMemory::objectBytes + qint64(items.size() + 1) * ScriptMemory::slotBytes);
-            auto o = std::make_shared<ScriptObject>();
+            auto o = newObject();
             o->className = QStringLiteral("Array");
             for (size_t i = 0; i < items.size(); ++i)
                 o->properties.insert(QString::number(i), items[i]);
@@ -1261,7 +1321,7 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
         case 0x43: { // init object
             const int count = qBound(0, frame.pop().toInt(), 256);
             made(ScriptMemory::objectBytes + qint64(count) * ScriptMemory::slotBytes);
-            auto o = std::make_shared<ScriptObject>();
+            auto o = newObject();
             for (int i = 0; i < count; ++i) {
                 const Avm1Value v = frame.pop();
                 o->properties.insert(frame.pop().toString(), v);
@@ -1385,7 +1445,7 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
             frame.pop();
             popArgs(frame.pop().toInt());
             made(ScriptMemory::objectBytes);
-            frame.push(Avm1Value::fromObject(std::make_shared<ScriptObject>()));
+            frame.push(Avm1Value::fromObject(newObject()));
             break;
         }
         case 0x54: // instance of
@@ -1467,7 +1527,7 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
             break;
         case 0x8E:
         case 0x9B: { // define function
-            auto f = std::make_shared<ScriptObject>();
+            auto f = newObject();
             f->isFunction = true;
             f->className = QStringLiteral("Function");
             const QString name = d.string(version);

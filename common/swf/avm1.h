@@ -31,6 +31,9 @@ inline constexpr qint64 scriptBytesPerInstruction = maxScriptBytesPerTick / maxI
 // Memory the values of a movie's scripts may hold at once, variables kept from frame to frame
 // included. A movie beyond it has its scripts stopped for good; it plays on without them.
 inline constexpr qint64 maxScriptMemory = qint64(64) << 20;
+// Objects the scripts may have made before those only cycles keep alive are looked for; the
+// next look waits until their number has doubled, so looking costs little per object made.
+inline constexpr size_t objectsBeforeCycleCheck = 4096;
 } // namespace limits
 
 // The bounds a movie's scripts run within; the defaults are the limits above. The fuzzing
@@ -49,8 +52,10 @@ public:
     void setLimits(const ScriptLimits &limits) { m_limits = limits; }
     void startTick();
     void run(const QByteArray &code, const std::shared_ptr<DisplayObject> &target);
-    // Scripts can make objects refer to themselves; the properties of every object reachable
-    // from the display list and the globals are dropped so such cycles do not outlive the movie.
+    // Scripts can make objects refer to themselves (an object kept in one of its own
+    // members, say);
+    // the properties of every object the scripts made are dropped so such cycles do not outlive
+    // the movie.
     void releaseObjects(DisplayObject &root);
     // After each round of scripts: measures what the scripts hold once enough has been made
     // since the last measure to pass the cap, and stops them for good beyond it.
@@ -91,6 +96,12 @@ private:
     Avm1Value madeString(QString s);
     // A new slot in an object or in locals.
     void madeSlot(const ScriptObject &o, const QString &name);
+    // Every object of the scripts is made here and remembered, so that cycles no script can
+    // reach any more are found and broken.
+    std::shared_ptr<ScriptObject> newObject();
+    // Between ticks: drops the properties of the objects neither the globals nor the display
+    // list lead to (what stays alive then is held only by cycles), which frees them.
+    void breakUnreachableCycles();
 
     SwfPlayer &m_player;
     ScriptLimits m_limits;
@@ -101,6 +112,9 @@ private:
     qint64 m_made = 0; // bytes made since the last measure
     qint64 m_held = 0; // bytes held at the last measure
     bool m_stopped = false;
+    std::vector<std::weak_ptr<ScriptObject>> m_objects; // everything made, pruned as it dies
+    size_t m_pruneAt = limits::objectsBeforeCycleCheck;
+    size_t m_cycleCheckAt = limits::objectsBeforeCycleCheck;
 };
 
 } // namespace velunar::swf

@@ -264,3 +264,33 @@ TEST(SwfScriptLimits, TextsBecomeNumbersAsBefore)
             EXPECT_EQ(r, expected);
     }
 }
+
+TEST(SwfScriptLimits, ObjectsOnlyACycleKeepsAreFreed)
+{
+    // Every frame makes 5000 objects that each keep themselves in a member (o.self = o) and
+    // keeps only the last in `o`. Reference counts alone would never free the others.
+    ActionBuilder step;
+    step.push({"i", 0}).op(op::setVariable);
+    step.label("top").push({"o", 0, "Object"}).op(op::newObject).op(op::setVariable);
+    step.push({"o"}).op(op::getVariable).push({"self", "o"}).op(op::getVariable);
+    step.op(op::setMember).increment("i");
+    step.push({"i"}).op(op::getVariable).push({5000}).op(op::less).branchIf("top");
+    const auto m = parse(movie(
+        {doAction(step.code()), showFrame(), doAction(actGotoFrame(0) + actPlay()), showFrame()}));
+    ASSERT_TRUE(m);
+    std::weak_ptr<ScriptObject> early, last;
+    {
+        SwfPlayer player(m);
+        player.advance();
+        early = rootVariable(player, "o").object;
+        ASSERT_FALSE(early.expired());
+        for (int i = 0; i < 8; ++i)
+            player.advance();
+        EXPECT_TRUE(early.expired())
+            << "a cycle no script reaches stayed alive while the movie played";
+        last = rootVariable(player, "o").object;
+        ASSERT_FALSE(last.expired());
+        EXPECT_EQ(last.lock()->properties.value(QStringLiteral("self")).object, last.lock());
+    }
+    EXPECT_TRUE(last.expired()) << "a cycle outlived its movie";
+}
