@@ -48,8 +48,11 @@ QString webSafeFileName(const QString &name)
     }
     if (suffix.size() > 10)
         suffix.truncate(10);
-    while (stem.startsWith(u'.'))
-        stem[0] = u'_';
+    // No hidden names, and no name ending in a dot, which Windows drops.
+    for (qsizetype i = 0; i < stem.size() && stem.at(i) == u'.'; ++i)
+        stem[i] = u'_';
+    for (qsizetype i = stem.size() - 1; i >= 0 && stem.at(i) == u'.'; --i)
+        stem[i] = u'_';
     if (stem.isEmpty() || stem.count(u'_') == stem.size())
         stem = QStringLiteral("file") + stem;
     return suffix.isEmpty() ? stem : stem + u'.' + suffix;
