@@ -2,8 +2,11 @@
 #include "command.h"
 
 #include "media/mediatranscoder.h"
+#include "media/swfvideoencoder.h"
+#include "swf/swfrenderer.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace velunar::cli {
 
@@ -47,6 +50,74 @@ int convertMedia(const QStringList &args)
                                : QStringLiteral("converted to ") + suffix);
     return 0;
 }
+
+int swfToVideo(const QStringList &args)
+{
+    const QString usage =
+        QStringLiteral("usage: velunar-cli swf-to-video FILE OUT.mp4 [--size WxH] [--seconds N]");
+    if (wantsHelp(args)) {
+        printLine(usage + QStringLiteral(
+                              "\nDraws a Flash movie with Velunar's animation engine at its frame "
+                              "rate and encodes it with its sounds as mp4 (H.264, AAC). --size "
+                              "defaults to the movie's stage size (sides made even); --seconds "
+                              "to the movie's frames played once."));
+        return 0;
+    }
+    QStringList files;
+    QSize size;
+    double seconds = 0;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (arg == QLatin1String("--size") || arg == QLatin1String("--seconds")) {
+            if (i + 1 >= args.size()) {
+                printError(QStringLiteral("%1 needs a value").arg(arg));
+                return 1;
+            }
+            const QString value = args[++i];
+            if (arg == QLatin1String("--size")) {
+                const auto m =
+                    QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(value);
+                const int largest = swf::limits::maxImageSide;
+                if (!m.hasMatch() || m.captured(1).toInt() < 2 || m.captured(2).toInt() < 2 ||
+                    m.captured(1).toInt() > largest || m.captured(2).toInt() > largest) {
+                    printError(QStringLiteral("--size must be WxH (2..%1)").arg(largest));
+                    return 1;
+                }
+                size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+            } else {
+                bool ok = false;
+                seconds = value.toDouble(&ok);
+                if (!ok || !(seconds > 0) || seconds > media::limits::maxSwfVideoSeconds) {
+                    printError(QStringLiteral("--seconds must be a number of seconds (up to %1)")
+                                   .arg(media::limits::maxSwfVideoSeconds));
+                    return 1;
+                }
+            }
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            printError(QStringLiteral("unknown option %1").arg(arg));
+            return 1;
+        } else {
+            files.append(arg);
+        }
+    }
+    if (files.size() != 2) {
+        printError(usage);
+        return 1;
+    }
+    media::SwfVideoEncoder encoder;
+    const QString why = encoder.encode(files[0], files[1], size, seconds);
+    if (!why.isEmpty()) {
+        printError(why);
+        return 1;
+    }
+    return 0;
+}
+
+const CommandRegistration swfVideoRegistration({
+    QStringLiteral("swf-to-video"), QStringLiteral("FILE OUT.mp4 [--size WxH] [--seconds N]"), 1, 6,
+    swfToVideo,
+    true, // text in movies is drawn with Qt's fonts
+});
 
 const CommandRegistration convertRegistration({
     QStringLiteral("convert-media"), QStringLiteral("SRC DST"), 1, 2, convertMedia,

@@ -47,6 +47,12 @@ public:
     bool play();
     // Whether an error has been reported; looks at the messages waiting, without blocking.
     bool failed();
+    // Whether the stream has ended; looks at the messages waiting, without blocking.
+    bool ended()
+    {
+        failed();
+        return m_ended;
+    }
     // Runs until the end of the stream. progress gets position / length (or stays at 0 when the
     // length is unknown) every few tenths of a second and returns false to cancel.
     Outcome runToEnd(const QDeadlineTimer &deadline, double length,

@@ -1,6 +1,7 @@
 #include "media/mediatranscoder.h"
 
 #include "media/mediapipeline.h"
+#include "media/partfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <gst/gst.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace velunar::media {
 
@@ -177,7 +177,8 @@ QString videoBranch()
 
 QString audioBranch(const QString &encoder)
 {
-    return QStringLiteral("queue name=aq ! audioconvert ! audioresample ! %1 ! queue ! mux. ")
+    return QStringLiteral("queue name=aq ! audioconvert ! audioresample ! %1 ! "
+                          "queue max-size-time=0 max-size-buffers=0 max-size-bytes=0 ! mux. ")
         .arg(encoder);
 }
 
@@ -223,36 +224,6 @@ QString reasonFor(MediaPipeline::Outcome outcome, const MediaPipeline &pipeline)
     }
     return {};
 }
-
-// A file in dst's folder that receives the output until it is complete.
-class PartFile {
-public:
-    explicit PartFile(const QString &dst)
-        : m_file(QFileInfo(dst).absolutePath() + QStringLiteral("/.") + QFileInfo(dst).fileName() +
-                 QStringLiteral(".XXXXXX.part"))
-    {
-        m_file.setAutoRemove(true);
-        m_ok = m_file.open() &&
-               m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                     QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        m_file.close();
-    }
-    bool ok() const { return m_ok; }
-    QString path() const { return m_file.fileName(); }
-    // Puts the finished output in place; false when it cannot.
-    bool commit(const QString &dst)
-    {
-        if (std::rename(QFile::encodeName(path()).constData(),
-                        QFile::encodeName(dst).constData()) != 0)
-            return false;
-        m_file.setAutoRemove(false);
-        return true;
-    }
-
-private:
-    QTemporaryFile m_file;
-    bool m_ok = false;
-};
 
 } // namespace
 
@@ -327,6 +298,8 @@ QString MediaTranscoder::convert(const QString &src, const QString &dst, Target 
         return failure(src, QStringLiteral("文件不存在"));
     if (target == Target::Unsupported)
         return failure(src, QStringLiteral("不支持此文件格式"));
+    if (QFileInfo(src).absoluteFilePath() == QFileInfo(dst).absoluteFilePath())
+        return failure(src, QStringLiteral("源文件与目标文件相同"));
     const QStringList absent = missingElements(target);
     if (!absent.isEmpty())
         return failure(
@@ -465,7 +438,7 @@ QString MediaTranscoder::transcode(const QString &src, const QString &dst, Targe
         return failure(src, reasonFor(outcome, pipeline));
     if (QFileInfo(part.path()).size() == 0)
         return failure(src, QStringLiteral("文件中没有可转换的内容"));
-    if (!part.commit(dst))
+    if (!part.commit())
         return failure(src, QStringLiteral("无法写入“%1”").arg(shown(dst)));
     if (progress)
         progress(1);
