@@ -11,8 +11,12 @@ namespace limits {
 // before it is given up: a hostile file that decodes forever cannot hang an export.
 inline constexpr double transcodeSecondsPerMediaSecond = 4.0;
 inline constexpr int transcodeFixedAllowanceSeconds = 30;
-// How often a running conversion reports progress and looks for a cancel (milliseconds).
-inline constexpr int transcodePollMs = 100;
+// A length beyond this (in seconds) is taken as this much; a file whose length is unknown is
+// allowed the time of this many seconds of media.
+inline constexpr int maxMediaSeconds = 6 * 3600;
+inline constexpr int unknownLengthSeconds = 600;
+// MIDI music larger than this is not a lesson's music.
+inline constexpr qsizetype maxMidiBytes = 16 * 1024 * 1024;
 } // namespace limits
 
 // Turns lesson media into forms every browser plays, through GStreamer.
@@ -38,6 +42,13 @@ public:
 
     // The GStreamer elements a target needs that cannot be made here (empty when it can run).
     static QStringList missingElements(Target target);
+
+private:
+    QString copyFile(const QString &src, const QString &dst,
+                     const std::function<bool(double)> &progress);
+    QString toPng(const QString &src, const QString &dst);
+    QString transcode(const QString &src, const QString &dst, Target target,
+                      const std::function<bool(double)> &progress);
 };
 
 } // namespace velunar::media

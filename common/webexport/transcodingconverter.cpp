@@ -1,13 +1,30 @@
 #include "webexport/transcodingconverter.h"
 
 #include "media/mediatranscoder.h"
-
-#if __has_include("media/swfvideoencoder.h")
 #include "media/swfvideoencoder.h"
-#define VELUNAR_HAS_SWF_VIDEO 1
-#endif
+#include "swf/swfparser.h"
+
+#include <QFile>
 
 namespace velunar::webexport {
+
+namespace {
+
+// The length of the video made of a movie: the movie once through, but at least the shortest
+// video that browsers play in a loop (a one-frame movie gives a still picture for that long).
+double animationVideoSeconds(const QString &swf)
+{
+    QFile file(swf);
+    if (file.size() > swf::limits::maxMovieBytes || !file.open(QIODevice::ReadOnly))
+        return 0; // the encoder's own rule and its own message
+    const swf::ConversionResult result = swf::SwfParser::parse(file.readAll());
+    if (!result.movie || !(result.movie->frameRate > 0))
+        return 0;
+    const double once = result.movie->timeline.frameCount / result.movie->frameRate;
+    return std::max(once, limits::minAnimationVideoSeconds);
+}
+
+} // namespace
 
 using media::MediaTranscoder;
 
@@ -30,17 +47,8 @@ QString TranscodingConverter::convert(const QString &src, const QString &dst,
 QString TranscodingConverter::encodeAnimation(const QString &swf, const QString &mp4,
                                               const QSize &size, const Progress &progress)
 {
-#ifdef VELUNAR_HAS_SWF_VIDEO
     media::SwfVideoEncoder encoder;
-    // No length given: the movie's own frames, at its own frame rate.
-    return encoder.encode(swf, mp4, size, 0, progress);
-#else
-    Q_UNUSED(swf);
-    Q_UNUSED(mp4);
-    Q_UNUSED(size);
-    Q_UNUSED(progress);
-    return QStringLiteral("本程序不能把动画转换为视频");
-#endif
+    return encoder.encode(swf, mp4, size, animationVideoSeconds(swf), progress);
 }
 
 } // namespace velunar::webexport

@@ -542,6 +542,11 @@ WebExporter::Result WebExporter::run(const document::Lesson &lesson, const QStri
         return fail(QStringLiteral("无法创建文件夹“%1”。").arg(out));
     if (finished == stage.path())
         stage.setAutoRemove(false);
+    // The hidden folder was made private; the lesson is for others to read and serve.
+    QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                   QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                   QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                   QFileDevice::ExeOther);
 
     result.ok = true;
     result.problems = state.problems();

@@ -47,7 +47,8 @@ def main():
     ffmpeg("-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2", "-c:v", "libx264",
            "-pix_fmt", "yuv420p", p("片段 A&B.mp4"))
     ffmpeg("-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-q:a", "6", p("背景 音乐.mp3"))
-    ffmpeg("-f", "lavfi", "-i", "sine=frequency=660:duration=1", p("提示'音.wav"))
+    ffmpeg("-f", "lavfi", "-i", "sine=frequency=660:duration=1", "-c:a", "wmav2", p("提示'音.wma"))
+    ffmpeg("-f", "lavfi", "-i", "smptebars=size=120x90:rate=1", "-frames:v", "1", p("条 纹.bmp"))
     shutil.copy(os.path.join(shared, "swf-samples", "simple_shapes-layers", "test.swf"),
                 p("动画 1.swf"))
     with open(p("讲义 <1>.txt"), "w", encoding="utf-8") as f:
@@ -80,7 +81,9 @@ def main():
                 ("文本框1", geometry(100, 100, 600, 50) + [("对齐方式", 2), ("允许多行", "假"),
                   ("文本颜色", 32768), ("字体", "楷体,20,假,真,假,真")], "第二页"),
                 ("音乐框1", geometry(40, 300, 32, 32) + [("播放方式", "点击后播放"),
-                  ("播放次数", "1"), ("全局播放", "假")], p("提示'音.wav")),
+                  ("播放次数", "1"), ("全局播放", "假")], p("提示'音.wma")),
+                ("图片框1", geometry(300, 300, 120, 90) + [("边框", 0), ("背景颜色", 16777215),
+                  ("显示方式", 0), ("播放动画", "假")], p("条 纹.bmp")),
             ],
             "resources": [],
         },

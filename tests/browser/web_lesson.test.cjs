@@ -176,6 +176,8 @@ test('every media element reaches canplay; global music plays on after a page tu
   const sources = await page.$$eval('video, audio', (l) => l.map((m) => m.getAttribute('src')));
   assert.ok(sources.includes('media/片段_A_B.mp4'), sources.join());
   assert.ok(sources.includes('media/背景_音乐.mp3'), sources.join());
+  // The animation as a video made by our engine, since from file:// Ruffle cannot run.
+  assert.ok(sources.includes('media/动画_1.mp4'), sources.join());
   await page.waitForFunction(() => window.velunarPlayer.musicStatus(1, 1) === 'playing');
 
   await page.keyboard.press('PageDown');
@@ -187,8 +189,11 @@ test('every media element reaches canplay; global music plays on after a page tu
   assert.ok(state.t > before, 'the global music goes on');
 
   // A click-to-play box of page 2 plays on a click and stops when the reader moves on.
+  // Its wma became an mp3, its bmp picture a png.
+  assert.equal(await page.$eval('[data-name="图片框1"] img', (i) => i.naturalWidth), 120);
   await page.click('[data-name="音乐框1"]');
   await page.waitForFunction(() => window.velunarPlayer.musicStatus(2, 1) === 'playing');
+  assert.equal(await page.$eval('audio[data-page="2"]', (a) => a.getAttribute('src')), 'media/提示_音.mp3');
   await mediaReady();
   await sleep(GUARD_MS + 100);
   await page.keyboard.press('PageDown');
@@ -211,9 +216,9 @@ test('repeat counts as the player reads them', async () => {
 });
 
 // Decodes two PNGs in the browser and gives the share of pixels whose channels differ by at
-// most `tolerance`.
-async function shareOfClosePixels(page, a, b, tolerance) {
-  return page.evaluate(async (a, b, tolerance) => {
+// most `tolerance`, leaving out the rectangles `skip`.
+async function shareOfClosePixels(page, a, b, tolerance, skip) {
+  return page.evaluate(async (a, b, tolerance, skip) => {
     const load = (src) => new Promise((ok, fail) => {
       const i = new Image(); i.onload = () => ok(i); i.onerror = fail; i.src = src;
     });
@@ -225,13 +230,17 @@ async function shareOfClosePixels(page, a, b, tolerance) {
       return g.getImageData(0, 0, 1024, 768).data;
     };
     const [x, y] = [data(await load(a)), data(await load(b))];
-    let close = 0;
+    let close = 0, counted = 0;
     for (let i = 0; i < x.length; i += 4) {
+      const px = (i / 4) % 1024, py = Math.floor(i / 4 / 1024);
+      if (skip.some((r) => px >= r.left && px < r.left + r.width && py >= r.top && py < r.top + r.height))
+        continue;
+      counted++;
       if (Math.abs(x[i] - y[i]) <= tolerance && Math.abs(x[i + 1] - y[i + 1]) <= tolerance &&
           Math.abs(x[i + 2] - y[i + 2]) <= tolerance) close++;
     }
-    return close / (x.length / 4);
-  }, a, b, tolerance);
+    return close / counted;
+  }, a, b, tolerance, skip);
 }
 
 test('page 1 in Chromium looks like velunar-cli render of it', async () => {
@@ -242,9 +251,13 @@ test('page 1 in Chromium looks like velunar-cli render of it', async () => {
   const shot = path.join(shots, 'chromium-page1.png');
   await page.screenshot({ path: shot });
   const dataUrl = (f) => 'data:image/png;base64,' + fs.readFileSync(f).toString('base64');
+  // Video and animation boxes show moving pictures in the browser; the render shows the
+  // player's placeholder and an animation frame before it plays.
+  const moving = expected.pages[0].components.filter((c) => /^(视频框|动画框)/.test(c.name));
   const blank = await browser.newPage();
   const share = await shareOfClosePixels(blank, dataUrl(shot),
-                                         dataUrl(path.join(shots, 'render-page1.png')), 24);
+                                         dataUrl(path.join(shots, 'render-page1.png')), 24, moving);
+  console.log(`page 1: ${(share * 100).toFixed(1)} % of the pixels close to the render`);
   await blank.close();
   assert.ok(share > 0.95, `only ${(share * 100).toFixed(1)} % of the pixels are close`);
   await page.close();
