@@ -28,20 +28,20 @@ struct FaceFallback {
     const char *generic;
 };
 
-// Faces of the same style on Windows, macOS and Linux; the Linux faces are those the programs
-// put in for the Windows names, so the browser shows a page as the player does.
+// Faces of the same style on Windows, macOS and Linux. Of the free faces, Noto comes first: it
+// has real bold weights, and browsers on Linux do not draw a synthetic bold for the others.
 const QList<FaceFallback> &faceFallbacks()
 {
     static const QList<FaceFallback> table{
         {{QStringLiteral("宋体"), QStringLiteral("新宋体"), QStringLiteral("SimSun"),
           QStringLiteral("NSimSun"), QStringLiteral("华文宋体"), QStringLiteral("STSong")},
-         {QStringLiteral("SimSun"), QStringLiteral("Songti SC"), QStringLiteral("AR PL UMing CN"),
-          QStringLiteral("Noto Serif CJK SC")},
+         {QStringLiteral("SimSun"), QStringLiteral("Songti SC"),
+          QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN")},
          "serif"},
         {{QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("华文黑体"),
           QStringLiteral("STHeiti")},
-         {QStringLiteral("SimHei"), QStringLiteral("Heiti SC"), QStringLiteral("WenQuanYi Zen Hei"),
-          QStringLiteral("Noto Sans CJK SC")},
+         {QStringLiteral("SimHei"), QStringLiteral("Heiti SC"), QStringLiteral("Noto Sans CJK SC"),
+          QStringLiteral("WenQuanYi Zen Hei")},
          "sans-serif"},
         {{QStringLiteral("楷体"), QStringLiteral("楷体_GB2312"), QStringLiteral("KaiTi"),
           QStringLiteral("KaiTi_GB2312"), QStringLiteral("华文楷体"), QStringLiteral("STKaiti")},
@@ -52,12 +52,12 @@ const QList<FaceFallback> &faceFallbacks()
           QStringLiteral("FangSong_GB2312"), QStringLiteral("华文仿宋"),
           QStringLiteral("STFangsong")},
          {QStringLiteral("FangSong"), QStringLiteral("STFangsong"),
-          QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")},
+          QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN")},
          "serif"},
         {{QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
           QStringLiteral("微软雅黑 UI"), QStringLiteral("Microsoft YaHei UI")},
          {QStringLiteral("Microsoft YaHei"), QStringLiteral("PingFang SC"),
-          QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")},
+          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")},
          "sans-serif"},
     };
     return table;

@@ -183,16 +183,16 @@ TEST(WebLessonWriter, ChineseFacesFallBackToTheirStyle)
         const char *face;
         const char *families;
     } cases[] = {
-        {"宋体", R"("宋体", "SimSun", "Songti SC", "AR PL UMing CN", "Noto Serif CJK SC", serif)"},
+        {"宋体", R"("宋体", "SimSun", "Songti SC", "Noto Serif CJK SC", "AR PL UMing CN", serif)"},
         {"黑体",
-         R"("黑体", "SimHei", "Heiti SC", "WenQuanYi Zen Hei", "Noto Sans CJK SC", sans-serif)"},
+         R"("黑体", "SimHei", "Heiti SC", "Noto Sans CJK SC", "WenQuanYi Zen Hei", sans-serif)"},
         {"楷体_GB2312",
          R"("楷体_GB2312", "KaiTi", "Kaiti SC", "STKaiti", "AR PL UKai CN", "Noto Serif CJK SC", serif)"},
         {"仿宋",
-         R"("仿宋", "FangSong", "STFangsong", "AR PL UMing CN", "Noto Serif CJK SC", serif)"},
+         R"("仿宋", "FangSong", "STFangsong", "Noto Serif CJK SC", "AR PL UMing CN", serif)"},
         {"微软雅黑",
-         R"("微软雅黑", "Microsoft YaHei", "PingFang SC", "WenQuanYi Zen Hei", "Noto Sans CJK SC", sans-serif)"},
-        {"SimSun", R"("SimSun", "Songti SC", "AR PL UMing CN", "Noto Serif CJK SC", serif)"},
+         R"("微软雅黑", "Microsoft YaHei", "PingFang SC", "Noto Sans CJK SC", "WenQuanYi Zen Hei", sans-serif)"},
+        {"SimSun", R"("SimSun", "Songti SC", "Noto Serif CJK SC", "AR PL UMing CN", serif)"},
         {"Arial", R"("Arial", sans-serif)"},
         {R"(A"; color: red; x: ")", R"("A\"; color: red; x: \"", sans-serif)"},
     };
