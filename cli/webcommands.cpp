@@ -8,8 +8,12 @@
 #include "webexport/webexporter.h"
 #include "widgets/resourcelocation.h"
 
+#include "platform/endsignals.h"
+
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QThread>
 
 namespace velunar::cli {
 
@@ -57,7 +61,23 @@ int exportWebCommand(const QStringList &arguments)
     });
     QElapsedTimer timer;
     timer.start();
-    const WebExporter::Result result = exporter.run(lesson, args.at(1));
+    // The export runs on a worker; Ctrl+C or the session ending cancels it, and it removes
+    // what it has made before the program ends.
+    WebExporter::Result result;
+    const QString output = args.at(1);
+    QThread *worker = QThread::create(
+        [&exporter, &result, &lesson, output] { result = exporter.run(lesson, output); });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    {
+        const platform::EndSignals endSignals;
+        worker->start();
+        loop.exec();
+    }
+    if (!worker->isFinished())
+        exporter.cancel();
+    worker->wait();
+    delete worker;
     if (!result.ok) {
         printError(QStringLiteral("velunar-cli: %1").arg(result.message));
         return 1;

@@ -62,6 +62,8 @@ after(async () => {
 async function openLesson(url, viewport = { width: 1024, height: 768 }) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
+  // A touch screen is set up by reloading the blank page; that reload ends first.
+  if (viewport.hasTouch) await page.goto('about:blank', { waitUntil: 'load' });
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(url, { waitUntil: 'load' });
@@ -204,6 +206,29 @@ test('every media element reaches canplay; global music plays on after a page tu
   await page.keyboard.press('Home');
   await page.waitForFunction(() => window.velunarPlayer.musicStatus(1, 1) === 'playing');
   assert.equal(await page.$$eval('audio[data-page="1"]', (l) => l.length), 1, 'no second copy plays');
+  await page.close();
+});
+
+test('a swipe turns the page on a touch screen', async () => {
+  const page = await openLesson(pathToFileURL(path.join(webDir, 'index.html')).href,
+                                { width: 1024, height: 768, hasTouch: true });
+  const swipe = async (fromX, toX, y) => {
+    await page.touchscreen.touchStart(fromX, y);
+    await page.touchscreen.touchMove((fromX + toX) / 2, y);
+    await page.touchscreen.touchMove(toX, y);
+    await page.touchscreen.touchEnd();
+  };
+  await swipe(800, 300, 500); // to the left: the next page
+  assert.equal(await currentPage(page), 2);
+  await swipe(300, 800, 500); // back within the guard time: ignored
+  assert.equal(await currentPage(page), 2);
+  await sleep(GUARD_MS + 100);
+  await swipe(300, 800, 500);
+  assert.equal(await currentPage(page), 1);
+  await sleep(GUARD_MS + 100);
+  await swipe(500, 520, 100); // a short or upright move is no swipe
+  await swipe(500, 560, 700);
+  assert.equal(await currentPage(page), 1);
   await page.close();
 });
 

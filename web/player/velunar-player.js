@@ -724,7 +724,6 @@
 
     window.addEventListener('pagehide', finish);
     window.addEventListener('unload', finish);
-    window.addEventListener('beforeunload', finish);
     return { start: start, pageShown: pageShown, finish: finish, sessionTime: sessionTime };
   })();
 
