@@ -12,6 +12,7 @@
 #include "shell/platformbridge.h"
 #include "shell/runfolders.h"
 #include "shell/versioncheck.h"
+#include "shell/webexportwindow.h"
 #include "ui/execmodalrunner.h"
 #include "ui/qtprompter.h"
 #include "ui/qtscreen.h"
@@ -124,6 +125,7 @@ void Application::wireCommands()
     });
     d.setRoutine(Command::Package,
                  [this] { runPackageCommand(m_state, *m_window, m_openPackagingWindow); });
+    d.setRoutine(Command::PublishWeb, [this] { openWebExportWindow(m_state, m_window.get()); });
     d.setRoutine(Command::Undo, [this] { m_state.undoStack.undo(); });
     d.setRoutine(Command::Redo, [this] { m_state.undoStack.redo(); });
     d.setRoutine(Command::Help, [this] { openHelp(); });

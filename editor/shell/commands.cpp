@@ -21,6 +21,7 @@ const QList<CommandInfo> &commandTable()
         {C::DefaultBackground, QStringLiteral("默认背景(&B)"), 2, 0, P::None},
         {C::SystemOptions, QStringLiteral("系统配置(&S)"), 2, 1, P::None},
         {C::Package, QStringLiteral("项目打包"), 3, 0, P::OwnCheck},
+        {C::PublishWeb, QStringLiteral("发布为网页(&W)..."), -1, -1, P::NeedsProject},
         {C::Help, QStringLiteral("使用帮助(&H)"), 4, 0, P::None},
         {C::About, QStringLiteral("关于(&A)..."), 4, 1, P::None},
         // Their items name the step they take back or do again ("撤销 移动 图片框2").

@@ -22,6 +22,7 @@ enum class Command {
     DefaultBackground,
     SystemOptions,
     Package,
+    PublishWeb,
     Help,
     About,
     Undo,

@@ -172,8 +172,8 @@ void MainWindowTest::captionButtonDropsMenuOnePixelUnderIt()
     QVERIFY(f.start());
     const QStringList titles = {"&I.项目", "&T.工具", "&O.设置", "&C.编译", "&H.帮助"};
     const QList<QStringList> items = {
-        {"新建(&N)", "打开(&O)", "", "保存(&S)", "另存为(&A)", "", "撤销", "重做", "", "关闭(&C)",
-         "", "退出(&X)"},
+        {"新建(&N)", "打开(&O)", "", "保存(&S)", "另存为(&A)", "", "撤销", "重做", "",
+         "发布为网页(&W)...", "", "关闭(&C)", "", "退出(&X)"},
         {"编辑(&E)", "", "预览(&V)", "", "音乐播放(&A)", "视频播放(&M)", "Flash动画播放(&F)"},
         {"默认背景(&B)", "", "系统配置(&S)"},
         {"项目打包"},
