@@ -711,6 +711,12 @@ void ComponentEditing::releaseComponent()
     m_marks->setGuides(std::nullopt, std::nullopt);
     if (!control)
         return;
+    if (!m_companions.isEmpty() && control->geometry() == m_startGeometry) {
+        // A click without a drag on one of several selects it alone.
+        m_companions.clear();
+        m_window.selectNames({nameOf(control, kind)});
+        return;
+    }
     if (!m_companions.isEmpty()) {
         // Several dragged together: one step for all of them.
         QStringList names{nameOf(control, kind)};

@@ -586,18 +586,20 @@ void PageWindow::stepHistory(bool undo)
     else
         stack.redo();
     if (command)
-        showChange(command->pageAfter(undo), command->selectionAfter(undo));
+        showChange(command->pageAfter(undo), command->selectionsAfter(undo));
 }
 
-void PageWindow::showChange(int page, const QString &selection)
+void PageWindow::showChange(int page, const QStringList &selection)
 {
     clearPage();
     renderPage(qBound(1, page, qMax(1, m_state.lesson.childCount())));
-    if (selection.isEmpty() || m_chooser->findText(selection, Qt::MatchExactly) < 0)
-        return;
-    selectChooserItem(*m_chooser, selection);
-    setFocusHandlesVisible(true);
-    refreshSelection();
+    QStringList shown;
+    for (const QString &name : selection) {
+        if (m_chooser->findText(name, Qt::MatchExactly) >= 0)
+            shown.append(name);
+    }
+    if (!shown.isEmpty())
+        selectNames(shown);
 }
 
 void PageWindow::finishTextEditing()

@@ -223,8 +223,8 @@ private:
     QWidget *controlByTag(std::optional<widgets::ComponentKind> kind, int tag) const;
     void updateHistoryActions();
     void stepHistory(bool undo);
-    // Shows page n (within the pages there are) and selects the named component when it is there.
-    void showChange(int page, const QString &selection);
+    // Shows page n (within the pages there are) and selects the named components that are there.
+    void showChange(int page, const QStringList &selection);
     void updatePageLabelContrast();
     void releaseMediaPlayers();
 
