@@ -377,6 +377,8 @@ void PageWindow::clearPage()
     }
     m_page.components.destroyAll();
     m_chooser->clear();
+    // A selection belongs to its page: the same names on another page are other components.
+    m_page.selection.clear();
 }
 
 bool PageWindow::routeMenuCommand(int id)
@@ -719,6 +721,23 @@ void PageWindow::selectNames(const QStringList &names)
     refreshSelection();
 }
 
+void PageWindow::selectAll()
+{
+    QStringList names;
+    if (const document::LessonPage *page = shownPage()) {
+        for (const document::LessonComponent *c : page->components())
+            names.append(c->name());
+    }
+    // The selected one stays the first, the one the panel shows.
+    const QString first = selectedName();
+    if (names.contains(first)) {
+        names.removeAll(first);
+        names.prepend(first);
+    }
+    if (!names.isEmpty())
+        selectNames(names);
+}
+
 void PageWindow::clearSelection()
 {
     finishTextEditing();
@@ -777,6 +796,7 @@ void PageWindow::buildKeys()
         &PageWindow::duplicateSelection);
     add(QStringLiteral("删除"), {QKeySequence(Qt::Key_Delete)}, &PageWindow::deleteSelection);
     add(QStringLiteral("保存"), {QKeySequence(Qt::CTRL | Qt::Key_S)}, &PageWindow::save);
+    add(QStringLiteral("全选"), {QKeySequence(Qt::CTRL | Qt::Key_A)}, &PageWindow::selectAll);
     for (const auto &[name, key] : {std::pair{QStringLiteral("上一页"), Qt::Key_PageUp},
                                     std::pair{QStringLiteral("下一页"), Qt::Key_PageDown},
                                     std::pair{QStringLiteral("首页"), Qt::Key_Home},

@@ -55,10 +55,10 @@ class FileDrop;
 //
 // The keys of a page editor work on the selected components: Ctrl+C, Ctrl+X, Ctrl+V (through the
 // system clipboard, so another page, project or editor can take them), Ctrl+D (a copy beside
-// them), Delete, the arrow keys (1 px, 10 px with Shift; a burst of presses is one undo step) and
-// Esc (selects nothing). PageUp, PageDown, Home and End turn pages through the page-turn guard,
-// and Ctrl+S saves the project. Files dropped on the page become components or attached
-// resources.
+// them), Delete, Ctrl+A (all of the page), the arrow keys (1 px, 10 px with Shift; a burst of
+// presses is one undo step) and Esc (selects nothing). PageUp, PageDown, Home and End turn pages
+// through the page-turn guard, and Ctrl+S saves the project. Files dropped on the page become
+// components or attached resources.
 class PageWindow : public QDialog, public PageView {
     Q_OBJECT
 public:
@@ -163,6 +163,8 @@ public:
     // none selects nothing.
     void selectNames(const QStringList &names);
     void clearSelection();
+    // Ctrl+A: every component of the page.
+    void selectAll();
     // The live control of a component of the shown page (a text box's label); nullptr for none.
     QWidget *controlOf(const QString &name) const;
     // Frames the selected components after the first (the first has the focus handles).

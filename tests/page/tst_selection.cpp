@@ -88,6 +88,10 @@ void buildPage(PageFixture &f, int pages = 1)
     addTextBox(f.doc, 1, 1, QStringLiteral("文字"), QRect(10, 10, 200, 60));
     addPictureBox(f.doc, 1, 1, QStringLiteral("无"), QRect(50, 150, 100, 80));
     addVideoBox(f.doc, 1, 1, QStringLiteral("无"), QRect(700, 500, 160, 120));
+    if (pages >= 2) {
+        addPictureBox(f.doc, 2, 1, QStringLiteral("无"), QRect(50, 150, 100, 80));
+        addTextBox(f.doc, 2, 1, QStringLiteral("文字"), QRect(10, 10, 200, 60));
+    }
 }
 
 const QString text1 = QStringLiteral("文本框1");
@@ -138,6 +142,10 @@ void SelectionTest::clicksAndBandSelectSeveral()
     QCOMPARE(w->selectedNames(), (QStringList{picture1, video1}));
     dragBy(board, QPoint(250, 30), {QPoint(-50, 10)}, Qt::ShiftModifier);
     QCOMPARE(w->selectedNames(), (QStringList{picture1, video1, text1}));
+    // Ctrl+A: the whole page, the panel's one first.
+    click(w->controlOf(video1));
+    press(Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(w->selectedNames(), (QStringList{video1, text1, picture1}));
     QVERIFY(!f.state.isModified());
 }
 
@@ -222,9 +230,13 @@ void SelectionTest::pageKeysTurnThroughTheGuard()
     PageFixture f;
     buildPage(f, 4);
     ShownWindow w(f);
+    click(w->controlOf(picture1));
+    click(w->controlOf(text1), Qt::ControlModifier);
     press(Qt::Key_PageUp); // on the first page: nothing, and no turn taken
     press(Qt::Key_PageDown);
     QCOMPARE(f.state.currentPage, 2);
+    // Components of the same names on the new page are not selected with the first.
+    QCOMPARE(w->selectedNames(), QStringList{picture1});
     f.clock.advance(500);
     press(Qt::Key_PageDown);
     QCOMPARE(f.state.currentPage, 2);
