@@ -845,10 +845,8 @@ bool PageWindow::componentKey(QKeyEvent *event)
     case Qt::Key_Escape:
         if (modifiers != Qt::NoModifier)
             return false;
-        // Esc ends a text edit first; then it selects nothing.
-        if (m_textEditing->pendingEditor())
-            finishTextEditing();
-        else
+        // Esc selects nothing; while a text is typed it leaves the edit going.
+        if (!m_textEditing->pendingEditor())
             clearSelection();
         return true;
     default:
