@@ -26,8 +26,11 @@ int main(int argc, char *argv[])
     QApplication::setFont(font);
     velunar::widgets::VideoSurface::install(velunar::media::MciInterpreter::instance());
     velunar::editor::Application editor;
-    editor.setPageWindowOpener(
-        [&editor] { velunar::editor::openPageWindow(editor.state(), &editor.mainWindow()); });
+    editor.setPageWindowOpener([&editor] {
+        velunar::editor::openPageWindow(editor.state(), &editor.mainWindow(), [&editor] {
+            editor.dispatcher().run(velunar::editor::Command::SaveProject);
+        });
+    });
     editor.setPackagingWindowOpener(
         [&editor] { velunar::editor::openPackagingWindow(editor.state(), &editor.mainWindow()); });
     editor.setPreviewStarter([&editor] {

@@ -229,6 +229,8 @@ void PlayerWindow::buildControls()
     shortcut(QKeySequence(Qt::Key_PageDown), [this] { nextPage(); });
     shortcut(QKeySequence(Qt::Key_Left), [this] { previousPage(); });
     shortcut(QKeySequence(Qt::Key_PageUp), [this] { previousPage(); });
+    shortcut(QKeySequence(Qt::Key_Home), [this] { jumpToPage(1); });
+    shortcut(QKeySequence(Qt::Key_End), [this] { jumpToPage(m_pageCount); });
     shortcut(QKeySequence(Qt::Key_Escape), [this] { close(); });
 }
 

@@ -6,9 +6,12 @@
 #include "page/componentwriter.h"
 #include "page/pagewindow.h"
 #include "page/rubberbandoverlay.h"
+#include "page/selectionmarks.h"
+#include "page/snapping.h"
 #include "page/textediting.h"
 #include "page/toolstrip.h"
 #include "platform/regularfile.h"
+#include "session/componentordercommand.h"
 #include "session/editorstate.h"
 #include "text/textvalues.h"
 #include "ui/prompter.h"
@@ -22,6 +25,7 @@
 #include "widgets/transparentlabel.h"
 #include "widgets/videoboard.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QMenu>
 #include <QMouseEvent>
@@ -116,6 +120,7 @@ ComponentEditing::ComponentEditing(PageWindow &window, TextEditing &textEditing)
     m_toolStrip->show();
     connect(m_toolStrip, &ToolStrip::toolChosen, this, &ComponentEditing::chooseTool);
 
+    m_marks = new SelectionMarks(window.board());
     m_band = new RubberBandOverlay(window.board());
     window.board()->installEventFilter(this);
     bindControls();
@@ -150,6 +155,12 @@ void ComponentEditing::buildMenus()
         return menu;
     };
     const auto addDelete = [this](QMenu *menu) {
+        // The stored order is the order of drawing: the top one lies over the others.
+        connect(menu->addAction(QStringLiteral("置于顶层")), &QAction::triggered, this,
+                [this] { m_window.orderSelection(ComponentOrderCommand::Place::Top); });
+        connect(menu->addAction(QStringLiteral("置于底层")), &QAction::triggered, this,
+                [this] { m_window.orderSelection(ComponentOrderCommand::Place::Bottom); });
+        menu->addSeparator();
         connect(menu->addAction(QStringLiteral("删除")), &QAction::triggered, this,
                 &ComponentEditing::deleteSelected);
     };
@@ -327,18 +338,38 @@ void ComponentEditing::deleteSelected()
     // A selection whose control is gone (the page's last component was deleted) is no selection.
     if (!kind || !control)
         return;
+    // With several selected, 删除 takes them all.
+    if (m_window.selectedNames().size() > 1) {
+        m_window.deleteSelection();
+        return;
+    }
     QComboBox &chooser = *m_window.chooser();
-    widgets::PageComponents &c = page.components;
-    const int tag = page.selectedTag;
+    const QString name = chooser.currentText();
+    m_window.deleteComponent(name);
+    removeControls(name);
+    {
+        const QSignalBlocker blocker(chooser);
+        chooser.setCurrentIndex(chooser.count() > 0 ? 0 : -1);
+    }
+    m_window.refreshSelection();
+    if (chooser.count() == 0)
+        m_window.setFocusHandlesVisible(false);
+}
 
-    m_window.deleteComponent(chooser.currentText());
-    switch (*kind) {
+void ComponentEditing::removeControls(const QString &name)
+{
+    const std::optional<widgets::ComponentName> parsed = widgets::parseComponentName(name);
+    if (!parsed)
+        return;
+    PageWindowState &page = m_window.pageState();
+    widgets::PageComponents &c = page.components;
+    const int n = parsed->number;
+    switch (parsed->kind) {
     case ComponentKind::TextBox: {
         widgets::TextEditor *editor = nullptr;
         widgets::TransparentLabel *label = nullptr;
-        removeByTag(c.textEditors, tag - widgets::textLabelTagOffset + widgets::textEditorTagOffset,
-                    &editor);
-        removeByTag(c.textLabels, tag, &label);
+        removeByTag(c.textEditors, n + widgets::textEditorTagOffset, &editor);
+        removeByTag(c.textLabels, n + widgets::textLabelTagOffset, &label);
         if (editor)
             m_text.forget(editor);
         delete label;
@@ -347,21 +378,20 @@ void ComponentEditing::deleteSelected()
     }
     case ComponentKind::PictureBox: {
         widgets::PictureBox *picture = nullptr;
-        removeByTag(c.pictureBoxes, tag, &picture);
+        removeByTag(c.pictureBoxes, n + widgets::pictureBoxTagOffset, &picture);
         delete picture;
         break;
     }
     case ComponentKind::VideoBox: {
         widgets::VideoBoard *video = nullptr;
-        removeByTag(c.videoBoards, tag, &video);
+        removeByTag(c.videoBoards, n + widgets::videoBoardTagOffset, &video);
         delete video;
         break;
     }
     case ComponentKind::MusicBox: {
         widgets::PictureButton *button = nullptr;
-        removeByTag(c.musicButtons, tag, &button);
+        removeByTag(c.musicButtons, n + widgets::musicButtonTagOffset, &button);
         delete button;
-        const int n = tag - widgets::musicButtonTagOffset;
         if (media::MediaPlayer *player = m_window.musicPlayer(n)) {
             player->Stop();
             player->Close();
@@ -373,20 +403,86 @@ void ComponentEditing::deleteSelected()
     }
     case ComponentKind::AnimationBox: {
         widgets::FlashFrame *frame = nullptr;
-        removeByTag(c.animationFrames, tag, &frame);
+        removeByTag(c.animationFrames, n + widgets::animationFrameTagOffset, &frame);
         delete frame;
         break;
     }
     }
+    page.selection.removeAll(name);
+    QComboBox &chooser = *m_window.chooser();
+    const QSignalBlocker blocker(chooser);
+    const int index = chooser.findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        chooser.removeItem(index);
+}
 
-    {
-        const QSignalBlocker blocker(chooser);
-        chooser.removeItem(chooser.currentIndex());
-        chooser.setCurrentIndex(chooser.count() > 0 ? 0 : -1);
+std::optional<document::LessonComponent> ComponentEditing::draftComponent(ComponentKind kind,
+                                                                          int number,
+                                                                          const QString &text,
+                                                                          const QRect &rect)
+{
+    widgets::ComponentTemplates &templates = *m_window.templates();
+    std::unique_ptr<QWidget> clone;
+    switch (kind) {
+    case ComponentKind::TextBox:
+        return std::nullopt;
+    case ComponentKind::PictureBox:
+        clone.reset(templates.clonePictureBox());
+        break;
+    case ComponentKind::VideoBox:
+        clone.reset(templates.cloneVideoBoard());
+        break;
+    case ComponentKind::MusicBox:
+        clone.reset(templates.cloneMusicButton());
+        break;
+    case ComponentKind::AnimationBox:
+        clone.reset(templates.cloneAnimationFrame());
+        break;
     }
-    m_window.refreshSelection();
-    if (chooser.count() == 0)
-        m_window.setFocusHandlesVisible(false);
+    clone->setGeometry(rect);
+    return newComponent(kind, number, text, *clone);
+}
+
+void ComponentEditing::moveControl(QWidget *control, const QRect &geometry)
+{
+    control->setGeometry(geometry);
+    if (qobject_cast<widgets::TransparentLabel *>(control))
+        keepEditorWithLabel(control);
+}
+
+QString ComponentEditing::nameOf(QWidget *control, ComponentKind kind)
+{
+    return widgets::componentName(kind, widgets::tagOf(control) - selectedTagOffset(kind));
+}
+
+QList<QRect> ComponentEditing::snapTargets(const QStringList &except) const
+{
+    QList<QRect> targets;
+    const document::LessonPage *page = m_window.shownPage();
+    if (!page)
+        return targets;
+    for (const document::LessonComponent *c : page->components()) {
+        if (except.contains(c->name()))
+            continue;
+        if (const QWidget *control = m_window.controlOf(c->name()))
+            targets.append(control->geometry());
+    }
+    return targets;
+}
+
+void ComponentEditing::toggleSelected(QWidget *control, ComponentKind kind)
+{
+    m_window.finishTextEditing();
+    const QString name = nameOf(control, kind);
+    QStringList names = m_window.selectedNames();
+    if (names.contains(name))
+        names.removeAll(name);
+    else
+        names.append(name);
+    if (names.isEmpty())
+        m_window.clearSelection();
+    else
+        m_window.selectNames(names);
 }
 
 bool ComponentEditing::eventFilter(QObject *watched, QEvent *event)
@@ -417,21 +513,37 @@ bool ComponentEditing::surfaceEvent(QEvent *event)
         if (mouse->button() != Qt::LeftButton)
             return false;
         m_window.finishTextEditing();
-        // Unarmed, a press on the empty surface keeps the selection as it is.
+        if (m_drag != Drag::None)
+            return false;
+        m_bandStart = mouse->position().toPoint();
         if (isArmed()) {
             m_drag = Drag::Band;
-            m_bandStart = mouse->position().toPoint();
             m_band->showBand(m_bandStart, m_bandStart);
+        } else {
+            // Unarmed, a band selects what it touches; a click without a drag keeps the
+            // selection as it is.
+            m_drag = Drag::SelectBand;
+            m_bandModifiers = mouse->modifiers();
         }
         return false;
     }
-    case QEvent::MouseMove:
+    case QEvent::MouseMove: {
+        const QPoint point = static_cast<QMouseEvent *>(event)->position().toPoint();
         if (m_drag == Drag::Band)
-            m_band->showBand(m_bandStart, static_cast<QMouseEvent *>(event)->position().toPoint());
+            m_band->showBand(m_bandStart, point);
+        else if (m_drag == Drag::SelectBand &&
+                 (m_band->isVisible() ||
+                  (point - m_bandStart).manhattanLength() >= QApplication::startDragDistance()))
+            m_band->showBand(m_bandStart, point);
         return false;
+    }
     case QEvent::MouseButtonRelease:
-        if (m_drag == Drag::Band && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        if (m_drag == Drag::Band)
             endBand(static_cast<QMouseEvent *>(event)->position().toPoint());
+        else if (m_drag == Drag::SelectBand)
+            endSelectBand(static_cast<QMouseEvent *>(event)->position().toPoint());
         return false;
     default:
         return false;
@@ -450,15 +562,45 @@ void ComponentEditing::endBand(const QPoint &point)
         createComponent(kindOfTool(tool), rect);
 }
 
+void ComponentEditing::endSelectBand(const QPoint &point)
+{
+    const bool dragged = m_band->isVisible();
+    m_band->hideBand();
+    m_drag = Drag::None;
+    if (!dragged)
+        return;
+    const QRect band = QRect(m_bandStart, point).normalized();
+    QStringList names;
+    if (m_bandModifiers & (Qt::ShiftModifier | Qt::ControlModifier))
+        names = m_window.selectedNames();
+    if (const document::LessonPage *page = m_window.shownPage()) {
+        for (const document::LessonComponent *c : page->components()) {
+            const QWidget *control = m_window.controlOf(c->name());
+            if (!control || names.contains(c->name()))
+                continue;
+            // A component of size 0 is touched where it lies.
+            const QRect area(control->pos(), control->size().expandedTo(QSize(1, 1)));
+            if (band.intersects(area))
+                names.append(c->name());
+        }
+    }
+    // A band that touches nothing keeps the selection, as a click on the empty page does.
+    if (!names.isEmpty())
+        m_window.selectNames(names);
+}
+
 bool ComponentEditing::componentEvent(QWidget *control, ComponentKind kind, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QPoint global = mouse->globalPosition().toPoint();
-        if (mouse->button() == Qt::LeftButton && m_drag == Drag::None)
-            pressComponent(control, kind, global);
-        else if (mouse->button() == Qt::RightButton && m_drag == Drag::None)
+        if (mouse->button() == Qt::LeftButton && m_drag == Drag::None) {
+            if (mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
+                toggleSelected(control, kind);
+            else
+                pressComponent(control, kind, global);
+        } else if (mouse->button() == Qt::RightButton && m_drag == Drag::None)
             showContextMenu(control, kind, global);
         return true;
     }
@@ -478,10 +620,8 @@ bool ComponentEditing::componentEvent(QWidget *control, ComponentKind kind, QEve
     }
     case QEvent::MouseMove:
         if (m_drag == Drag::Move && control == m_dragged) {
-            const QPoint delta =
-                static_cast<QMouseEvent *>(event)->globalPosition().toPoint() - m_pressGlobal;
-            control->move(m_startGeometry.topLeft() + delta);
-            m_window.placeFocusHandles();
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            trackMove(mouse->globalPosition().toPoint(), mouse->modifiers());
             return true;
         }
         return false;
@@ -509,7 +649,24 @@ void ComponentEditing::select(QWidget *control, ComponentKind kind)
 void ComponentEditing::pressComponent(QWidget *control, ComponentKind kind, const QPoint &global)
 {
     m_window.finishTextEditing();
+    // A press on one of several selected keeps them all and drags them together; it becomes
+    // the first, the one the property panel shows.
+    const QString name = nameOf(control, kind);
+    QStringList names = m_window.selectedNames();
+    if (names.size() > 1 && names.contains(name)) {
+        names.removeAll(name);
+        names.prepend(name);
+    } else {
+        names = {name};
+    }
     select(control, kind);
+    m_window.pageState().selection = names;
+    m_window.updateSelectionMarks();
+    m_companions.clear();
+    for (const QString &other : names.mid(1)) {
+        if (QWidget *companion = m_window.controlOf(other))
+            m_companions.append({companion, companion->geometry()});
+    }
     if (kind != ComponentKind::TextBox)
         m_window.refreshSelection();
     m_drag = Drag::Move;
@@ -519,14 +676,65 @@ void ComponentEditing::pressComponent(QWidget *control, ComponentKind kind, cons
     m_startGeometry = control->geometry();
 }
 
+void ComponentEditing::trackMove(const QPoint &global, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *control = m_dragged;
+    QPoint delta = global - m_pressGlobal;
+    if (modifiers & Qt::AltModifier) {
+        m_marks->setGuides(std::nullopt, std::nullopt);
+    } else {
+        QStringList dragged{nameOf(control, m_draggedKind)};
+        for (const auto &[companion, start] : std::as_const(m_companions)) {
+            if (companion)
+                dragged.append(nameOf(companion, *kindOfControl(companion)));
+        }
+        const QRect moved = m_startGeometry.translated(delta);
+        const SnapResult snap =
+            snapRectangle(moved, SnapEdges::move(), snapTargets(dragged), m_window.board()->size());
+        delta += snap.rect.topLeft() - moved.topLeft();
+        m_marks->setGuides(snap.guideX, snap.guideY);
+    }
+    control->move(m_startGeometry.topLeft() + delta);
+    for (const auto &[companion, start] : std::as_const(m_companions)) {
+        if (companion)
+            companion->move(start.topLeft() + delta);
+    }
+    m_window.placeFocusHandles();
+}
+
 void ComponentEditing::releaseComponent()
 {
     QWidget *control = m_dragged;
     const ComponentKind kind = m_draggedKind;
     m_drag = Drag::None;
     m_dragged = nullptr;
+    m_marks->setGuides(std::nullopt, std::nullopt);
     if (!control)
         return;
+    if (!m_companions.isEmpty() && control->geometry() == m_startGeometry) {
+        // A click without a drag on one of several selects it alone.
+        m_companions.clear();
+        m_window.selectNames({nameOf(control, kind)});
+        return;
+    }
+    if (!m_companions.isEmpty()) {
+        // Several dragged together: one step for all of them.
+        QStringList names{nameOf(control, kind)};
+        for (const auto &[companion, start] : std::as_const(m_companions)) {
+            if (!companion)
+                continue;
+            if (qobject_cast<widgets::TransparentLabel *>(companion.data()))
+                keepEditorWithLabel(companion);
+            names.append(nameOf(companion, *kindOfControl(companion)));
+        }
+        m_companions.clear();
+        if (kind == ComponentKind::TextBox)
+            keepEditorWithLabel(control);
+        m_window.refreshSelection();
+        m_window.commitMoves(names, QStringLiteral("移动 "));
+        m_window.placeFocusHandles();
+        return;
+    }
     if (kind == ComponentKind::TextBox) {
         keepEditorWithLabel(control);
         m_window.focusSink()->setFocus(Qt::OtherFocusReason);
@@ -562,7 +770,17 @@ void ComponentEditing::keepEditorWithLabel(QWidget *label)
 void ComponentEditing::showContextMenu(QWidget *control, ComponentKind kind, const QPoint &global)
 {
     m_window.finishTextEditing();
+    // On one of several selected, the menu acts on them all.
+    const QString name = nameOf(control, kind);
+    QStringList names = m_window.selectedNames();
+    if (names.size() > 1 && names.contains(name)) {
+        names.removeAll(name);
+        names.prepend(name);
+    } else {
+        names = {name};
+    }
     select(control, kind);
+    m_window.pageState().selection = names;
     if (kind == ComponentKind::TextBox) {
         m_window.focusSink()->setFocus(Qt::OtherFocusReason);
         m_window.placeFocusHandles();
@@ -596,7 +814,8 @@ bool ComponentEditing::handleEvent(int handle, QEvent *event)
     }
     case QEvent::MouseMove:
         if (m_drag == Drag::Resize)
-            trackResize(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+            trackResize(static_cast<QMouseEvent *>(event)->globalPosition().toPoint(),
+                        static_cast<QMouseEvent *>(event)->modifiers());
         return true;
     case QEvent::MouseButtonRelease:
         if (m_drag == Drag::Resize && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
@@ -626,7 +845,7 @@ void ComponentEditing::pressHandle(int handle, const QPoint &global)
     m_startGeometry = control->geometry();
 }
 
-void ComponentEditing::trackResize(const QPoint &global)
+void ComponentEditing::trackResize(const QPoint &global, Qt::KeyboardModifiers modifiers)
 {
     QWidget *control = m_dragged;
     if (!control)
@@ -646,7 +865,18 @@ void ComponentEditing::trackResize(const QPoint &global)
         top = qMin(top + delta.y(), bottom);
     if (movesBottom[h])
         bottom = qMax(bottom + delta.y(), top);
-    control->setGeometry(left, top, right - left, bottom - top);
+    QRect resized(left, top, right - left, bottom - top);
+    if (modifiers & Qt::AltModifier) {
+        m_marks->setGuides(std::nullopt, std::nullopt);
+    } else {
+        const SnapEdges edges{movesLeft[h], movesRight[h], movesTop[h], movesBottom[h]};
+        const SnapResult snap =
+            snapRectangle(resized, edges, snapTargets({nameOf(control, m_draggedKind)}),
+                          m_window.board()->size());
+        resized = snap.rect;
+        m_marks->setGuides(snap.guideX, snap.guideY);
+    }
+    control->setGeometry(resized);
     if (m_draggedKind == ComponentKind::TextBox)
         keepEditorWithLabel(control);
     m_window.placeFocusHandles();
@@ -657,6 +887,7 @@ void ComponentEditing::afterResize()
     QWidget *control = m_dragged;
     m_drag = Drag::None;
     m_dragged = nullptr;
+    m_marks->setGuides(std::nullopt, std::nullopt);
     if (control && m_draggedKind == ComponentKind::TextBox)
         keepEditorWithLabel(control);
     m_window.refreshSelection();

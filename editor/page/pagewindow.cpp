@@ -6,12 +6,17 @@
 #include "page/componentchooser.h"
 #include "page/componentediting.h"
 #include "page/componentwriter.h"
+#include "page/filedrop.h"
 #include "page/propertypanel.h"
+#include "page/selectionmarks.h"
 #include "page/textediting.h"
 #include "session/addcomponentcommand.h"
 #include "session/componentchangecommand.h"
 #include "session/deletecomponentcommand.h"
 #include "session/editorstate.h"
+#include "session/lessoncommandgroup.h"
+#include "session/movecomponentscommand.h"
+#include "ui/clock.h"
 #include "ui/prompter.h"
 #include "ui/screen.h"
 #include "widgets/componentkind.h"
@@ -28,8 +33,11 @@
 #include "widgets/videoboard.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -42,6 +50,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTableWidget>
 
 namespace velunar::editor {
@@ -95,6 +104,9 @@ PageWindow::PageWindow(EditorState &state, QWidget *parent, MediaPlayerFactory f
     layOut();
     buildEditing();
     buildHistory();
+    buildKeys();
+    m_fileDrop = std::make_unique<FileDrop>(*this);
+    setAcceptDrops(true);
 
     // The page directory: its items are page numbers.
     m_directory = new QMenu(this);
@@ -140,6 +152,8 @@ void PageWindow::done(int result)
 
 void PageWindow::keyPressEvent(QKeyEvent *event)
 {
+    if (componentKey(event))
+        return;
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
         return;
@@ -157,7 +171,19 @@ bool PageWindow::eventFilter(QObject *watched, QEvent *event)
             event->ignore();
             return true;
         }
+        // Nor the clipboard, delete, page and save keys of the window.
+        for (const QAction *action : std::as_const(m_keyActions)) {
+            for (const QKeySequence &sequence : action->shortcuts()) {
+                if (sequence.count() == 1 && sequence[0] == key->keyCombination()) {
+                    event->ignore();
+                    return true;
+                }
+            }
+        }
     }
+    if (watched == m_focusSink && event->type() == QEvent::KeyPress &&
+        componentKey(static_cast<QKeyEvent *>(event)))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 
@@ -351,6 +377,8 @@ void PageWindow::clearPage()
     }
     m_page.components.destroyAll();
     m_chooser->clear();
+    // A selection belongs to its page: the same names on another page are other components.
+    m_page.selection.clear();
 }
 
 bool PageWindow::routeMenuCommand(int id)
@@ -392,23 +420,37 @@ void PageWindow::chooseBackground()
     });
 }
 
+QWidget *PageWindow::controlByTag(std::optional<ComponentKind> kind, int tag) const
+{
+    if (!kind)
+        return nullptr;
+    const widgets::PageComponents &c = m_page.components;
+    switch (*kind) {
+    case ComponentKind::TextBox:
+        return findByTag(c.textLabels, tag);
+    case ComponentKind::PictureBox:
+        return findByTag(c.pictureBoxes, tag);
+    case ComponentKind::VideoBox:
+        return findByTag(c.videoBoards, tag);
+    case ComponentKind::MusicBox:
+        return findByTag(c.musicButtons, tag);
+    case ComponentKind::AnimationBox:
+        return findByTag(c.animationFrames, tag);
+    }
+    return nullptr;
+}
+
 QWidget *PageWindow::selectedControl() const
 {
-    const widgets::PageComponents &c = m_page.components;
-    switch (m_page.selectedKind) {
-    case SelectedKind::TextBox:
-        return findByTag(c.textLabels, m_page.selectedTag);
-    case SelectedKind::PictureBox:
-        return findByTag(c.pictureBoxes, m_page.selectedTag);
-    case SelectedKind::VideoBox:
-        return findByTag(c.videoBoards, m_page.selectedTag);
-    case SelectedKind::MusicBox:
-        return findByTag(c.musicButtons, m_page.selectedTag);
-    case SelectedKind::AnimationBox:
-        return findByTag(c.animationFrames, m_page.selectedTag);
-    default:
+    return controlByTag(componentKindOf(m_page.selectedKind), m_page.selectedTag);
+}
+
+QWidget *PageWindow::controlOf(const QString &name) const
+{
+    const std::optional<widgets::ComponentName> parsed = widgets::parseComponentName(name);
+    if (!parsed)
         return nullptr;
-    }
+    return controlByTag(parsed->kind, parsed->number + selectedTagOffset(parsed->kind));
 }
 
 QWidget *PageWindow::selectedTextEditor() const
@@ -546,18 +588,20 @@ void PageWindow::stepHistory(bool undo)
     else
         stack.redo();
     if (command)
-        showChange(command->pageAfter(undo), command->selectionAfter(undo));
+        showChange(command->pageAfter(undo), command->selectionsAfter(undo));
 }
 
-void PageWindow::showChange(int page, const QString &selection)
+void PageWindow::showChange(int page, const QStringList &selection)
 {
     clearPage();
     renderPage(qBound(1, page, qMax(1, m_state.lesson.childCount())));
-    if (selection.isEmpty() || m_chooser->findText(selection, Qt::MatchExactly) < 0)
-        return;
-    selectChooserItem(*m_chooser, selection);
-    setFocusHandlesVisible(true);
-    refreshSelection();
+    QStringList shown;
+    for (const QString &name : selection) {
+        if (m_chooser->findText(name, Qt::MatchExactly) >= 0)
+            shown.append(name);
+    }
+    if (!shown.isEmpty())
+        selectNames(shown);
 }
 
 void PageWindow::finishTextEditing()
@@ -580,6 +624,7 @@ void PageWindow::placeFocusHandles()
 {
     for (QLabel *handle : m_handles)
         handle->raise();
+    updateSelectionMarks();
     const QWidget *control = selectedControl();
     if (!control)
         return;
@@ -608,6 +653,436 @@ void PageWindow::setFocusHandlesVisible(bool visible)
 {
     for (QLabel *handle : m_handles)
         handle->setVisible(visible);
+}
+
+} // namespace velunar::editor
+
+namespace velunar::editor {
+
+namespace {
+
+widgets::PageRenderer::ResourceCategory categoryOf(ComponentKind kind)
+{
+    switch (kind) {
+    case ComponentKind::PictureBox:
+        return widgets::PageRenderer::ResourceCategory::Picture;
+    case ComponentKind::VideoBox:
+        return widgets::PageRenderer::ResourceCategory::Video;
+    case ComponentKind::MusicBox:
+        return widgets::PageRenderer::ResourceCategory::Music;
+    default:
+        return widgets::PageRenderer::ResourceCategory::Animation;
+    }
+}
+
+// The text of a step on several components: their names, or how many when they are many.
+QString stepText(const QString &verb, const QStringList &names)
+{
+    constexpr int namedAtMost = 3;
+    if (names.size() > namedAtMost)
+        return verb + QStringLiteral(" %1 个组件").arg(names.size());
+    return verb + u' ' + names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QStringList PageWindow::selectedNames() const
+{
+    const QString first = selectedName();
+    if (first.isEmpty())
+        return {};
+    QStringList names{first};
+    if (m_page.selection.value(0) != first)
+        return names;
+    for (const QString &name : m_page.selection.mid(1)) {
+        if (!names.contains(name) && controlOf(name) && component(name))
+            names.append(name);
+    }
+    return names;
+}
+
+void PageWindow::selectNames(const QStringList &names)
+{
+    QStringList valid;
+    for (const QString &name : names) {
+        if (!valid.contains(name) && controlOf(name) && component(name))
+            valid.append(name);
+    }
+    if (valid.isEmpty()) {
+        clearSelection();
+        return;
+    }
+    m_page.selection = valid;
+    {
+        const QSignalBlocker blocker(m_chooser);
+        selectChooserItem(*m_chooser, valid.first());
+    }
+    setFocusHandlesVisible(true);
+    refreshSelection();
+}
+
+void PageWindow::selectAll()
+{
+    QStringList names;
+    if (const document::LessonPage *page = shownPage()) {
+        for (const document::LessonComponent *c : page->components())
+            names.append(c->name());
+    }
+    // The selected one stays the first, the one the panel shows.
+    const QString first = selectedName();
+    if (names.contains(first)) {
+        names.removeAll(first);
+        names.prepend(first);
+    }
+    if (!names.isEmpty())
+        selectNames(names);
+}
+
+void PageWindow::clearSelection()
+{
+    finishTextEditing();
+    m_propertyPanel->applyNumericValue();
+    m_page.selection.clear();
+    m_page.selectedKind = SelectedKind::None;
+    {
+        const QSignalBlocker blocker(m_chooser);
+        m_chooser->setCurrentIndex(-1);
+    }
+    refreshSelection();
+    setFocusHandlesVisible(false);
+    if (m_focusSink)
+        m_focusSink->setFocus(Qt::OtherFocusReason);
+}
+
+void PageWindow::updateSelectionMarks()
+{
+    auto *marks = m_editing ? m_editing->marks() : nullptr;
+    if (!marks)
+        return;
+    QList<QRect> frames;
+    const QStringList names = selectedNames();
+    for (const QString &name : names.mid(1)) {
+        if (const QWidget *control = controlOf(name))
+            frames.append(control->geometry());
+    }
+    marks->setFrames(frames);
+}
+
+void PageWindow::showPageWith(const QStringList &names)
+{
+    clearPage();
+    renderPage(m_state.currentPage);
+    selectNames(names);
+}
+
+void PageWindow::buildKeys()
+{
+    const auto add = [this](const QString &name, const QList<QKeySequence> &keys,
+                            void (PageWindow::*slot)()) {
+        auto *action = new QAction(name, this);
+        action->setObjectName(name);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+        m_keyActions.append(action);
+        return action;
+    };
+    add(QStringLiteral("复制"), {QKeySequence(Qt::CTRL | Qt::Key_C)}, &PageWindow::copySelection);
+    add(QStringLiteral("剪切"), {QKeySequence(Qt::CTRL | Qt::Key_X)}, &PageWindow::cutSelection);
+    QAction *pasteAction =
+        add(QStringLiteral("粘贴"), {QKeySequence(Qt::CTRL | Qt::Key_V)}, &PageWindow::paste);
+    add(QStringLiteral("创建副本"), {QKeySequence(Qt::CTRL | Qt::Key_D)},
+        &PageWindow::duplicateSelection);
+    add(QStringLiteral("删除"), {QKeySequence(Qt::Key_Delete)}, &PageWindow::deleteSelection);
+    add(QStringLiteral("保存"), {QKeySequence(Qt::CTRL | Qt::Key_S)}, &PageWindow::save);
+    add(QStringLiteral("全选"), {QKeySequence(Qt::CTRL | Qt::Key_A)}, &PageWindow::selectAll);
+    for (const auto &[name, key] : {std::pair{QStringLiteral("上一页"), Qt::Key_PageUp},
+                                    std::pair{QStringLiteral("下一页"), Qt::Key_PageDown},
+                                    std::pair{QStringLiteral("首页"), Qt::Key_Home},
+                                    std::pair{QStringLiteral("末页"), Qt::Key_End}}) {
+        auto *action = new QAction(name, this);
+        action->setObjectName(name);
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, key = key] { turnPageByKey(key); });
+        addAction(action);
+        m_keyActions.append(action);
+    }
+    // The page surface's menu also pastes, for those who work with the mouse.
+    m_historyMenu->addSeparator();
+    m_historyMenu->addAction(pasteAction);
+}
+
+QAction *PageWindow::action(const QString &name) const
+{
+    for (QAction *action : m_keyActions) {
+        if (action->objectName() == name)
+            return action;
+    }
+    return nullptr;
+}
+
+bool PageWindow::componentKey(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        if ((modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier) ||
+            selectedNames().isEmpty())
+            return false;
+        const int step = modifiers == Qt::ShiftModifier ? 10 : 1;
+        const int dx = event->key() == Qt::Key_Left    ? -step
+                       : event->key() == Qt::Key_Right ? step
+                                                       : 0;
+        const int dy = event->key() == Qt::Key_Up ? -step : event->key() == Qt::Key_Down ? step : 0;
+        nudgeSelection(dx, dy);
+        return true;
+    }
+    case Qt::Key_Escape:
+        if (modifiers != Qt::NoModifier)
+            return false;
+        // Esc selects nothing; while a text is typed it leaves the edit going.
+        if (!m_textEditing->pendingEditor())
+            clearSelection();
+        return true;
+    default:
+        return false;
+    }
+}
+
+QList<ComponentClipboard::Item> PageWindow::clipboardItems(const QStringList &names) const
+{
+    QList<ComponentClipboard::Item> items;
+    for (const QString &name : names) {
+        const document::LessonComponent *c = component(name);
+        if (!c)
+            continue;
+        QString file;
+        if (c->kind() != ComponentKind::TextBox && !c->text().isEmpty() &&
+            c->text() != QStringLiteral("无")) {
+            const QFileInfo info(m_renderer->resourcePath(categoryOf(c->kind()), c->text()));
+            if (info.isFile())
+                file = info.absoluteFilePath();
+        }
+        items.append({*c, file});
+    }
+    return items;
+}
+
+void PageWindow::copySelection()
+{
+    m_textEditing->savePending();
+    m_propertyPanel->applyNumericValue();
+    const QStringList names = selectedNames();
+    if (names.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setMimeData(
+        ComponentClipboard::toMimeData(clipboardItems(names)));
+}
+
+void PageWindow::cutSelection()
+{
+    const QStringList names = selectedNames();
+    if (names.isEmpty())
+        return;
+    copySelection();
+    deleteNames(names, stepText(QStringLiteral("剪切"), names));
+}
+
+void PageWindow::paste()
+{
+    const QList<ComponentClipboard::Item> items =
+        ComponentClipboard::fromMimeData(QGuiApplication::clipboard()->mimeData());
+    pasteItems(items, QStringLiteral("粘贴"));
+}
+
+void PageWindow::duplicateSelection()
+{
+    m_textEditing->savePending();
+    m_propertyPanel->applyNumericValue();
+    pasteItems(clipboardItems(selectedNames()), QStringLiteral("创建副本"));
+}
+
+void PageWindow::pasteItems(const QList<ComponentClipboard::Item> &items, const QString &verb)
+{
+    const document::LessonPage *page = shownPage();
+    if (!page || items.isEmpty())
+        return;
+    m_textEditing->savePending();
+    m_propertyPanel->applyNumericValue();
+    const QList<document::LessonComponent> placed = ComponentClipboard::placeOnPage(items, *page);
+    QStringList names;
+    for (const document::LessonComponent &c : placed)
+        names.append(c.name());
+    auto *group =
+        new LessonCommandGroup(m_state.lesson, m_state.currentPage, stepText(verb, names));
+    for (const document::LessonComponent &c : placed)
+        new AddComponentCommand(m_state.lesson, m_state.currentPage, c, group);
+    m_state.undoStack.push(group);
+    showPageWith(names);
+}
+
+void PageWindow::deleteSelection()
+{
+    const QStringList names = selectedNames();
+    if (names.size() == 1)
+        m_editing->deleteSelected();
+    else if (!names.isEmpty())
+        deleteNames(names, stepText(QStringLiteral("删除"), names));
+}
+
+void PageWindow::deleteNames(const QStringList &names, const QString &text)
+{
+    if (names.isEmpty() || !shownPage())
+        return;
+    auto *group = new LessonCommandGroup(m_state.lesson, m_state.currentPage, text);
+    for (const QString &name : names)
+        new DeleteComponentCommand(m_state.lesson, m_state.currentPage, name, group);
+    m_state.undoStack.push(group);
+    for (const QString &name : names)
+        m_editing->removeControls(name);
+    m_page.selection.clear();
+    {
+        const QSignalBlocker blocker(m_chooser);
+        m_chooser->setCurrentIndex(m_chooser->count() > 0 ? 0 : -1);
+    }
+    refreshSelection();
+    if (m_chooser->count() == 0)
+        setFocusHandlesVisible(false);
+}
+
+void PageWindow::nudgeSelection(int dx, int dy)
+{
+    const QStringList names = selectedNames();
+    if (names.isEmpty())
+        return;
+    m_propertyPanel->applyNumericValue();
+    QList<MoveComponentsCommand::Change> changes;
+    for (const QString &name : names) {
+        QWidget *control = controlOf(name);
+        const document::LessonComponent *before = component(name);
+        if (!control || !before)
+            continue;
+        m_editing->moveControl(control, control->geometry().translated(dx, dy));
+        document::LessonComponent after = *before;
+        after.setGeometry(control->geometry());
+        changes.append({*before, std::move(after)});
+    }
+    if (changes.isEmpty())
+        return;
+    std::optional<qint64> now;
+    if (m_state.clock)
+        now = m_state.clock->nowMs();
+    m_state.undoStack.push(new MoveComponentsCommand(m_state.lesson, m_state.currentPage, changes,
+                                                     stepText(QStringLiteral("移动"), names), now));
+    refreshSelection();
+}
+
+void PageWindow::commitMoves(const QStringList &names, const QString &verb)
+{
+    QList<MoveComponentsCommand::Change> changes;
+    for (const QString &name : names) {
+        const QWidget *control = controlOf(name);
+        const document::LessonComponent *before = component(name);
+        if (!control || !before || before->geometry() == control->geometry())
+            continue;
+        document::LessonComponent after = *before;
+        after.setGeometry(control->geometry());
+        changes.append({*before, std::move(after)});
+    }
+    if (changes.isEmpty())
+        return;
+    m_state.undoStack.push(new MoveComponentsCommand(m_state.lesson, m_state.currentPage, changes,
+                                                     stepText(verb.trimmed(), names)));
+}
+
+void PageWindow::orderSelection(ComponentOrderCommand::Place place)
+{
+    const QStringList names = selectedNames();
+    const document::LessonPage *page = shownPage();
+    if (names.isEmpty() || !page)
+        return;
+    m_textEditing->savePending();
+    m_propertyPanel->applyNumericValue();
+    // Already there: nothing to record.
+    QStringList order;
+    for (const document::LessonComponent *c : page->components())
+        order.append(c->name());
+    QStringList chosen;
+    for (const QString &name : std::as_const(order)) {
+        if (names.contains(name))
+            chosen.append(name);
+    }
+    const QStringList end = place == ComponentOrderCommand::Place::Top
+                                ? order.mid(order.size() - chosen.size())
+                                : order.mid(0, chosen.size());
+    if (end == chosen)
+        return;
+    m_state.undoStack.push(
+        new ComponentOrderCommand(m_state.lesson, m_state.currentPage, names, place));
+    showPageWith(names);
+}
+
+void PageWindow::turnPageByKey(int key)
+{
+    m_propertyPanel->applyNumericValue();
+    const int current = m_state.currentPage;
+    const int count = m_state.pageCount;
+    switch (key) {
+    case Qt::Key_PageUp:
+        if (current > 1)
+            m_pages.previousPage();
+        break;
+    case Qt::Key_PageDown:
+        if (current < count)
+            m_pages.nextPage();
+        break;
+    case Qt::Key_Home:
+        if (current != 1 && m_pages.acceptPageTurn())
+            m_pages.goToPage(1);
+        break;
+    case Qt::Key_End:
+        if (count > 0 && current != count && m_pages.acceptPageTurn())
+            m_pages.goToPage(count);
+        break;
+    default:
+        break;
+    }
+}
+
+void PageWindow::save()
+{
+    m_textEditing->savePending();
+    m_propertyPanel->applyNumericValue();
+    if (m_save)
+        m_save();
+}
+
+void PageWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!FileDrop::localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void PageWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!FileDrop::localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void PageWindow::dropEvent(QDropEvent *event)
+{
+    const QStringList files = FileDrop::localFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    m_textEditing->savePending();
+    m_propertyPanel->applyNumericValue();
+    m_fileDrop->drop(files, m_board->mapFrom(this, event->position().toPoint()));
 }
 
 } // namespace velunar::editor

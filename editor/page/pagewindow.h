@@ -1,18 +1,24 @@
 #pragma once
 
 #include "document/pagelist.h"
+#include "page/componentclipboard.h"
 #include "page/pagewindowstate.h"
+#include "session/componentordercommand.h"
 
 #include <QDialog>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QAction;
 class QImage;
 class QComboBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -41,10 +47,18 @@ struct EditorState;
 class ComponentEditing;
 class TextEditing;
 class PropertyPanel;
+class FileDrop;
 
 // The page window: full screen and modal, it shows one page of the open project as live
 // controls on the page surface `背景画板`, with the page buttons along the bottom and the
 // property panel `属性画板` in the bottom-right corner. It opens on page 1.
+//
+// The keys of a page editor work on the selected components: Ctrl+C, Ctrl+X, Ctrl+V (through the
+// system clipboard, so another page, project or editor can take them), Ctrl+D (a copy beside
+// them), Delete, Ctrl+A (all of the page), the arrow keys (1 px, 10 px with Shift; a burst of
+// presses is one undo step) and Esc (selects nothing). PageUp, PageDown, Home and End turn pages
+// through the page-turn guard, and Ctrl+S saves the project. Files dropped on the page become
+// components or attached resources.
 class PageWindow : public QDialog, public PageView {
     Q_OBJECT
 public:
@@ -142,6 +156,44 @@ public:
     TextEditing &textEditing() const { return *m_textEditing; }
     EditorState &editorState() { return m_state; }
 
+    // The selected components by name, the first the one the property panel shows; empty when
+    // nothing is selected.
+    QStringList selectedNames() const;
+    // Selects these components of the shown page (those that exist), the first in the panel;
+    // none selects nothing.
+    void selectNames(const QStringList &names);
+    void clearSelection();
+    // Ctrl+A: every component of the page.
+    void selectAll();
+    // The live control of a component of the shown page (a text box's label); nullptr for none.
+    QWidget *controlOf(const QString &name) const;
+    // Frames the selected components after the first (the first has the focus handles).
+    void updateSelectionMarks();
+    // Shows the shown page afresh with these components selected.
+    void showPageWith(const QStringList &names);
+
+    // Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+D and Delete; each change is one undo step.
+    void copySelection();
+    void cutSelection();
+    void paste();
+    void duplicateSelection();
+    void deleteSelection();
+    // Moves the selection by dx, dy; presses that follow each other closely are one step.
+    void nudgeSelection(int dx, int dy);
+    // 置于顶层 / 置于底层 for the selection.
+    void orderSelection(ComponentOrderCommand::Place place);
+    // Records where the live controls of these components now are, as one step named verb and
+    // the first name; nothing when none moved.
+    void commitMoves(const QStringList &names, const QString &verb);
+    // PageUp, PageDown, Home or End: a page turn through the guard.
+    void turnPageByKey(int key);
+    // Ctrl+S: the editor's save command (installed by the shell), after a text or value still
+    // being edited has gone into the project.
+    void setSaveHandler(std::function<void()> handler) { m_save = std::move(handler); }
+    void save();
+    FileDrop &fileDrop() const { return *m_fileDrop; }
+    QAction *action(const QString &name) const;
+
     // Leaving the window saves a text edit still in progress first.
     void done(int result) override;
 
@@ -149,6 +201,9 @@ protected:
     // The window is left only by its exit button: Esc (pressed while editing a text, say) does
     // not close it.
     void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     // The focus sink is an edit line that would keep the undo and redo keys for itself.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -159,10 +214,19 @@ private:
     QAbstractButton *addCaptionButton(const QString &name, const QString &caption, int left);
     void chooseBackground();
     void buildHistory();
+    void buildKeys();
+    // Arrow keys and Esc, wherever they arrive first (the focus sink or the window); true when
+    // taken.
+    bool componentKey(QKeyEvent *event);
+    void deleteNames(const QStringList &names, const QString &text);
+    // The components as the clipboard holds them; pasteItems() puts them on the shown page.
+    QList<ComponentClipboard::Item> clipboardItems(const QStringList &names) const;
+    void pasteItems(const QList<ComponentClipboard::Item> &items, const QString &verb);
+    QWidget *controlByTag(std::optional<widgets::ComponentKind> kind, int tag) const;
     void updateHistoryActions();
     void stepHistory(bool undo);
-    // Shows page n (within the pages there are) and selects the named component when it is there.
-    void showChange(int page, const QString &selection);
+    // Shows page n (within the pages there are) and selects the named components that are there.
+    void showChange(int page, const QStringList &selection);
     void updatePageLabelContrast();
     void releaseMediaPlayers();
 
@@ -194,6 +258,10 @@ private:
     BackgroundHandler m_background;
     std::function<void()> m_preview;
     std::function<void()> m_attachedResources;
+    std::function<void()> m_save;
+    std::unique_ptr<FileDrop> m_fileDrop;
+    // The clipboard, delete, save and page keys.
+    QList<QAction *> m_keyActions;
 };
 
 } // namespace velunar::editor

@@ -3,6 +3,8 @@
 #include "widgets/componentkind.h"
 #include "widgets/pagecomponents.h"
 
+#include <QStringList>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +40,9 @@ struct PageWindowState {
     SelectedKind selectedKind = SelectedKind::None;
     // For a text box the label's tag (number + 600).
     int selectedTag = 0;
+    // Every selected component by name, the selected one above first; it counts only while its
+    // first name is that component's (a selection made another way is one component alone).
+    QStringList selection;
     // The armed creation tool (0 none, 1 text box … 5 animation box).
     int currentTool = 0;
 };

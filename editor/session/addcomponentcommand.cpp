@@ -5,8 +5,8 @@
 namespace velunar::editor {
 
 AddComponentCommand::AddComponentCommand(document::Lesson &lesson, int page,
-                                         document::LessonComponent component)
-    : LessonCommand(lesson, page, QStringLiteral("新建 ") + component.name()),
+                                         document::LessonComponent component, QUndoCommand *parent)
+    : LessonCommand(lesson, page, QStringLiteral("新建 ") + component.name(), parent),
       m_component(std::move(component))
 {
 }

@@ -8,7 +8,8 @@ namespace velunar::editor {
 // A new component, appended as the last child of its page.
 class AddComponentCommand : public LessonCommand {
 public:
-    AddComponentCommand(document::Lesson &lesson, int page, document::LessonComponent component);
+    AddComponentCommand(document::Lesson &lesson, int page, document::LessonComponent component,
+                        QUndoCommand *parent = nullptr);
 
     void undo() override;
     void redo() override;

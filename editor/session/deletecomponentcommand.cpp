@@ -5,8 +5,8 @@
 namespace velunar::editor {
 
 DeleteComponentCommand::DeleteComponentCommand(document::Lesson &lesson, int page,
-                                               const QString &name)
-    : LessonCommand(lesson, page, QStringLiteral("删除 ") + name), m_name(name)
+                                               const QString &name, QUndoCommand *parent)
+    : LessonCommand(lesson, page, QStringLiteral("删除 ") + name, parent), m_name(name)
 {
 }
 

@@ -10,7 +10,8 @@ namespace velunar::editor {
 // A component deleted from its page; undo puts it back at its place among the page's children.
 class DeleteComponentCommand : public LessonCommand {
 public:
-    DeleteComponentCommand(document::Lesson &lesson, int page, const QString &name);
+    DeleteComponentCommand(document::Lesson &lesson, int page, const QString &name,
+                           QUndoCommand *parent = nullptr);
 
     void undo() override;
     void redo() override;

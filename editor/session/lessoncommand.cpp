@@ -4,8 +4,9 @@
 
 namespace velunar::editor {
 
-LessonCommand::LessonCommand(document::Lesson &lesson, int page, const QString &text)
-    : QUndoCommand(text), m_lesson(lesson), m_page(page)
+LessonCommand::LessonCommand(document::Lesson &lesson, int page, const QString &text,
+                             QUndoCommand *parent)
+    : QUndoCommand(text, parent), m_lesson(lesson), m_page(page)
 {
 }
 
@@ -17,6 +18,12 @@ int LessonCommand::pageAfter(bool) const
 QString LessonCommand::selectionAfter(bool) const
 {
     return QString();
+}
+
+QStringList LessonCommand::selectionsAfter(bool undone) const
+{
+    const QString name = selectionAfter(undone);
+    return name.isEmpty() ? QStringList() : QStringList{name};
 }
 
 document::LessonPage *LessonCommand::page() const

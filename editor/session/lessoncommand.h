@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUndoCommand>
 
 namespace velunar::document {
@@ -21,12 +22,18 @@ inline constexpr int undoSteps = 200;
 // the component it concerns.
 class LessonCommand : public QUndoCommand {
 public:
-    LessonCommand(document::Lesson &lesson, int page, const QString &text);
+    // With a parent the command is one step of the parent's change (several components pasted or
+    // deleted at once).
+    LessonCommand(document::Lesson &lesson, int page, const QString &text,
+                  QUndoCommand *parent = nullptr);
 
     // The page to show after the change was undone or done again.
     virtual int pageAfter(bool undone) const;
     // The component to select there; empty for the page's first one.
     virtual QString selectionAfter(bool undone) const;
+    // Every component to select there, the first one shown in the property panel; by default
+    // the one above.
+    virtual QStringList selectionsAfter(bool undone) const;
 
 protected:
     document::LessonPage *page() const;

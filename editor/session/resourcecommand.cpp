@@ -6,11 +6,12 @@
 namespace velunar::editor {
 
 ResourceCommand::ResourceCommand(document::Lesson &lesson, int page, Change change,
-                                 const QString &category, const QString &path)
+                                 const QString &category, const QString &path, QUndoCommand *parent)
     : LessonCommand(lesson, page,
                     (change == Change::Add ? QStringLiteral("添加附加资源 ")
                                            : QStringLiteral("删除附加资源 ")) +
-                        text::fileNameOfPath(path)),
+                        text::fileNameOfPath(path),
+                    parent),
       m_change(change), m_category(category), m_path(path)
 {
 }

@@ -13,7 +13,7 @@ class ResourceCommand : public LessonCommand {
 public:
     enum class Change { Add, Delete };
     ResourceCommand(document::Lesson &lesson, int page, Change change, const QString &category,
-                    const QString &path);
+                    const QString &path, QUndoCommand *parent = nullptr);
 
     void undo() override;
     void redo() override;

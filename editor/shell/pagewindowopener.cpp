@@ -20,10 +20,11 @@ void connectPageWindow(PageWindow &window, EditorState &state)
         });
 }
 
-int openPageWindow(EditorState &state, QWidget *parent)
+int openPageWindow(EditorState &state, QWidget *parent, std::function<void()> save)
 {
     PageWindow window(state, parent);
     connectPageWindow(window, state);
+    window.setSaveHandler(std::move(save));
     if (state.modalRunner)
         return state.modalRunner->run(window);
     return window.exec();

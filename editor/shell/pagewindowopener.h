@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 namespace velunar::editor {
@@ -15,7 +17,8 @@ class PageWindow;
 void connectPageWindow(PageWindow &window, EditorState &state);
 
 // Opens the page window modally on page 1 of the open project through the state's modal runner
-// (the Edit command and the project option). Returns the runner's result code.
-int openPageWindow(EditorState &state, QWidget *parent);
+// (the Edit command and the project option); Ctrl+S in it runs `save` (the editor's Save
+// command). Returns the runner's result code.
+int openPageWindow(EditorState &state, QWidget *parent, std::function<void()> save = {});
 
 } // namespace velunar::editor

@@ -514,8 +514,9 @@ void PlacementTest::clickAndRightClickChangeNothing()
     QStringList items;
     for (QAction *action : menu->actions())
         items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(items,
-             (QStringList{QStringLiteral("播放"), QStringLiteral("-"), QStringLiteral("删除")}));
+    const QStringList order{QStringLiteral("置于顶层"), QStringLiteral("置于底层"),
+                            QStringLiteral("-"), QStringLiteral("删除")};
+    QCOMPARE(items, (QStringList{QStringLiteral("播放"), QStringLiteral("-")} + order));
     // "播放" of a video box does nothing.
     const QByteArray saved = f.bytes();
     menu->actions().first()->trigger();
@@ -525,13 +526,11 @@ void PlacementTest::clickAndRightClickChangeNothing()
     QCOMPARE(window->pageState().components.videoBoards.size(), 1);
 
     const QList<std::pair<ComponentKind, QStringList>> menus{
-        {ComponentKind::TextBox,
-         {QStringLiteral("编辑"), QStringLiteral("-"), QStringLiteral("删除")}},
-        {ComponentKind::PictureBox, {QStringLiteral("删除")}},
-        {ComponentKind::MusicBox,
-         {QStringLiteral("播放"), QStringLiteral("-"), QStringLiteral("删除")}},
+        {ComponentKind::TextBox, QStringList{QStringLiteral("编辑"), QStringLiteral("-")} + order},
+        {ComponentKind::PictureBox, order},
+        {ComponentKind::MusicBox, QStringList{QStringLiteral("播放"), QStringLiteral("-")} + order},
         {ComponentKind::AnimationBox,
-         {QStringLiteral("播放"), QStringLiteral("-"), QStringLiteral("删除")}},
+         QStringList{QStringLiteral("播放"), QStringLiteral("-")} + order},
     };
     for (const auto &[kind, expected] : menus) {
         QStringList texts;

@@ -38,23 +38,26 @@ using editor::PageWindow;
 namespace {
 
 void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
-               const QPoint &local)
+               const QPoint &local, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, modifiers);
     QApplication::sendEvent(widget, &event);
 }
 
 // A left-button drag from a point of widget through global offsets from that point; every event
-// goes to the pressed widget, as the window system delivers it.
-void dragBy(QWidget *widget, const QPoint &from, const QList<QPoint> &offsets)
+// goes to the pressed widget, as the window system delivers it. Alt among the modifiers keeps
+// the edges from snapping.
+void dragBy(QWidget *widget, const QPoint &from, const QList<QPoint> &offsets,
+            Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QPoint start = widget->mapToGlobal(from);
-    sendMouse(widget, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
+    sendMouse(widget, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from, modifiers);
     for (const QPoint &offset : offsets)
         sendMouse(widget, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton,
-                  widget->mapFromGlobal(start + offset));
+                  widget->mapFromGlobal(start + offset), modifiers);
     sendMouse(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
-              widget->mapFromGlobal(start + (offsets.isEmpty() ? QPoint() : offsets.last())));
+              widget->mapFromGlobal(start + (offsets.isEmpty() ? QPoint() : offsets.last())),
+              modifiers);
 }
 
 QWidget *boardOf(PageWindow &window)
@@ -401,10 +404,11 @@ void UndoTest::shortcutsAndItemNames()
     press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(f.bytes(), moved);
 
-    // The page surface's menu holds the same two items.
+    // The page surface's menu holds the same two items, and paste.
     const QList<QAction *> items = w->historyMenu()->actions();
-    QCOMPARE(items.size(), 2);
+    QCOMPARE(items.size(), 4);
     QCOMPARE(items.at(0)->text(), QStringLiteral("撤销 移动 图片框1"));
+    QCOMPARE(items.at(3)->text(), QStringLiteral("粘贴"));
 }
 
 void UndoTest::pressWithoutChangeRecordsNothing()
@@ -438,7 +442,7 @@ void UndoTest::historyIsBounded()
     const QByteArray before = f.bytes();
     const std::clock_t started = std::clock();
     for (int i = 1; i <= editor::limits::undoSteps + 5; ++i)
-        dragBy(picture1(*w.window), QPoint(5, 5), {QPoint(i, 0)});
+        dragBy(picture1(*w.window), QPoint(5, 5), {QPoint(i, 0)}, Qt::AltModifier);
     const qint64 ms = qint64(std::clock() - started) * 1000 / CLOCKS_PER_SEC;
     QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
     QCOMPARE(f.state.undoStack.count(), editor::limits::undoSteps);

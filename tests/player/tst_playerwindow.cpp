@@ -377,6 +377,34 @@ private slots:
         QVERIFY(!window->routeMenuCommand(100));
     }
 
+    // The keys of a show turn pages through the same guard as the buttons.
+    void pageKeysTurnThroughTheGuard()
+    {
+        ProjectBuilder project(6);
+        auto window = open(project);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        const auto press = [&window](Qt::Key key) { QTest::keyClick(window.get(), key); };
+        press(Qt::Key_PageDown);
+        QCOMPARE(window->currentPage(), 2);
+        m_clock.advance(500);
+        press(Qt::Key_PageDown);
+        QCOMPARE(window->currentPage(), 2);
+        m_clock.advance(300);
+        press(Qt::Key_End);
+        QCOMPARE(window->currentPage(), 6);
+        m_clock.advance(100);
+        press(Qt::Key_Home);
+        QCOMPARE(window->currentPage(), 6);
+        m_clock.advance(800);
+        press(Qt::Key_Home);
+        QCOMPARE(pageLabel(*window), QStringLiteral("第 1 页共 6 页"));
+        m_clock.advance(800);
+        press(Qt::Key_PageUp);
+        QCOMPARE(window->currentPage(), 1);
+    }
+
     void directoryListsEveryPage()
     {
         ProjectBuilder project(3);
