@@ -202,6 +202,15 @@ QString programFolder()
     return data;
 }
 
+QString userDataFolder()
+{
+    const QString folder =
+        xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/velunar");
+    if (!QDir(folder).exists() && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
 void setProgramFolderOverride(const QString &folder)
 {
     std::lock_guard lock(overrideMutex());

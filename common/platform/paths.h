@@ -13,6 +13,11 @@ namespace velunar::platform {
 QString programFolder();
 void setProgramFolderOverride(const QString &folder);
 
+// The user's data folder: $XDG_DATA_HOME/velunar (~/.local/share/velunar when unset), created
+// on demand with mode 0700. Recovery files and other per-user files live here, never in the
+// program folder, which several users may share.
+QString userDataFolder();
+
 // The program file the user started: the running executable, or, for a player started from its
 // carried runtime, the courseware file the launcher names.
 QString executablePath();

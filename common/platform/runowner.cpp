@@ -99,6 +99,15 @@ bool runIsAlive(qint64 pid, quint64 startTime)
         return false;
     if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
         return false;
+    // A process that has ended but was not yet reaped by its parent (a zombie) does nothing any
+    // more: its run has ended.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.read(4096);
+        const qsizetype close = line.lastIndexOf(')');
+        if (close >= 0 && line.mid(close + 2, 1) == "Z")
+            return false;
+    }
     // The id is in use: by the run itself unless it started at another time (the system gave
     // the id of the ended run to a new process).
     const quint64 started = processStartTime(pid);

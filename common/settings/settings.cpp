@@ -95,6 +95,48 @@ QString downloadBaseUrl()
     return withoutTrailingSlashes(readSetting(keys::downloadAddress, defaultHost));
 }
 
+double autosaveMinutes()
+{
+    bool ok = false;
+    const double minutes = readSetting(keys::autosaveMinutes, QStringLiteral("3")).toDouble(&ok);
+    if (!ok || !std::isfinite(minutes))
+        return 3.0;
+    return minutes > 0 ? minutes : 0.0;
+}
+
+QStringList recentProjects()
+{
+    QStringList paths;
+    for (int k = 1; k <= limits::recentProjects; ++k) {
+        const QString path = readSetting(keys::recentProjectPrefix + QString::number(k), QString());
+        if (!path.isEmpty() && !paths.contains(path))
+            paths.append(path);
+    }
+    return paths;
+}
+
+void setRecentProjects(const QStringList &paths)
+{
+    for (int k = 1; k <= limits::recentProjects; ++k) {
+        const QString key = keys::recentProjectPrefix + QString::number(k);
+        const QString path = paths.value(k - 1);
+        // An empty place is written only where the file names one, so a fresh file stays short.
+        if (!path.isEmpty() || !readSetting(key, QString()).isEmpty())
+            writeSetting(key, path);
+    }
+}
+
+QString lastFolder(const QString &kind)
+{
+    return readSetting(kind + keys::lastFolderSuffix, QString());
+}
+
+void setLastFolder(const QString &kind, const QString &folder)
+{
+    if (!kind.isEmpty() && !folder.isEmpty() && lastFolder(kind) != folder)
+        writeSetting(kind + keys::lastFolderSuffix, folder);
+}
+
 double leadingNumber(const QString &text)
 {
     // Blanks, an optional sign, digits, an optional fraction and an optional exponent; whatever

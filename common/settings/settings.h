@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -18,6 +19,11 @@ inline const QString autoOpen = QStringLiteral("自动打开");
 inline const QString defaultBackground = QStringLiteral("默认背景");
 inline const QString updateAddress = QStringLiteral("更新地址");
 inline const QString downloadAddress = QStringLiteral("下载地址");
+inline const QString autosaveMinutes = QStringLiteral("自动保存");
+// "最近项目1" … "最近项目8", the most recent first; an empty value is an empty place.
+inline const QString recentProjectPrefix = QStringLiteral("最近项目");
+// Kind of file + "文件夹" ("图片文件夹", "项目文件夹", …): the folder last used for it.
+inline const QString lastFolderSuffix = QStringLiteral("文件夹");
 } // namespace keys
 
 QString settingsFilePath();
@@ -46,6 +52,23 @@ bool autoOpenAfterPackaging();
 
 // "默认背景": the background value of new projects and pages.
 QString defaultBackground(); // default "#背景1"
+
+// "自动保存": minutes between two autosaves of a modified project (fractions allowed). Missing
+// or not a number: 3. Zero or less turns autosave off (returns 0).
+double autosaveMinutes();
+
+// The recent projects, most recent first, at most limits::recentProjects of them.
+namespace limits {
+inline constexpr int recentProjects = 8;
+}
+QStringList recentProjects();
+// Writes the list (cut to the limit); the places beyond it are emptied.
+void setRecentProjects(const QStringList &paths);
+
+// The folder a file dialog for that kind of file ("图片", "项目", …) last chose from; empty when
+// none was kept.
+QString lastFolder(const QString &kind);
+void setLastFolder(const QString &kind, const QString &folder);
 
 // Base addresses of the update host and the download host, without a trailing "/".
 QString updateBaseUrl();

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,6 +29,9 @@ public:
         // Esc, or closing the box, answers Cancel also where the box has no Cancel button: for a
         // question whose No throws work away, leaving the box must not count as No.
         bool escapeCancels = false;
+        // Texts for the buttons in their order, replacing the usual ones (a Yes/No question whose
+        // answers are "恢复" and "放弃"); empty: the usual texts.
+        QStringList buttonTexts = {};
     };
 
     struct FileDialog {

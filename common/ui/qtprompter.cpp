@@ -90,9 +90,10 @@ Prompter::Answer QtPrompter::message(const Message &message)
     box.setIcon(qtIcon(message.icon));
     const QList<ButtonSpec> specs = buttonSpecs(message.buttons);
     QList<QPair<QAbstractButton *, Answer>> buttons;
-    for (const ButtonSpec &entry : specs) {
+    for (qsizetype i = 0; i < specs.size(); ++i) {
+        const ButtonSpec &entry = specs[i];
         QPushButton *button = box.addButton(entry.button);
-        button->setText(QString::fromUtf16(entry.text));
+        button->setText(message.buttonTexts.value(i, QString::fromUtf16(entry.text)));
         buttons.append({button, entry.answer});
     }
     box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first().first));

@@ -99,6 +99,7 @@ Prompter::Answer ScriptedPrompter::message(const Message &message)
     prompt.icon = message.icon;
     prompt.buttons = message.buttons;
     prompt.escapeCancels = message.escapeCancels;
+    prompt.buttonTexts = message.buttonTexts;
     const std::optional<Reply> reply = take(prompt);
     if (!reply)
         return Answer::Cancel;

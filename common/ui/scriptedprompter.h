@@ -21,6 +21,7 @@ public:
         Icon icon = Icon::None;
         Buttons buttons = Buttons::Ok;
         bool escapeCancels = false;
+        QStringList buttonTexts;
         FileDialog dialog; // file dialogs: every field as configured by the caller
         QString initialFolder;
     };

@@ -1,4 +1,5 @@
 #include "widgets/attachedresourceswindow.h"
+#include "ui/filefilter.h"
 
 #include "document/lesson.h"
 #include "media/mediaplayer.h"
@@ -34,20 +35,15 @@ const QList<CategoryInfo> &categoryInfos()
 {
     static const QList<CategoryInfo> infos = {
         {QStringLiteral("视频"), QStringLiteral("视频文件"), QStringLiteral("请选择视频文件:"),
-         QStringLiteral("常见视频类型(*.asf;*.wmv;*.avi;*.mpeg;*.mpg;*.mov;*.rm;*.rmvb)|"
-                        "*.asf;*.wmv;*.avi;*.mpeg;*.mpg;*.mov;*.rm;*.rmvb")},
+         ui::videoFileFilter()},
         {QStringLiteral("音乐"), QStringLiteral("音乐文件"), QStringLiteral("请选择音频文件:"),
-         QStringLiteral("常见音频类型(*.wav;*.mp3;*.wma;*.mid;*.rmi)|"
-                        "*.wav;*.mp3;*.wma;*.mid;*.rmi")},
+         ui::audioFileFilter()},
         {QStringLiteral("动画"), QStringLiteral("矢量动画"), QStringLiteral("请选择矢量动画文件:"),
-         QStringLiteral("矢量动画文件(*.swf)|*.swf")},
+         ui::animationFileFilter()},
         {QStringLiteral("图片"), QStringLiteral("图片文件"), QStringLiteral("请选择图片:"),
-         QStringLiteral("图片文件(*.bmp;*.jpg;*.gif;*.ico;*.cur)|*.bmp;*.jpg;*.gif;*.ico;*.cur|"
-                        "BMP图片(*.bmp)|*.bmp|JPEG图片(*.jpg)|*.jpg|GIF图片(*.gif)|*.gif|"
-                        "图标文件(*.ico)|*.ico|鼠标指针(*.cur)|*.cur")},
+         ui::pictureFileFilter()},
         {QStringLiteral("文档"), QStringLiteral("其它文档"), QStringLiteral("请选择文档:"),
-         QStringLiteral("常用文档(*.txt;*.doc;*.xls;*.wps;*.rtf)|"
-                        "*.txt;*.doc;*.xls;*.wps;*.rtf|所有文件(*.*)|*.*")},
+         ui::documentFileFilter()},
     };
     return infos;
 }

@@ -24,6 +24,10 @@ public:
     virtual void restoreSystemMenu() = 0;
     // The window that owns the dialogs opened for the main window.
     virtual QWidget *dialogOwner() = 0;
+    // A project was opened, made or closed: the welcome area shows while none is open.
+    virtual void projectOpenChanged(bool open) {}
+    // The recent projects in the settings file changed.
+    virtual void recentProjectsChanged() {}
 };
 
 } // namespace velunar::editor

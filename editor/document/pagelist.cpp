@@ -4,6 +4,7 @@
 #include "session/addpagecommand.h"
 #include "session/deletepagecommand.h"
 #include "session/editorstate.h"
+#include "session/movepagecommand.h"
 #include "settings/settings.h"
 #include "text/textvalues.h"
 #include "ui/clock.h"
@@ -148,6 +149,18 @@ void PageList::goToPage(int page)
 {
     m_view.clearPage();
     m_view.renderPage(page);
+}
+
+void PageList::movePage(int from, int to)
+{
+    const int count = m_state.lesson.childCount();
+    if (from == to || from < 1 || to < 1 || from > count || to > count ||
+        !m_state.lesson.page(from) || !m_state.lesson.page(to))
+        return;
+    // Cleared first: a text still being edited goes into its own page before it is renumbered.
+    m_view.clearPage();
+    m_state.undoStack.push(new MovePageCommand(m_state.lesson, from, to));
+    m_view.renderPage(to);
 }
 
 QString PageList::directoryText(int page, const std::optional<QString> &title)

@@ -43,6 +43,9 @@ public:
     void nextPage();
     // A page directory item: no page-turn guard.
     void goToPage(int page);
+    // A page dragged to another place in the page directory: one undoable step that renumbers
+    // the pages between; the moved page is shown. No page-turn guard, like the directory.
+    void movePage(int from, int to);
 
     struct DirectoryItem {
         int id = 0;   // the page number, also the item's command id

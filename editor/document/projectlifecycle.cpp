@@ -1,8 +1,10 @@
 #include "document/projectlifecycle.h"
+#include "ui/filefilter.h"
 
 #include "document/defaulttextboxes.h"
 #include "document/lessonio.h"
 #include "document/mainwindowview.h"
+#include "document/recentprojects.h"
 #include "platform/paths.h"
 #include "session/editorstate.h"
 #include "settings/settings.h"
@@ -17,7 +19,7 @@ namespace {
 using ui::Prompter;
 
 const QString programName = QStringLiteral("Velunar");
-const QString projectFilter = QStringLiteral("课件项目文件(*.epm)|*.epm");
+const QString projectFilter = ui::projectFileFilter();
 const QString readFailedText = QStringLiteral("项目文件读取失败!");
 const QString savedText = QStringLiteral("项目文件保存成功!");
 const QString noProjectText = QStringLiteral("当前没有打开课件项目!");
@@ -64,6 +66,7 @@ void ProjectLifecycle::showInWindow(const QString &caption, const QString &statu
     m_view.setCaption(caption);
     m_view.setStatusText(status);
     m_view.restoreSystemMenu();
+    m_view.projectOpenChanged(m_state.hasProject());
     updateCaption();
 }
 
@@ -109,6 +112,8 @@ bool ProjectLifecycle::saveTo(const QString &path)
     }
     tell(savedText, Prompter::Icon::Information);
     m_state.undoStack.setClean();
+    RecentProjects::note(path);
+    m_view.recentProjectsChanged();
     return true;
 }
 
@@ -216,18 +221,61 @@ void ProjectLifecycle::openProject()
     const QString chosen = m_state.prompter->openFile(dialog);
     if (chosen.isEmpty())
         return;
+    if (loadAndAdopt(chosen))
+        applyProjectOption();
+}
 
+bool ProjectLifecycle::loadAndAdopt(const QString &path)
+{
     // Load before adopting: a file that cannot be read leaves the open project as it was
     // instead of an open project without a document.
     document::Lesson loaded;
-    if (!document::LessonIO::load(chosen, loaded)) {
+    if (!document::LessonIO::load(path, loaded)) {
         tell(readFailedText, Prompter::Icon::None);
-        return;
+        return false;
     }
     m_state.lesson = std::move(loaded);
     startHistory();
-    adoptPath(chosen);
+    adoptPath(path);
+    RecentProjects::note(path);
+    m_view.recentProjectsChanged();
+    return true;
+}
+
+bool ProjectLifecycle::openProjectFile(const QString &path)
+{
+    if (!savePrompt())
+        return false;
+    if (!loadAndAdopt(QFileInfo(path).absoluteFilePath()))
+        return false;
     applyProjectOption();
+    return true;
+}
+
+bool ProjectLifecycle::openRecovered(const QString &recoveryFile, const QString &originalPath)
+{
+    if (!savePrompt())
+        return false;
+    document::Lesson loaded;
+    if (!document::LessonIO::load(recoveryFile, loaded)) {
+        tell(readFailedText, Prompter::Icon::None);
+        return false;
+    }
+    m_state.lesson = std::move(loaded);
+    // Modified until it is saved: the recovered changes are in no project file yet.
+    m_state.undoStack.clear();
+    m_state.undoStack.resetClean();
+    if (QFileInfo(originalPath).isAbsolute()) {
+        adoptPath(originalPath);
+    } else {
+        // A new project of an earlier run keeps its name; later New commands count on from it.
+        m_state.projectPath = originalPath;
+        const QString number = QString(originalPath).remove(QStringLiteral("新项目"));
+        m_state.newProjectCounter = qMax(m_state.newProjectCounter, number.toInt());
+        showInWindow(programName + QStringLiteral(" —") + originalPath, originalPath);
+    }
+    updateCaption();
+    return true;
 }
 
 void ProjectLifecycle::closeProject()

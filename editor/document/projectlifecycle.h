@@ -29,6 +29,13 @@ public:
     void saveProject(); // the Save command
     void saveProjectAs();
     void closeProject();
+    // Opens a project file named without the dialog (a recent project, a file dropped on the
+    // main window, the command line): the save prompt, then as Open does. A file that cannot be
+    // read is reported and leaves the open project as it was. False when nothing was opened.
+    bool openProjectFile(const QString &path);
+    // Opens the lesson of a recovery file as modified, under the path it was autosaved for
+    // (a project file, or the bare name of a new project). False when nothing was opened.
+    bool openRecovered(const QString &recoveryFile, const QString &originalPath);
 
     // The Save operation: saves to the project's file, or asks for one when the project has never
     // been saved. False means the calling command stops: the save failed, or the save dialog was
@@ -59,6 +66,8 @@ private:
     // A project now open, unmodified, with no steps to undo.
     void startHistory();
     void applyProjectOption();
+    // Loads and adopts path; false (reported) when it cannot be read.
+    bool loadAndAdopt(const QString &path);
     bool saveTo(const QString &path);
     QString askSavePath(const QString &title);
     ui::Prompter::Answer tell(const QString &text, ui::Prompter::Icon icon,

@@ -2,6 +2,7 @@
 
 #include "carried/carriedfiles.h"
 #include "document/lesson.h"
+#include "document/pagedirectory.h"
 #include "media/mediaplayer.h"
 #include "page/componentchooser.h"
 #include "page/componentediting.h"
@@ -404,8 +405,27 @@ void PageWindow::fillPageDirectory()
 void PageWindow::showPageDirectory()
 {
     fillPageDirectory();
-    if (!m_directory->isEmpty())
-        m_directory->popup(QCursor::pos());
+    if (m_directory->isEmpty())
+        return;
+    // The directory shows page pictures: a click turns to the page, a drag moves it.
+    auto *pictures = findChild<PageDirectory *>();
+    if (!pictures) {
+        pictures = new PageDirectory(
+            m_state, [](int n) { return QImage::fromData(carriedBackground(n)); }, this);
+        connect(pictures, &PageDirectory::pageChosen, this,
+                [this](int page) { routeMenuCommand(page); });
+        connect(pictures, &PageDirectory::pageMoveRequested, this,
+                [this, pictures](int from, int to) {
+                    const QPoint place = pictures->pos();
+                    m_pages.movePage(from, to);
+                    pictures->setItems(m_pages.directoryItems(), m_board->size());
+                    // Showing the moved page may close the pop-up; it stays for the next move.
+                    if (!pictures->isVisible())
+                        pictures->popupAt(place);
+                });
+    }
+    pictures->setItems(m_pages.directoryItems(), m_board->size());
+    pictures->popupAt(QCursor::pos());
 }
 
 void PageWindow::chooseBackground()

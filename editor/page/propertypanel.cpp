@@ -7,6 +7,7 @@
 #include "platform/regularfile.h"
 #include "session/editorstate.h"
 #include "text/textvalues.h"
+#include "ui/filefilter.h"
 #include "ui/prompter.h"
 #include "widgets/flashframe.h"
 #include "widgets/pagerenderer.h"
@@ -25,6 +26,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -113,31 +116,25 @@ QString nameAt(const QStringList &names, int index)
 }
 
 struct FileDialogText {
-    const char16_t *title;
-    const char16_t *filter;
+    QString title;
+    QString filter;
 };
 
 FileDialogText fileDialogText(ComponentKind kind)
 {
     switch (kind) {
     case ComponentKind::PictureBox:
-        return {u"请选择图片:",
-                u"图片文件(*.bmp;*.jpg;*.gif;*.ico;*.cur)|*.bmp;*.jpg;*.gif;*.ico;*.cur|"
-                u"BMP图片(*.bmp)|*.bmp|JPEG图片(*.jpg)|*.jpg|GIF图片(*.gif)|*.gif|"
-                u"图标文件(*.ico)|*.ico|鼠标指针(*.cur)|*.cur"};
+        return {QStringLiteral("请选择图片:"), ui::pictureFileFilter()};
     case ComponentKind::VideoBox:
-        return {u"请选择视频文件:",
-                u"常见视频类型(*.asf;*.wmv;*.avi;*.mpeg;*.mpg;*.mov;*.rm;*.rmvb)|"
-                u"*.asf;*.wmv;*.avi;*.mpeg;*.mpg;*.mov;*.rm;*.rmvb"};
+        return {QStringLiteral("请选择视频文件:"), ui::videoFileFilter()};
     case ComponentKind::MusicBox:
-        return {u"请选择音频文件:",
-                u"常见音频类型(*.wav;*.mp3;*.wma;*.mid;*.rmi)|*.wav;*.mp3;*.wma;*.mid;*.rmi"};
+        return {QStringLiteral("请选择音频文件:"), ui::audioFileFilter()};
     case ComponentKind::AnimationBox:
-        return {u"请选择矢量动画文件:", u"矢量动画文件(*.swf)|*.swf"};
+        return {QStringLiteral("请选择矢量动画文件:"), ui::animationFileFilter()};
     case ComponentKind::TextBox:
         break;
     }
-    return {u"", u""};
+    return {};
 }
 
 QPixmap closePicture(const QColor &plate)
@@ -183,8 +180,23 @@ void PropertyPanel::buildControls()
                        closePicture(QColor(0xC0, 0xC0, 0xC0)));
     close->setGeometry(120, 0, 12, 12);
     close->setFocusPolicy(Qt::NoFocus);
-    connect(close, &QAbstractButton::clicked, this, [this] { m_table->setFocus(); });
+    close->setToolTip(QStringLiteral("隐藏属性面板（F4 显示）"));
+    connect(close, &QAbstractButton::clicked, this, [this] { setPanelShown(false); });
     m_closeButton = close;
+
+    // While the panel is hidden a small tab in its corner, or F4, brings it back; F4 also hides it.
+    if (QWidget *page = parentWidget()) {
+        m_showButton = new QPushButton(QStringLiteral("属性面板 (F4)"), page);
+        m_showButton->setObjectName(QStringLiteral("属性面板按钮"));
+        m_showButton->setFocusPolicy(Qt::NoFocus);
+        m_showButton->setCursor(Qt::PointingHandCursor);
+        m_showButton->adjustSize();
+        m_showButton->hide();
+        connect(m_showButton, &QAbstractButton::clicked, this, [this] { setPanelShown(true); });
+        auto *toggle = new QShortcut(QKeySequence(Qt::Key_F4), page);
+        toggle->setObjectName(QStringLiteral("属性面板快捷键"));
+        connect(toggle, &QShortcut::activated, this, [this] { setPanelShown(isHidden()); });
+    }
 
     m_chooser = new QComboBox(this);
     m_chooser->setObjectName(QStringLiteral("组件组合框"));
@@ -299,6 +311,34 @@ void PropertyPanel::setCellText(int row, int column, const QString &text)
         m_table->setItem(row, column, item);
     }
     item->setText(text);
+    item->setData(Qt::UserRole, QVariant());
+    // A value wider than its cell shows whole in the tooltip.
+    const int room =
+        m_table->columnWidth(column) -
+        2 * m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) - 4;
+    const bool cut = m_table->fontMetrics().horizontalAdvance(text) > room;
+    item->setToolTip(cut ? text : QString());
+}
+
+void PropertyPanel::setFileCell(int row, const QString &path)
+{
+    // The file's name tells the files apart; the whole path is in the tooltip and is what the
+    // file dialog opens with.
+    const qsizetype slash =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    setCellText(row, 1, path.mid(slash + 1));
+    QTableWidgetItem *item = m_table->item(row, 1);
+    item->setData(Qt::UserRole, path);
+    item->setToolTip(path);
+}
+
+QString PropertyPanel::filePathCell(int row) const
+{
+    const QTableWidgetItem *item = m_table->item(row, 1);
+    if (!item)
+        return {};
+    const QVariant path = item->data(Qt::UserRole);
+    return path.isValid() ? path.toString() : item->text();
 }
 
 void PropertyPanel::setValueCell(const PropertyRows &rows, ComponentProperty property,
@@ -419,7 +459,7 @@ bool PropertyPanel::fillValues(ComponentKind kind)
             return false;
         const QString file = component->text();
         if (file != QStringLiteral("无"))
-            setCellText(rows.rowOf(ComponentProperty::File), 1, file);
+            setFileCell(rows.rowOf(ComponentProperty::File), file);
         return true;
     };
     auto attributeRow = [&](ComponentProperty property) {
@@ -793,9 +833,9 @@ void PropertyPanel::chooseFile(ComponentKind kind)
     const int row = PropertyRows::of(kind).ellipsisRow();
     const FileDialogText texts = fileDialogText(kind);
     ui::Prompter::FileDialog dialog;
-    dialog.title = QString::fromUtf16(texts.title);
-    dialog.filter = QString::fromUtf16(texts.filter);
-    dialog.fileName = cellText(row, 1);
+    dialog.title = texts.title;
+    dialog.filter = texts.filter;
+    dialog.fileName = filePathCell(row);
     dialog.owner = &m_window;
     const QString path = prompter->openFile(dialog);
     if (path.isEmpty())
@@ -833,10 +873,27 @@ void PropertyPanel::chooseFile(ComponentKind kind)
     case ComponentKind::TextBox:
         break;
     }
-    setCellText(row, 1, path);
+    setFileCell(row, path);
     const QString name = m_window.selectedName();
     m_window.changeComponent(name, changeText(name, ComponentProperty::File),
                              [&](document::LessonComponent &c) { c.setText(path); });
+}
+
+void PropertyPanel::setPanelShown(bool shown)
+{
+    if (m_showButton && !shown) {
+        // The tab takes the panel's lower right corner, where the panel was.
+        const QPoint corner = geometry().bottomRight() + QPoint(1, 1);
+        m_showButton->move(corner - QPoint(m_showButton->width(), m_showButton->height()));
+        m_showButton->raise();
+    }
+    setVisible(shown);
+    if (m_showButton)
+        m_showButton->setVisible(!shown);
+    if (shown) {
+        raise();
+        m_table->setFocus();
+    }
 }
 
 void PropertyPanel::swatchPressed()

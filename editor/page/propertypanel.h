@@ -11,6 +11,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QPushButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -51,6 +52,8 @@ public:
     // table for it and frames it with the focus handles. A numeric edit still open is applied to
     // the component it was opened for first.
     void refresh();
+    // The ✕ hides the panel; its tab in the page window or F4 shows it again.
+    void setPanelShown(bool shown);
     // Applies the numeric editor's value, if an edit is open.
     void applyNumericValue();
 
@@ -75,6 +78,9 @@ private:
                        std::optional<document::ComponentProperty> property) const;
     QString cellText(int row, int column) const;
     void setCellText(int row, int column, const QString &text);
+    // A file row: the file's name shown, the whole path kept and in the tooltip.
+    void setFileCell(int row, const QString &path);
+    QString filePathCell(int row) const;
     // The value cell of a property's row; nothing when the kind has no such row.
     void setValueCell(const PropertyRows &rows, document::ComponentProperty property,
                       const QString &text);
@@ -101,6 +107,7 @@ private:
     PageWindow &m_window;
     QLabel *m_grip = nullptr;
     QAbstractButton *m_closeButton = nullptr;
+    QPushButton *m_showButton = nullptr; // brings the hidden panel back
     QComboBox *m_chooser = nullptr;
     QTableWidget *m_table = nullptr;
     QLineEdit *m_numericEditor = nullptr;

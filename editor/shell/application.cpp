@@ -1,9 +1,12 @@
 #include "shell/application.h"
 
 #include "carried/carriedfiles.h"
+#include "document/autosave.h"
+#include "document/recentprojects.h"
 #include "platform/runowner.h"
 #include "platform/shortpath.h"
 #include "shell/aboutwindow.h"
+#include "shell/foldermemoryprompter.h"
 #include "shell/helpwindow.h"
 #include "shell/installjob.h"
 #include "shell/mainwindow.h"
@@ -21,6 +24,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
 
@@ -41,7 +46,8 @@ Application::Application()
       m_ownClock(std::make_unique<ui::SystemClock>()),
       m_ownScreen(std::make_unique<ui::QtScreen>()), m_dispatcher(m_state)
 {
-    m_state.prompter = m_ownPrompter.get();
+    m_folderPrompter = std::make_unique<FolderMemoryPrompter>(*m_ownPrompter);
+    m_state.prompter = m_folderPrompter.get();
     m_state.modalRunner = m_ownRunner.get();
     m_state.clock = m_ownClock.get();
     m_state.screen = m_ownScreen.get();
@@ -50,7 +56,9 @@ Application::Application()
 
 Application::Application(const Seams &seams) : m_dispatcher(m_state)
 {
-    m_state.prompter = seams.prompter;
+    if (seams.prompter)
+        m_folderPrompter = std::make_unique<FolderMemoryPrompter>(*seams.prompter);
+    m_state.prompter = m_folderPrompter.get();
     m_state.modalRunner = seams.modalRunner;
     m_state.clock = seams.clock;
     m_state.screen = seams.screen;
@@ -70,6 +78,7 @@ void Application::init()
     m_openWebSite = [](const QString &address) { shellplatform::openWithDesktop(address); };
     m_window = std::make_unique<MainWindow>();
     m_project = projectRoutines(m_state, *m_window);
+    m_autosave = new Autosave(m_state, RecoveryFiles(), this);
     wireCommands();
     installMediaCommands(*this);
     connectHistory();
@@ -77,6 +86,8 @@ void Application::init()
             [this](Command command) { m_dispatcher.run(command); });
     connect(m_window.get(), &MainWindow::sideMenuClicked, this,
             [this](int group, int item) { m_dispatcher.runSideMenu(group, item); });
+    connect(m_window.get(), &MainWindow::projectFileRequested, this,
+            [this](const QString &path) { openProjectFile(path); });
     m_window->setCloseGuard([this] {
         if (!confirmExit())
             return false;
@@ -182,7 +193,47 @@ bool Application::start()
         m_state.runTempFolderName = makeRunTempFolder();
         m_runFolderOnEnd.reset(runTempFolderPath(m_state.runTempFolderName));
     }
+    m_window->recentProjectsChanged();
+    m_autosave->start();
     return true;
+}
+
+void Application::offerRecovery()
+{
+    for (const RecoveryFiles::Entry &entry : m_autosave->files().leftBehind()) {
+        const QString name = QFileInfo(entry.originalPath).isAbsolute()
+                                 ? QDir::toNativeSeparators(entry.originalPath)
+                                 : entry.originalPath;
+        ui::Prompter::Message question;
+        question.text =
+            QStringLiteral("上次编辑器未正常退出，项目“%1”有自动保存的修改（%2）。\n"
+                           "要恢复这些修改吗？")
+                .arg(name, entry.written.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        question.title = QStringLiteral("恢复项目");
+        question.icon = ui::Prompter::Icon::Question;
+        question.buttons = ui::Prompter::Buttons::YesNo;
+        question.owner = m_window.get();
+        question.escapeCancels = true;
+        question.buttonTexts = {QStringLiteral("恢复"), QStringLiteral("放弃")};
+        const ui::Prompter::Answer answer = m_state.prompter->message(question);
+        if (answer == ui::Prompter::Answer::No) {
+            RecoveryFiles::remove(entry);
+            continue;
+        }
+        if (answer != ui::Prompter::Answer::Yes || !m_project.openRecovered)
+            continue;
+        if (!m_project.openRecovered(entry.projectFile, entry.originalPath))
+            continue;
+        // The recovered changes are this editor's own now: written to its recovery file before
+        // the old one goes, so a second crash still finds them.
+        if (m_autosave->writeNow() && entry.projectFile != m_autosave->files().ownProjectFile())
+            RecoveryFiles::remove(entry);
+    }
+}
+
+bool Application::openProjectFile(const QString &path)
+{
+    return m_project.openProjectFile && m_project.openProjectFile(path);
 }
 
 void Application::startBackgroundJobs()
@@ -211,11 +262,19 @@ void Application::startBackgroundJobs()
 
 bool Application::confirmExit()
 {
-    return !m_project.exitSavePrompt || m_project.exitSavePrompt();
+    m_exitConfirmed = !m_project.exitSavePrompt || m_project.exitSavePrompt();
+    return m_exitConfirmed;
 }
 
 void Application::releaseAndClean()
 {
+    // Unsaved changes the user has not given up on (the program ends without the exit question,
+    // on a signal) stay in the recovery file; otherwise the file goes with the project.
+    if (m_exitConfirmed || !m_state.isModified())
+        m_autosave->discard();
+    else
+        m_autosave->writeNow();
+    m_autosave->stop();
     m_state.undoStack.clear();
     m_state.lesson = document::Lesson();
     removeRunTempFolder(m_state.runTempFolderName);

@@ -14,6 +14,8 @@
 namespace velunar::editor {
 
 class MainWindow;
+class Autosave;
+class FolderMemoryPrompter;
 class InstallJob;
 class VersionCheck;
 
@@ -75,6 +77,15 @@ public:
     void releaseAndClean();
     void exitCommand();
 
+    // After start-up: offers each recovery file that an editor killed or crashed left behind
+    // ("恢复" opens it as modified under its own path, "放弃" removes it; leaving the question
+    // keeps it for the next start).
+    void offerRecovery();
+    // Opens a project file named without the dialog (command line, recent list, a drop), after
+    // the save prompt. False when nothing was opened.
+    bool openProjectFile(const QString &path);
+    Autosave &autosave() { return *m_autosave; }
+
     // Whether start() runs the installation job and the version check (default: yes). Tests of
     // other parts of the shell switch them off.
     void setBackgroundJobsEnabled(bool enabled) { m_backgroundJobsEnabled = enabled; }
@@ -90,6 +101,8 @@ private:
     void openAbout();
 
     std::unique_ptr<ui::Prompter> m_ownPrompter;
+    // Wraps the prompter in use: file dialogs start in the folder last used for their kind.
+    std::unique_ptr<FolderMemoryPrompter> m_folderPrompter;
     std::unique_ptr<ui::ModalRunner> m_ownRunner;
     std::unique_ptr<ui::Clock> m_ownClock;
     std::unique_ptr<ui::Screen> m_ownScreen;
@@ -104,6 +117,8 @@ private:
     std::function<void(const QString &)> m_openWebSite;
     bool m_backgroundJobsEnabled = true;
     platform::EndCleanup m_runFolderOnEnd;  // the run temp folder, if a signal ends start-up
+    Autosave *m_autosave = nullptr;         // child of this object
+    bool m_exitConfirmed = false;           // the user settled the unsaved changes on exit
     InstallJob *m_installJob = nullptr;     // child of this object
     VersionCheck *m_versionCheck = nullptr; // child of this object
 };

@@ -1,4 +1,5 @@
 #include "shell/backgroundchooser.h"
+#include "ui/filefilter.h"
 
 #include "carried/carriedfiles.h"
 #include "document/defaulttextboxes.h"
@@ -67,9 +68,7 @@ BackgroundChooser::BackgroundChooser(EditorState &state, Mode mode, int pageNumb
 
 QString BackgroundChooser::pictureFilter()
 {
-    return QStringLiteral("图片文件(*.bmp;*.jpg;*.gif;*.ico;*.cur)|*.bmp;*.jpg;*.gif;*.ico;*.cur|"
-                          "BMP图片(*.bmp)|*.bmp|JPEG图片(*.jpg)|*.jpg|GIF图片(*.gif)|*.gif|"
-                          "图标文件(*.ico)|*.ico|鼠标指针(*.cur)|*.cur|所有文件(*.*)|*.*");
+    return ui::pictureFileFilter();
 }
 
 void BackgroundChooser::setCanvasPainter(CanvasPainter painter)

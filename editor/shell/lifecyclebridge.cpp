@@ -19,6 +19,12 @@ ProjectRoutines projectRoutines(EditorState &state, MainWindowView &view)
     routines.saveProject = [lifecycle] { lifecycle->saveProject(); };
     routines.saveProjectAs = [lifecycle] { lifecycle->saveProjectAs(); };
     routines.closeProject = [lifecycle] { lifecycle->closeProject(); };
+    routines.openProjectFile = [lifecycle](const QString &path) {
+        return lifecycle->openProjectFile(path);
+    };
+    routines.openRecovered = [lifecycle](const QString &file, const QString &path) {
+        return lifecycle->openRecovered(file, path);
+    };
     routines.saveOperation = [lifecycle] { return lifecycle->saveOperation(); };
     routines.exitSavePrompt = [lifecycle] {
         return lifecycle->savePrompt(ui::Prompter::Buttons::YesNoCancel);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 namespace velunar::editor {
@@ -16,6 +18,10 @@ struct ProjectRoutines {
     std::function<void()> closeProject;
     std::function<void()> systemOptions;
     std::function<void()> defaultBackground;
+    // Opens a named project file after the save prompt; false when nothing was opened.
+    std::function<bool(const QString &)> openProjectFile;
+    // Opens a recovery file as modified under its original path; false when nothing was opened.
+    std::function<bool(const QString &, const QString &)> openRecovered;
     // The Save operation: false means the calling command stops.
     std::function<bool()> saveOperation;
     // The exit sequence's question (Yes/No/Cancel) with its save: false means stay running.

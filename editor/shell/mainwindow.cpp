@@ -1,5 +1,6 @@
 #include "shell/mainwindow.h"
 
+#include "document/recentprojects.h"
 #include "shell/skin.h"
 #include "version.h"
 #include "widgets/captionbutton.h"
@@ -9,11 +10,17 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
+#include <QVBoxLayout>
 #include <QWindow>
 
 namespace velunar::editor {
@@ -120,6 +127,7 @@ MainWindow::MainWindow(QWidget *parent)
     buildSideMenu();
     buildBody();
     setCaption(QStringLiteral("Velunar"));
+    setAcceptDrops(true);
 }
 
 MainWindow::~MainWindow() = default;
@@ -219,6 +227,12 @@ void MainWindow::buildMenus()
             connect(action, &QAction::triggered, this,
                     [this, command] { emit commandRequested(command); });
             m_actions.append({command, action});
+            if (command == Command::OpenProject) {
+                m_recentMenu = menu->addMenu(QStringLiteral("最近的项目(&R)"));
+                m_recentMenu->setObjectName(QStringLiteral("最近的项目"));
+                m_recentMenu->setStyleSheet(MenuStyle);
+                connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
+            }
         }
         m_menus.append(menu);
 
@@ -270,10 +284,189 @@ void MainWindow::buildBody()
         " stop:1 #d9e4f2); border: 1px solid #9fb6d6; color: #1d3357; }"
         "QStatusBar::item { border: none; }"
         "QLabel { color: #1d3357; padding-left: 4px; }"));
+    buildRecentList();
+
     m_statusPath = new QLabel(m_statusBar);
     m_statusPath->setObjectName(QStringLiteral("状态条1第一栏"));
     m_statusPath->setTextFormat(Qt::PlainText);
     m_statusBar->addWidget(m_statusPath, 1);
+}
+
+void MainWindow::buildRecentList()
+{
+    // The welcome area: while no project is open the recent projects lie over the welcome
+    // picture, one click from being opened.
+    m_welcomePanel = new QWidget(this);
+    m_welcomePanel->setObjectName(QStringLiteral("欢迎区"));
+    m_welcomePanel->setGeometry(131, 250, 514, 220);
+    m_welcomePanel->setAttribute(Qt::WA_StyledBackground);
+    m_welcomePanel->setStyleSheet(
+        QStringLiteral("#欢迎区 { background: rgba(251, 253, 255, 225); border: 1px solid #5b7fb4;"
+                       " border-radius: 4px; }"
+                       "QLabel { color: #1d3357; font-weight: bold; }"
+                       "QListWidget { background: transparent; border: none; color: #1d3357; }"
+                       "QListWidget::item { padding: 3px; }"
+                       "QListWidget::item:hover { background: #e3eefc; }"
+                       "QListWidget::item:selected { background: #c9defa; color: #0f2a55; }"));
+    auto *layout = new QVBoxLayout(m_welcomePanel);
+    layout->setContentsMargins(10, 8, 10, 8);
+    layout->setSpacing(4);
+    auto *heading = new QLabel(QStringLiteral("最近的项目"), m_welcomePanel);
+    heading->setObjectName(QStringLiteral("最近项目标题"));
+    layout->addWidget(heading);
+    m_recentList = new QListWidget(m_welcomePanel);
+    m_recentList->setObjectName(QStringLiteral("最近项目列表"));
+    m_recentList->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_recentList->installEventFilter(this);
+    layout->addWidget(m_recentList);
+    connect(m_recentList, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { chooseRecent(item->data(Qt::UserRole).toString()); });
+    connect(m_recentList, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QListWidgetItem *item = m_recentList->itemAt(at);
+        if (!item)
+            return;
+        const QString path = item->data(Qt::UserRole).toString();
+        QMenu menu(this);
+        menu.setStyleSheet(MenuStyle);
+        menu.addAction(QStringLiteral("打开(&O)"), this, [this, path] { chooseRecent(path); })
+            ->setEnabled(QFileInfo(path).isFile());
+        menu.addAction(QStringLiteral("从列表中移除(&D)"), this,
+                       [this, path] { forgetRecent(path); });
+        menu.exec(m_recentList->viewport()->mapToGlobal(at));
+    });
+}
+
+void MainWindow::recentProjectsChanged()
+{
+    const QStringList paths = RecentProjects::list();
+    m_recentList->clear();
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        const bool missing = !info.isFile();
+        auto *item = new QListWidgetItem(m_recentList);
+        item->setData(Qt::UserRole, path);
+        const QString shown = QDir::toNativeSeparators(path);
+        item->setText(info.fileName() + QStringLiteral("    ") + shown);
+        if (missing) {
+            // Still listed, so the user sees where it was, but plainly not there.
+            item->setForeground(QColor(0x9a, 0xa8, 0xbb));
+            item->setToolTip(shown +
+                             QStringLiteral("\n文件不存在（右键或 Delete 键可从列表中移除）"));
+        } else {
+            item->setToolTip(shown);
+        }
+    }
+    if (paths.isEmpty()) {
+        auto *item = new QListWidgetItem(QStringLiteral("（还没有最近打开的项目）"), m_recentList);
+        item->setFlags(Qt::NoItemFlags);
+    }
+}
+
+void MainWindow::fillRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList paths = RecentProjects::list();
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString path = paths[i];
+        const bool missing = !QFileInfo(path).isFile();
+        QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path));
+        if (missing)
+            text += QStringLiteral(" (文件不存在)");
+        QAction *action = m_recentMenu->addAction(text, this, [this, path] { chooseRecent(path); });
+        action->setData(path);
+        // A missing file is greyed out; "移除不存在的项目" takes it off the list.
+        action->setEnabled(!missing);
+    }
+    if (paths.isEmpty()) {
+        m_recentMenu->addAction(QStringLiteral("（无）"))->setEnabled(false);
+        return;
+    }
+    m_recentMenu->addSeparator();
+    QAction *prune = m_recentMenu->addAction(QStringLiteral("移除不存在的项目(&D)"), this, [this] {
+        for (const QString &path : RecentProjects::list()) {
+            if (!QFileInfo(path).isFile())
+                RecentProjects::forget(path);
+        }
+        recentProjectsChanged();
+    });
+    prune->setObjectName(QStringLiteral("移除不存在的项目"));
+    prune->setEnabled(std::any_of(paths.begin(), paths.end(),
+                                  [](const QString &path) { return !QFileInfo(path).isFile(); }));
+}
+
+void MainWindow::chooseRecent(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).isFile()) {
+        emit projectFileRequested(path);
+        return;
+    }
+    recentProjectsChanged();
+}
+
+void MainWindow::forgetRecent(const QString &path)
+{
+    RecentProjects::forget(path);
+    recentProjectsChanged();
+}
+
+void MainWindow::projectOpenChanged(bool open)
+{
+    m_welcomePanel->setVisible(!open);
+}
+
+QString MainWindow::droppedProjectFile(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (path.endsWith(QStringLiteral(".epm"), Qt::CaseInsensitive) && QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls() && !droppedProjectFile(event->mimeData()->urls()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasUrls() && !droppedProjectFile(event->mimeData()->urls()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedProjectFile(event->mimeData()->urls());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The save prompt and the project option open modal windows: they run after the drop has
+    // finished, not inside the drag and drop exchange.
+    QMetaObject::invokeMethod(
+        this, [this, path] { emit projectFileRequested(path); }, Qt::QueuedConnection);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_recentList && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        QListWidgetItem *item = m_recentList->currentItem();
+        if (item && key->key() == Qt::Key_Delete) {
+            forgetRecent(item->data(Qt::UserRole).toString());
+            return true;
+        }
+        if (item && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            chooseRecent(item->data(Qt::UserRole).toString());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::setCaption(const QString &caption)

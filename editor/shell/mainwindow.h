@@ -5,12 +5,15 @@
 
 #include <QList>
 #include <QPixmap>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
 
 class QAction;
 class QLabel;
+class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QStatusBar;
 
@@ -43,6 +46,8 @@ public:
     void showSideMenuGroup(int group) override;
     void restoreSystemMenu() override;
     QWidget *dialogOwner() override { return this; }
+    void projectOpenChanged(bool open) override;
+    void recentProjectsChanged() override;
 
     void setVersionText(const QString &text);       // `透明标签3`
     void setLatestVersionText(const QString &text); // `透明标签5`
@@ -55,6 +60,12 @@ public:
     // The hidden menus, in the order of the caption buttons `超级按钮1`..`超级按钮5`.
     QList<QMenu *> menus() const { return m_menus; }
     QAction *action(Command command) const;
+    // The recent projects: a submenu of the project menu and the list on the welcome area.
+    QMenu *recentMenu() const { return m_recentMenu; }
+    QListWidget *recentList() const { return m_recentList; }
+    // The .epm file a drop of these addresses would open; empty when they hold none.
+    static QString droppedProjectFile(const QList<QUrl> &urls);
+
     // Where the menu of caption button k (1..5) drops down: one pixel under the button.
     QPoint menuPosition(int button) const;
 
@@ -68,6 +79,8 @@ public:
 signals:
     void commandRequested(velunar::editor::Command command);
     void sideMenuClicked(int group, int item);
+    // A project file was chosen from the recent list or dropped on the window.
+    void projectFileRequested(const QString &path);
     // A window move has begun (by the title strip or the title text).
     void moveStarted();
 
@@ -77,6 +90,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildTitleStrip();
@@ -85,6 +102,10 @@ private:
     void buildBody();
     void dropDownMenu(int button);
     void startMove(const QPoint &globalPos);
+    void buildRecentList();
+    void fillRecentMenu();
+    void chooseRecent(const QString &path);
+    void forgetRecent(const QString &path);
 
     QPixmap m_background;
     QPixmap m_welcome;
@@ -96,6 +117,9 @@ private:
     QList<QPair<Command, QAction *>> m_actions;
     widgets::SideMenu *m_sideMenu = nullptr;
     QLabel *m_picture = nullptr;
+    QMenu *m_recentMenu = nullptr;
+    QWidget *m_welcomePanel = nullptr;
+    QListWidget *m_recentList = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_statusPath = nullptr;
     QString m_caption;

@@ -1,4 +1,5 @@
 #include "shell/musiccommand.h"
+#include "ui/filefilter.h"
 
 #include "media/mediaplayer.h"
 #include "ui/prompter.h"
@@ -37,8 +38,7 @@ void MusicCommand::toggle()
             return;
         ui::Prompter::FileDialog dialog;
         dialog.title = QStringLiteral("请选择音频文件:");
-        dialog.filter = QStringLiteral("常见音频类型(*.wav;*.mp3;*.wma;*.mid;*.rmi)|"
-                                       "*.wav;*.mp3;*.wma;*.mid;*.rmi");
+        dialog.filter = ui::audioFileFilter();
         dialog.owner = m_hooks.owner;
         const QString file = m_hooks.prompter->openFile(dialog);
         if (file.isEmpty())

@@ -1,4 +1,5 @@
 #include "shell/projectfiles.h"
+#include "ui/filefilter.h"
 
 #include "document/lessonio.h"
 #include "document/mainwindowview.h"
@@ -9,7 +10,7 @@ namespace velunar::editor {
 
 QString projectFileFilter()
 {
-    return QStringLiteral("课件项目文件(*.epm)|*.epm");
+    return ui::projectFileFilter();
 }
 
 QString saveFailedMessage(const QString &path)

@@ -1,4 +1,5 @@
 #include "shell/quickplaycommand.h"
+#include "ui/filefilter.h"
 
 #include "document/mainwindowview.h"
 #include "session/editorstate.h"
@@ -13,13 +14,11 @@ void runQuickPlayCommand(QuickPlayKind kind, EditorState &state, MainWindowView 
     dialog.owner = view.dialogOwner();
     if (kind == QuickPlayKind::Video) {
         dialog.title = QStringLiteral("请选择视频文件:");
-        dialog.filter =
-            QStringLiteral("常见视频类型(*.asf;*.wmv;*.avi;*.mpeg;*.mpg;*.mov;*.rm;*.rmvb)|"
-                           "*.asf;*.wmv;*.avi;*.mpeg;*.mpg;*.mov;*.rm;*.rmvb");
+        dialog.filter = ui::videoFileFilter();
         demonstration.kind = QStringLiteral("视频");
     } else {
         dialog.title = QStringLiteral("请选择矢量动画文件:");
-        dialog.filter = QStringLiteral("矢量动画文件(*.swf)|*.swf");
+        dialog.filter = ui::animationFileFilter();
         demonstration.kind = QStringLiteral("动画");
     }
     const QString file = state.prompter->openFile(dialog);

@@ -276,11 +276,15 @@ void TestAttachedResources::addMenuAsksPerCategory()
         const char16_t *row;
     } cases[] = {
         {u"视频文件", u"请选择视频文件:",
-         u"常见视频类型(*.asf;*.wmv;*.avi;*.mpeg;*.mpg;*.mov;*.rm;*.rmvb)|", u" 视频"},
-        {u"音乐文件", u"请选择音频文件:", u"常见音频类型(*.wav;*.mp3;*.wma;*.mid;*.rmi)|",
-         u" 音乐"},
+         u"常见视频类型(*.asf;*.wmv;*.avi;*.mpeg;*.mpg;*.mov;*.rm;*.rmvb;*.mp4;*.mkv;*.webm)|",
+         u" 视频"},
+        {u"音乐文件", u"请选择音频文件:",
+         u"常见音频类型(*.wav;*.mp3;*.wma;*.mid;*.rmi;*.ogg;*.flac)|", u" 音乐"},
         {u"矢量动画", u"请选择矢量动画文件:", u"矢量动画文件(*.swf)|*.swf", u" 动画"},
-        {u"图片文件", u"请选择图片:", u"图片文件(*.bmp;*.jpg;*.gif;*.ico;*.cur)|", u" 图片"},
+        {u"图片文件", u"请选择图片:",
+         u"图片文件(*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.ico;*.cur)|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*."
+         u"ico;*.cur|",
+         u" 图片"},
         {u"其它文档", u"请选择文档:", u"常用文档(*.txt;*.doc;*.xls;*.wps;*.rtf)|", u" 文档"},
     };
     int n = 0;

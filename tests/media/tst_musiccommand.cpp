@@ -48,8 +48,8 @@ void TestMusicCommand::togglesWithCaptionsAndTimer()
     QCOMPARE(prompter.prompts().size(), 1);
     QCOMPARE(prompter.prompts()[0].dialog.title, QStringLiteral("请选择音频文件:"));
     QCOMPARE(prompter.prompts()[0].dialog.filter,
-             QStringLiteral("常见音频类型(*.wav;*.mp3;*.wma;*.mid;*.rmi)|"
-                            "*.wav;*.mp3;*.wma;*.mid;*.rmi"));
+             QStringLiteral("常见音频类型(*.wav;*.mp3;*.wma;*.mid;*.rmi;*.ogg;*.flac)|"
+                            "*.wav;*.mp3;*.wma;*.mid;*.rmi;*.ogg;*.flac|所有文件(*.*)|*.*"));
     QVERIFY(prompter.prompts()[0].dialog.fileName.isEmpty());
     QVERIFY(device.commandsStartingWith(QStringLiteral("open")).isEmpty());
     QVERIFY(shown.isEmpty());

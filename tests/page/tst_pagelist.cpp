@@ -1,7 +1,9 @@
 // Page list operations of the page window: add, insert, delete, previous, next, the 800 ms
 // page-turn guard, the page directory and the page background.
 
+#include "document/pagedirectory.h"
 #include "page_helper.h"
+#include "session/pagebackgroundcommand.h"
 
 #include "settings/inifile.h"
 #include "settings/settings.h"
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTest>
@@ -99,6 +102,10 @@ private slots:
     void guardBoundary();
     void previousPage();
     void pageDirectory();
+    void movingAPageIsOneUndoStepThatRenumbers_data();
+    void movingAPageIsOneUndoStepThatRenumbers();
+    void draggingAPictureInTheDirectoryMovesThePage();
+    void directoryPicturesFollowThePages();
     void directoryRouting();
     void pageBackground();
     void largeProjectInLinearTime();
@@ -327,6 +334,143 @@ void PageListTest::pageDirectory()
     // A character outside the basic plane counts as one.
     QCOMPARE(editor::PageList::directoryText(7, QStringLiteral("𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇𠀈")),
              QStringLiteral("页面7: 𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇 ..."));
+}
+
+namespace {
+
+// Pages titled A, B, C, D (文本框1 of each), each with "顺序".
+void titledPages(ProjectDocument &doc, const QString &titles)
+{
+    newProject(doc);
+    for (int k = 1; k <= titles.size(); ++k) {
+        addPage(doc, k, QStringLiteral("#背景%1").arg(k));
+        addTextBox(doc, k, 1, titles.mid(k - 1, 1));
+    }
+}
+
+// The titles in page order, and whether every page's "顺序" is its number.
+QString titlesInOrder(const ProjectDocument &doc, int count)
+{
+    QString titles;
+    for (int k = 1; k <= count; ++k) {
+        const QString page = QStringLiteral("@1/页面%1").arg(k);
+        titles += doc.text(page + QStringLiteral("/文本框1")).value_or(QStringLiteral("?"));
+        if (doc.attribute(page, QStringLiteral("顺序")) != QString::number(k))
+            titles += QStringLiteral("!");
+    }
+    return titles;
+}
+
+} // namespace
+
+void PageListTest::movingAPageIsOneUndoStepThatRenumbers_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("first to last") << 1 << 4 << "BCDA";
+    QTest::newRow("last to first") << 4 << 1 << "DABC";
+    QTest::newRow("one later") << 2 << 3 << "ACBD";
+    QTest::newRow("one earlier") << 3 << 2 << "ACBD";
+    QTest::newRow("middle to first") << 3 << 1 << "CABD";
+    QTest::newRow("to itself") << 2 << 2 << "ABCD";
+    QTest::newRow("beyond the last") << 2 << 5 << "ABCD";
+}
+
+void PageListTest::movingAPageIsOneUndoStepThatRenumbers()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, after);
+    PageFixture f;
+    titledPages(f.doc, QStringLiteral("ABCD"));
+    auto window = f.openWindow();
+    const QByteArray before = f.bytes();
+    const int steps = f.state.undoStack.count();
+
+    editor::PageList pages(f.state, *window);
+    pages.movePage(from, to);
+    QCOMPARE(titlesInOrder(f.document(), 4), after);
+    const bool moved = after != QLatin1String("ABCD");
+    QCOMPARE(f.state.undoStack.count(), steps + (moved ? 1 : 0));
+    if (!moved)
+        return;
+    // The moved page is shown; the elements keep their places, only names and 顺序 change.
+    QCOMPARE(f.state.currentPage, to);
+    QCOMPARE(f.document().childNames(QStringLiteral("@1")).size(), 4);
+    f.state.undoStack.undo();
+    QCOMPARE(f.bytes(), before);
+    f.state.undoStack.redo();
+    QCOMPARE(titlesInOrder(f.document(), 4), after);
+}
+
+void PageListTest::draggingAPictureInTheDirectoryMovesThePage()
+{
+    PageFixture f;
+    titledPages(f.doc, QStringLiteral("ABCD"));
+    auto window = f.openWindow();
+    window->show();
+    window->showPageDirectory();
+    auto *directory = window->findChild<editor::PageDirectory *>();
+    QVERIFY(directory && directory->isVisible());
+    QListWidget *list = directory->list();
+    QCOMPARE(list->count(), 4);
+    QVERIFY(!list->item(0)->icon().isNull());
+    QWidget *viewport = list->viewport();
+    const auto centre = [list](int row) { return list->visualItemRect(list->item(row)).center(); };
+
+    // Page 1 dragged onto the right half of page 3: it goes after it, as page 3.
+    const int steps = f.state.undoStack.count();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, centre(0));
+    QTest::mouseMove(viewport, centre(1));
+    QTest::mouseMove(viewport, centre(2) + QPoint(20, 0));
+    QVERIFY(directory->findChild<QFrame *>(QStringLiteral("目录插入线"))->isVisible());
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre(2) + QPoint(20, 0));
+    QCOMPARE(titlesInOrder(f.document(), 4), QStringLiteral("BCAD"));
+    QCOMPARE(f.state.undoStack.count(), steps + 1);
+    QCOMPARE(f.state.currentPage, 3);
+    // The directory stays open, showing the new order.
+    QVERIFY(directory->isVisible());
+    QCOMPARE(list->item(2)->text(), QStringLiteral("页面3: A"));
+
+    // Let go where it was: nothing moves. A click turns to the page and closes the directory.
+    QCOMPARE(directory->dropPage(1, centre(1) + QPoint(-20, 0)), 0);
+    QCOMPARE(directory->dropPage(1, centre(0) + QPoint(20, 0)), 0);
+    QCOMPARE(directory->dropPage(3, centre(0) + QPoint(-20, 0)), 1);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(3));
+    QCOMPARE(f.state.currentPage, 4);
+    QVERIFY(!directory->isVisible());
+
+    f.state.undoStack.undo();
+    QCOMPARE(titlesInOrder(f.document(), 4), QStringLiteral("ABCD"));
+}
+
+void PageListTest::directoryPicturesFollowThePages()
+{
+    PageFixture f;
+    titledPages(f.doc, QStringLiteral("ABC"));
+    auto window = f.openWindow();
+    window->show();
+    window->showPageDirectory();
+    auto *directory = window->findChild<editor::PageDirectory *>();
+    QVERIFY(directory);
+    QCOMPARE(directory->thumbnails().drawn(), 3);
+    const QImage first = directory->list()->item(0)->icon().pixmap(160, 120).toImage();
+    // Shown again unchanged: nothing is drawn again.
+    directory->hide();
+    window->showPageDirectory();
+    QCOMPARE(directory->thumbnails().drawn(), 3);
+    // A changed page is drawn again, and only that one.
+    directory->hide();
+    f.state.undoStack.push(
+        new editor::PageBackgroundCommand(f.state.lesson, 1, QStringLiteral("#背景9"), false));
+    window->showPageDirectory();
+    QCOMPARE(directory->thumbnails().drawn(), 4);
+    QVERIFY(directory->list()->item(0)->icon().pixmap(160, 120).toImage() != first);
+    // Moving pages renumbers them: the moved ones are drawn again for their new numbers.
+    editor::PageList(f.state, *window).movePage(3, 2);
+    window->showPageDirectory();
+    QCOMPARE(directory->thumbnails().drawn(), 6);
 }
 
 void PageListTest::directoryRouting()

@@ -146,6 +146,7 @@ private slots:
     void panelLayout();
     void rowsPerKind_data();
     void rowsPerKind();
+    void cutValueShowsWholeInTooltip();
     void choosingAnItemSelectsWithoutWriting();
     void numericEditorOpens_data();
     void numericEditorOpens();
@@ -194,10 +195,21 @@ void PropertyPanelTest::panelLayout()
     QCOMPARE(p.table->columnWidth(0) + 72, p.table->viewport()->width());
     QVERIFY(p.table->rowHeight(0) * 9 <= p.table->viewport()->height());
 
-    // The close button hands the keyboard focus to the table.
-    p.chooser->setFocus();
+    // The close button hides the panel; its tab, or F4, shows it again, and F4 hides it too.
+    QWidget *page = p.panel->parentWidget();
+    auto *tab = page->findChild<QAbstractButton *>(QStringLiteral("属性面板按钮"));
+    QVERIFY(tab && !tab->isVisible());
     QTest::mouseClick(p.panel->findChild<QWidget *>(QStringLiteral("关闭按钮")), Qt::LeftButton);
+    QVERIFY(!p.panel->isVisible());
+    QVERIFY(tab->isVisible());
+    QTest::mouseClick(tab, Qt::LeftButton);
+    QVERIFY(p.panel->isVisible());
+    QVERIFY(!tab->isVisible());
     QVERIFY(p.table->hasFocus());
+    QTest::keyClick(page, Qt::Key_F4);
+    QVERIFY(!p.panel->isVisible());
+    QTest::keyClick(page, Qt::Key_F4);
+    QVERIFY(p.panel->isVisible());
 }
 
 void PropertyPanelTest::rowsPerKind_data()
@@ -220,12 +232,12 @@ void PropertyPanelTest::rowsPerKind_data()
                                  << QStringList{"0", "100", "120",      "80", "凸出式",
                                                 "",  "",    "图片居中", "假"}
                                  << 5 << QColor(0, 255, 0);
-    QTest::newRow("video box")
-        << QStringLiteral("视频框1")
-        << QStringList{"左边",     "顶边",     "宽度",     "高度",    "边框",
-                       "背景颜色", "视频文件", "播放方式", "播放次数"}
-        << QStringList{"300", "50", "160", "120", "凹入式", "", "/media/课堂.avi", "自动播放", "1"}
-        << 5 << QColor(0, 0, 0);
+    QTest::newRow("video box") << QStringLiteral("视频框1")
+                               << QStringList{"左边",     "顶边",     "宽度",     "高度",    "边框",
+                                              "背景颜色", "视频文件", "播放方式", "播放次数"}
+                               << QStringList{"300", "50",       "160",      "120", "凹入式",
+                                              "",    "课堂.avi", "自动播放", "1"}
+                               << 5 << QColor(0, 0, 0);
     QTest::newRow("music box") << QStringLiteral("音乐框1")
                                << QStringList{"左边",     "顶边",     "宽度",     "高度",
                                               "音乐文件", "播放方式", "播放次数", "全局播放"}
@@ -233,7 +245,21 @@ void PropertyPanelTest::rowsPerKind_data()
                                << -1 << QColor();
     QTest::newRow("animation box")
         << QStringLiteral("动画框1") << QStringList{"左边", "顶边", "宽度", "高度", "动画文件"}
-        << QStringList{"600", "200", "200", "150", "/media/片头.swf"} << -1 << QColor();
+        << QStringList{"600", "200", "200", "150", "片头.swf"} << -1 << QColor();
+}
+
+void PropertyPanelTest::cutValueShowsWholeInTooltip()
+{
+    PageFixture f;
+    buildPage(f.doc);
+    Panel p = openPanel(f);
+    p.choose(QStringLiteral("文本框1"));
+    // The font text does not fit the 72-pixel value column; the left edge does.
+    const QString font = QStringLiteral("宋体,18,真,假,假,假");
+    QCOMPARE(p.cell(5), font);
+    QVERIFY(p.table->fontMetrics().horizontalAdvance(font) > p.table->columnWidth(1));
+    QCOMPARE(p.table->item(5, 1)->toolTip(), font);
+    QCOMPARE(p.table->item(0, 1)->toolTip(), QString());
 }
 
 void PropertyPanelTest::rowsPerKind()
@@ -722,21 +748,24 @@ void PropertyPanelTest::fileDialogs_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("initial");
 
-    QTest::newRow("picture") << "图片框1" << 6 << "请选择图片:"
-                             << "图片文件(*.bmp;*.jpg;*.gif;*.ico;*.cur)|*.bmp;*.jpg;*.gif;*.ico;"
-                                "*.cur|BMP图片(*.bmp)|*.bmp|JPEG图片(*.jpg)|*.jpg|GIF图片(*.gif)|"
-                                "*.gif|图标文件(*.ico)|*.ico|鼠标指针(*.cur)|*.cur"
-                             << "";
+    QTest::newRow("picture")
+        << "图片框1" << 6 << "请选择图片:"
+        << "图片文件(*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.ico;*.cur)|*.bmp;*.jpg;"
+           "*.jpeg;*.gif;*.png;*.ico;*.cur|BMP图片(*.bmp)|*.bmp|JPEG图片(*.jpg;"
+           "*.jpeg)|*.jpg;*.jpeg|GIF图片(*.gif)|*.gif|PNG图片(*.png)|*.png|"
+           "图标文件(*.ico)|*.ico|鼠标指针(*.cur)|*.cur|所有文件(*.*)|*.*"
+        << "";
     QTest::newRow("video") << "视频框1" << 6 << "请选择视频文件:"
-                           << "常见视频类型(*.asf;*.wmv;*.avi;*.mpeg;*.mpg;*.mov;*.rm;*.rmvb)|"
-                              "*.asf;*.wmv;*.avi;*.mpeg;*.mpg;*.mov;*.rm;*.rmvb"
+                           << "常见视频类型(*.asf;*.wmv;*.avi;*.mpeg;*.mpg;*.mov;*.rm;*.rmvb;*.mp4;"
+                              "*.mkv;*.webm)|*.asf;*.wmv;*.avi;*.mpeg;*.mpg;*.mov;*.rm;*.rmvb;"
+                              "*.mp4;*.mkv;*.webm|所有文件(*.*)|*.*"
                            << "/media/课堂.avi";
     QTest::newRow("music") << "音乐框1" << 4 << "请选择音频文件:"
-                           << "常见音频类型(*.wav;*.mp3;*.wma;*.mid;*.rmi)|*.wav;*.mp3;*.wma;"
-                              "*.mid;*.rmi"
+                           << "常见音频类型(*.wav;*.mp3;*.wma;*.mid;*.rmi;*.ogg;*.flac)|*.wav;"
+                              "*.mp3;*.wma;*.mid;*.rmi;*.ogg;*.flac|所有文件(*.*)|*.*"
                            << "";
     QTest::newRow("animation") << "动画框1" << 4 << "请选择矢量动画文件:"
-                               << "矢量动画文件(*.swf)|*.swf"
+                               << "矢量动画文件(*.swf)|*.swf|所有文件(*.*)|*.*"
                                << "/media/片头.swf";
 }
 
@@ -767,7 +796,12 @@ void PropertyPanelTest::fileDialogs()
     QCOMPARE(dialog.fileName, initial);
     QVERIFY(!f.state.isModified());
     QCOMPARE(f.document().text(page1 + item).value(), before);
-    QCOMPARE(p.cell(row), initial);
+    // A file row shows the file's name; the whole path is its tooltip and opens the dialog.
+    const auto fileName = [](const QString &path) { return path.section(QLatin1Char('/'), -1); };
+    auto *table = p.panel->findChild<QTableWidget *>(QStringLiteral("高级表格1"));
+    QCOMPARE(p.cell(row), fileName(initial));
+    if (!initial.isEmpty())
+        QCOMPARE(table->item(row, 1)->toolTip(), initial);
 
     // Confirmed: the cell, the element text and the live control.
     f.state.undoStack.setClean();
@@ -780,7 +814,8 @@ void PropertyPanelTest::fileDialogs()
     QTest::mouseClick(ellipsis, Qt::LeftButton);
     QVERIFY(f.prompter.unexpectedPrompts().isEmpty());
     QCOMPARE(f.prompter.prompts().size(), 2);
-    QCOMPARE(p.cell(row), chosen);
+    QCOMPARE(p.cell(row), fileName(chosen));
+    QCOMPARE(table->item(row, 1)->toolTip(), chosen);
     QCOMPARE(f.document().text(page1 + item).value(), chosen);
     QVERIFY(f.state.isModified());
     QWidget *control = p.window->selectedControl();
@@ -823,7 +858,7 @@ void PropertyPanelTest::unsupportedAnimation()
         QCOMPARE(question.icon, Prompter::Icon::Error);
         QCOMPARE(question.buttons, Prompter::Buttons::YesNo);
         QCOMPARE(attachedOpened, answer == Prompter::Answer::Yes ? 1 : 0);
-        QCOMPARE(p.cell(4), QStringLiteral("/media/片头.swf"));
+        QCOMPARE(p.cell(4), QStringLiteral("片头.swf"));
         QCOMPARE(f.document().text(page1 + QStringLiteral("动画框1")).value(),
                  QStringLiteral("/media/片头.swf"));
         QVERIFY(!f.state.isModified());

@@ -119,6 +119,22 @@ TEST(RunOwner, AMarkedFolderStaysWhileItsRunLives)
     EXPECT_TRUE(QFileInfo::exists(run));
     EXPECT_TRUE(runIsAlive(::getpid(), processStartTime(::getpid())));
     EXPECT_FALSE(runIsAlive(endedProcessId(), 0));
+
+    // A process that ended and was not reaped yet (a killed editor whose parent does not wait)
+    // has ended too, though its id is still taken.
+    const pid_t zombie = ::fork();
+    if (zombie == 0)
+        ::_exit(0);
+    const quint64 zombieStarted = processStartTime(zombie);
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        ended = !runIsAlive(zombie, zombieStarted);
+        if (!ended)
+            ::usleep(10000);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(processStartTime(zombie), zombieStarted); // the id was still in use
+    ::waitpid(zombie, nullptr, 0);
 }
 
 // The short-path links of a process live in its own marked folder inside "links"; at exit they

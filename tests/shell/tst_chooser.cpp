@@ -204,7 +204,8 @@ void ChooserTest::cancelledCustomPickStillSelectsCustom()
     QCOMPARE(prompt.text, QStringLiteral("请选择图片:"));
     QCOMPARE(prompt.dialog.filter, BackgroundChooser::pictureFilter());
     QVERIFY(prompt.dialog.filter.startsWith(
-        QStringLiteral("图片文件(*.bmp;*.jpg;*.gif;*.ico;*.cur)|*.bmp;*.jpg;*.gif;*.ico;*.cur|")));
+        QStringLiteral("图片文件(*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.ico;*.cur)|*.bmp;*.jpg;*.jpeg;*."
+                       "gif;*.png;*.ico;*.cur|")));
     // Single 13 was not selected when the button was pressed: no initial file name.
     QCOMPARE(prompt.dialog.fileName, QString());
     // The remembered value is still the one the dialog opened with.

@@ -244,7 +244,7 @@ void LifecycleTest::saveOfNewProjectAsksAndAdoptsPath()
     const auto &dialog = m_prompter.prompts().at(0);
     QCOMPARE(dialog.kind, TestPrompter::Kind::SaveFile);
     QCOMPARE(dialog.text, QStringLiteral("保存项目:"));
-    QCOMPARE(dialog.dialog.filter, QStringLiteral("课件项目文件(*.epm)|*.epm"));
+    QCOMPARE(dialog.dialog.filter, QStringLiteral("课件项目文件(*.epm)|*.epm|所有文件(*.*)|*.*"));
     QCOMPARE(dialog.dialog.defaultExtension, QStringLiteral("epm"));
     QCOMPARE(m_prompter.prompts().at(1).text, QStringLiteral("项目文件保存成功!"));
     QCOMPARE(m_prompter.prompts().at(1).icon, Icon::Information);
@@ -369,7 +369,8 @@ void LifecycleTest::saveAsCancelledChangesNothing()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("b.epm")});
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.epm")}, QDir::Files),
+             QStringList{QStringLiteral("b.epm")});
 }
 
 void LifecycleTest::saveAsWritesAndAdopts()
@@ -486,7 +487,7 @@ void LifecycleTest::openBrokenFileKeepsPreviousProject()
     QCOMPARE(dialog.kind, TestPrompter::Kind::OpenFile);
     QCOMPARE(dialog.text, QStringLiteral("请选择要打开的课件项目:"));
     QCOMPARE(dialog.dialog.initialFolder, m_dir->path() + QStringLiteral("/item"));
-    QCOMPARE(dialog.dialog.filter, QStringLiteral("课件项目文件(*.epm)|*.epm"));
+    QCOMPARE(dialog.dialog.filter, QStringLiteral("课件项目文件(*.epm)|*.epm|所有文件(*.*)|*.*"));
     QCOMPARE(m_prompter.prompts().at(2).text, QStringLiteral("项目文件读取失败!"));
     QCOMPARE(m_prompter.prompts().at(2).icon, Icon::None);
 

@@ -172,8 +172,8 @@ void MainWindowTest::captionButtonDropsMenuOnePixelUnderIt()
     QVERIFY(f.start());
     const QStringList titles = {"&I.项目", "&T.工具", "&O.设置", "&C.编译", "&H.帮助"};
     const QList<QStringList> items = {
-        {"新建(&N)", "打开(&O)", "", "保存(&S)", "另存为(&A)", "", "撤销", "重做", "",
-         "发布为网页(&W)...", "", "关闭(&C)", "", "退出(&X)"},
+        {"新建(&N)", "打开(&O)", "最近的项目(&R)", "", "保存(&S)", "另存为(&A)", "", "撤销", "重做",
+         "", "发布为网页(&W)...", "", "关闭(&C)", "", "退出(&X)"},
         {"编辑(&E)", "", "预览(&V)", "", "音乐播放(&A)", "视频播放(&M)", "Flash动画播放(&F)"},
         {"默认背景(&B)", "", "系统配置(&S)"},
         {"项目打包"},
@@ -576,7 +576,7 @@ void MainWindowTest::packageCommandAsksBeforePackaging()
     QCOMPARE(f.prompter.prompts().last().kind, Kind::SaveFile);
     QCOMPARE(f.prompter.prompts().last().dialog.title, QStringLiteral("保存项目:"));
     QCOMPARE(f.prompter.prompts().last().dialog.filter,
-             QStringLiteral("课件项目文件(*.epm)|*.epm"));
+             QStringLiteral("课件项目文件(*.epm)|*.epm|所有文件(*.*)|*.*"));
     QCOMPARE(f.prompter.prompts().last().dialog.defaultExtension, QStringLiteral("epm"));
     QCOMPARE(f.packagingOpened, 0);
     QCOMPARE(f.state().projectPath, QStringLiteral("新项目1"));
@@ -605,8 +605,8 @@ void MainWindowTest::quickPlayAsksForTheFileFirst()
     f.prompter.answerOpenFile(QString());
     clickSideMenu(f, 1, 3);
     QCOMPARE(f.prompter.prompts().last().dialog.title, QStringLiteral("请选择视频文件:"));
-    QVERIFY(f.prompter.prompts().last().dialog.filter.startsWith(
-        QStringLiteral("常见视频类型(*.asf;*.wmv;*.avi;*.mpeg;*.mpg;*.mov;*.rm;*.rmvb)|")));
+    QVERIFY(f.prompter.prompts().last().dialog.filter.startsWith(QStringLiteral(
+        "常见视频类型(*.asf;*.wmv;*.avi;*.mpeg;*.mpg;*.mov;*.rm;*.rmvb;*.mp4;*.mkv;*.webm)|")));
     QCOMPARE(f.viewerOpened, 0);
     QVERIFY(f.app().demonstration().path.isEmpty());
 
@@ -614,7 +614,7 @@ void MainWindowTest::quickPlayAsksForTheFileFirst()
     f.window().action(editor::Command::PlayFlash)->trigger();
     QCOMPARE(f.prompter.prompts().last().dialog.title, QStringLiteral("请选择矢量动画文件:"));
     QCOMPARE(f.prompter.prompts().last().dialog.filter,
-             QStringLiteral("矢量动画文件(*.swf)|*.swf"));
+             QStringLiteral("矢量动画文件(*.swf)|*.swf|所有文件(*.*)|*.*"));
     QCOMPARE(f.viewerOpened, 1);
     QCOMPARE(f.app().demonstration().kind, QStringLiteral("动画"));
     QCOMPARE(f.app().demonstration().path, QStringLiteral("/媒体/片头.swf"));
