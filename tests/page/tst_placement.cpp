@@ -531,7 +531,8 @@ void PlacementTest::clickAndRightClickChangeNothing()
         {ComponentKind::MusicBox,
          {QStringLiteral("播放"), QStringLiteral("-"), QStringLiteral("删除")}},
         {ComponentKind::AnimationBox,
-         {QStringLiteral("播放"), QStringLiteral("-"), QStringLiteral("删除")}},
+         {QStringLiteral("播放"), QStringLiteral("转换为视频"), QStringLiteral("-"),
+          QStringLiteral("删除")}},
     };
     for (const auto &[kind, expected] : menus) {
         QStringList texts;
