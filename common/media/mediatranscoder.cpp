@@ -52,9 +52,10 @@ struct Streams {
 
 gboolean onAutoplugContinue(GstElement *, GstPad *, GstCaps *caps, gpointer data)
 {
-    // The first coded picture stream met while decoding names the video codec.
+    // The last coded picture stream met before decoding names the video codec (the ones
+    // before it are containers, "video/quicktime" and the like).
     auto *streams = static_cast<Streams *>(data);
-    if (caps && gst_caps_get_size(caps) > 0 && streams->videoCodec.isEmpty()) {
+    if (caps && gst_caps_get_size(caps) > 0) {
         const QString name =
             QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(caps, 0)));
         if (name.startsWith(QLatin1String("video/")) && name != QLatin1String("video/x-raw"))

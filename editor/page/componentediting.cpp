@@ -2,6 +2,7 @@
 
 #include "document/lessoncomponent.h"
 #include "media/mediaplayer.h"
+#include "media/swfvideoencoder.h"
 #include "page/componentchooser.h"
 #include "page/componentwriter.h"
 #include "page/pagewindow.h"
@@ -13,6 +14,7 @@
 #include "platform/regularfile.h"
 #include "session/componentordercommand.h"
 #include "session/editorstate.h"
+#include "session/replacecomponentcommand.h"
 #include "text/textvalues.h"
 #include "ui/prompter.h"
 #include "widgets/componenttemplates.h"
@@ -27,8 +29,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QSignalBlocker>
 
 namespace velunar::editor {
@@ -190,6 +196,8 @@ void ComponentEditing::buildMenus()
     m_animationItem = animation->addAction(playCaption);
     connect(m_animationItem, &QAction::triggered, this,
             [this] { toggleAnimation(m_animationItem); });
+    connect(animation->addAction(QStringLiteral("转换为视频")), &QAction::triggered, this,
+            &ComponentEditing::convertAnimationToVideo);
     animation->addSeparator();
     addDelete(animation);
 }
@@ -953,6 +961,95 @@ void ComponentEditing::toggleAnimation(QAction *item)
         item->setText(playCaption);
         frame->loadEmpty();
         frame->update();
+    }
+}
+
+// A name for the video of a movie in folder: the movie's name with ".mp4", or with " (2)",
+// " (3)", ... before it when that is taken, so no file is ever overwritten.
+static QString freeVideoPath(const QString &folder, const QString &movie)
+{
+    const QString base = QDir(folder).filePath(QFileInfo(movie).completeBaseName());
+    QString path = base + QStringLiteral(".mp4");
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = base + QStringLiteral("(%1).mp4").arg(n);
+    return path;
+}
+
+void ComponentEditing::convertAnimationToVideo()
+{
+    m_window.finishTextEditing();
+    const QString name = m_window.selectedName();
+    const document::LessonComponent *animation = m_window.component(name);
+    ui::Prompter *prompter = m_window.editorState().prompter;
+    if (!animation || animation->kind() != ComponentKind::AnimationBox)
+        return;
+    const auto tell = [&](const QString &text) {
+        if (prompter)
+            prompter->inform(text, QStringLiteral("转换为视频"), ui::Prompter::Icon::Warning);
+    };
+    const QString file = selectedFile();
+    if (file.isEmpty()) {
+        tell(QStringLiteral("该动画框还没有选择动画文件。"));
+        return;
+    }
+    const QString movie =
+        m_window.renderer().resourcePath(widgets::PageRenderer::ResourceCategory::Animation, file);
+    // The video goes beside the project file; a project never saved keeps it beside the movie.
+    const QString project = m_window.editorState().projectPath;
+    const QFileInfo projectFile(project);
+    const QString folder = projectFile.isAbsolute() && projectFile.dir().exists()
+                               ? projectFile.absolutePath()
+                               : QFileInfo(movie).absolutePath();
+    const QString video = freeVideoPath(folder, movie);
+
+    QProgressDialog progress(
+        QStringLiteral("正在将“%1”转换为视频...").arg(QFileInfo(movie).fileName()),
+        QStringLiteral("取消"), 0, 100, &m_window);
+    progress.setObjectName(QStringLiteral("转换进度"));
+    progress.setWindowTitle(QStringLiteral("转换为视频"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setValue(0);
+    media::SwfVideoEncoder encoder;
+    const QString why = encoder.encode(movie, video, {}, 0, [&](double done) {
+        progress.setValue(int(done * 100));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+    const bool cancelled = progress.wasCanceled();
+    progress.reset();
+    if (cancelled)
+        return;
+    if (!why.isEmpty()) {
+        tell(why);
+        return;
+    }
+
+    // The video box takes the animation box's number, unless a video box has it already.
+    const document::LessonPage *page = m_window.shownPage();
+    int number = animation->number();
+    if (page && page->component(widgets::componentName(ComponentKind::VideoBox, number)))
+        number = page->nextNumber(ComponentKind::VideoBox);
+    widgets::VideoBoard *look = m_window.templates()->cloneVideoBoard();
+    look->setGeometry(animation->geometry().value_or(QRect()));
+    document::LessonComponent replacement =
+        newComponent(ComponentKind::VideoBox, number, QDir::toNativeSeparators(video), *look);
+    delete look;
+    if (const std::optional<QRect> rect = animation->geometry())
+        replacement.setGeometry(*rect);
+
+    EditorState &state = m_window.editorState();
+    const QString newName = replacement.name();
+    state.undoStack.push(new ReplaceComponentCommand(state.lesson, state.currentPage, name,
+                                                     std::move(replacement),
+                                                     QStringLiteral("转换为视频 ") + name));
+    m_window.clearPage();
+    m_window.renderPage(state.currentPage);
+    QComboBox &chooser = *m_window.chooser();
+    if (chooser.findText(newName, Qt::MatchExactly) >= 0) {
+        selectChooserItem(chooser, newName);
+        m_window.setFocusHandlesVisible(true);
+        m_window.refreshSelection();
     }
 }
 

@@ -101,6 +101,9 @@ private:
 
     void toggleMusic(QAction *item);
     void toggleAnimation(QAction *item);
+    // Makes a video of the selected animation box's movie and puts a video box with it in the
+    // box's place, as one undoable step.
+    void convertAnimationToVideo();
     // The file of the selected music or animation box; empty for "无".
     QString selectedFile() const;
 

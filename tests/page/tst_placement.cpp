@@ -530,7 +530,8 @@ void PlacementTest::clickAndRightClickChangeNothing()
         {ComponentKind::PictureBox, order},
         {ComponentKind::MusicBox, QStringList{QStringLiteral("播放"), QStringLiteral("-")} + order},
         {ComponentKind::AnimationBox,
-         QStringList{QStringLiteral("播放"), QStringLiteral("-")} + order},
+         QStringList{QStringLiteral("播放"), QStringLiteral("转换为视频"), QStringLiteral("-")} +
+             order},
     };
     for (const auto &[kind, expected] : menus) {
         QStringList texts;

@@ -747,6 +747,17 @@ QByteArray defineSound(int id, int samples)
     return tag(14, w.data());
 }
 
+QByteArray toneSound(int id, int samples)
+{
+    BitWriter w;
+    w.u16(id);
+    w.u8((3 << 4) | (2 << 2) | (1 << 1)); // raw little-endian, 22 kHz, 16-bit, mono
+    w.u32(quint32(samples));
+    for (int i = 0; i < samples; ++i)
+        w.u16((i / 25) % 2 ? 0x4000 : 0xc000); // +-16384, 25 samples a half wave
+    return tag(14, w.data());
+}
+
 QByteArray startSound(int id)
 {
     BitWriter w;

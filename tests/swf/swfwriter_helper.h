@@ -127,6 +127,8 @@ QByteArray button2(int id, int up, int over, int down, int hit,
 QByteArray button1(int id, int up, int over, int down, int hit, const QByteArray &actions);
 // DefineSound of 16-bit mono PCM at 22 kHz, and StartSound of it.
 QByteArray defineSound(int id, int samples);
+// DefineSound: a loud 441 Hz square wave of that many samples (16-bit mono PCM at 22 kHz).
+QByteArray toneSound(int id, int samples);
 QByteArray startSound(int id);
 // SoundStreamHead2 (16-bit mono PCM at 22 kHz) and one SoundStreamBlock of samples.
 QByteArray streamHead(int samplesPerBlock);
