@@ -6,12 +6,14 @@
 #include "platform/atomicfile.h"
 #include "platform/paths.h"
 #include "platform/regularfile.h"
+#include "platform/runowner.h"
 #include "resourcearchive.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtEndian>
 
@@ -26,11 +28,21 @@ bool fail(QString *error, const QString &text)
     return false;
 }
 
-std::unique_ptr<QTemporaryFile> newTempFile()
+// A new folder in the private temporary folder with this process's owner file in it.
+std::unique_ptr<QTemporaryDir> newBlockFolder()
 {
     const QString folder = platform::privateTempFolder();
-    auto file = std::make_unique<QTemporaryFile>(
-        QDir(folder.isEmpty() ? QDir::tempPath() : folder).filePath(QStringLiteral("XXXXXX.tmp")));
+    auto dir = std::make_unique<QTemporaryDir>(QDir(folder.isEmpty() ? QDir::tempPath() : folder)
+                                                   .filePath(QStringLiteral("block-XXXXXX")));
+    if (!dir->isValid() || !platform::markRunFolder(dir->path()))
+        return nullptr;
+    return dir;
+}
+
+std::unique_ptr<QTemporaryFile> newTempFile(const QString &folder)
+{
+    auto file =
+        std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("XXXXXX.tmp")));
     if (!file->open())
         return nullptr;
     return file;
@@ -95,6 +107,7 @@ CoursewareReader::Status CoursewareReader::open(const QString &executablePath)
     m_path = executablePath;
     m_configuration = {};
     m_block.reset();
+    m_blockFolder.reset();
     m_archiveOffset = 0;
 
     QFile file;
@@ -111,8 +124,10 @@ CoursewareReader::Status CoursewareReader::open(const QString &executablePath)
     std::unique_ptr<QTemporaryFile> block;
     {
         const platform::EndCleanup::Hold hold;
-        block = newTempFile();
-        m_blockOnEnd.reset(block ? block->fileName() : QString());
+        m_blockFolder = newBlockFolder();
+        if (m_blockFolder)
+            block = newTempFile(m_blockFolder->path());
+        m_blockOnEnd.reset(m_blockFolder ? m_blockFolder->path() : QString());
     }
     if (!block) {
         m_error = QStringLiteral("cannot create a temporary file for the configuration");

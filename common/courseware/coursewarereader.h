@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QTemporaryDir;
+
 class QIODevice;
 class QTemporaryFile;
 
@@ -55,7 +57,10 @@ private:
     QString m_path;
     QString m_error;
     Configuration m_configuration;
-    platform::EndCleanup m_blockOnEnd;       // removes the block if a signal ends the program
+    platform::EndCleanup m_blockOnEnd; // removes the block's folder if a signal ends the program
+    // The block lies in a folder of its own that names this process, so that the next start
+    // removes it should this run be killed.
+    std::unique_ptr<QTemporaryDir> m_blockFolder;
     std::unique_ptr<QTemporaryFile> m_block; // the unpacked configuration block
     qint64 m_archiveOffset = 0;
     UnpackBudget::FreeSpace m_freeSpace;
