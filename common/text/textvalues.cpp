@@ -78,6 +78,25 @@ std::optional<FontText> parseFontText(const QString &text)
     return font;
 }
 
+FontText shownFontText(const QString &text)
+{
+    if (const auto parsed = parseFontText(text))
+        return *parsed;
+    FontText font{QStringLiteral("宋体"), 18, false, false, false, false};
+    const QStringList fields = text.split(u',');
+    if (!fields.value(0).trimmed().isEmpty())
+        font.face = fields.value(0).trimmed();
+    bool ok = false;
+    const int size = fields.value(1).trimmed().toInt(&ok);
+    if (ok && size > 0)
+        font.size = size;
+    font.bold = isTrueText(fields.value(2));
+    font.italic = isTrueText(fields.value(3));
+    font.underline = isTrueText(fields.value(4));
+    font.strikeOut = isTrueText(fields.value(5));
+    return font;
+}
+
 QString formatFontText(const FontText &font)
 {
     return QStringList{font.face,

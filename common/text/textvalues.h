@@ -31,6 +31,9 @@ struct FontText {
 };
 // Needs all six fields (fields after the sixth are ignored) and a decimal size.
 std::optional<FontText> parseFontText(const QString &text);
+// How a page shows any font text: a complete one as parseFontText reads it; a short or damaged
+// one field by field, missing fields taking a new text box's defaults (宋体, 18 points).
+FontText shownFontText(const QString &text);
 QString formatFontText(const FontText &font);
 QFont toQFont(const FontText &font);
 

@@ -114,23 +114,7 @@ QJsonValue pathValue(const QString &path)
 
 QJsonObject fontData(const QString &fontText)
 {
-    text::FontText font{QStringLiteral("宋体"), 18, false, false, false, false};
-    if (const auto parsed = text::parseFontText(fontText)) {
-        font = *parsed;
-    } else {
-        // The renderer's rule for a short value: missing fields take a new text box's defaults.
-        const QStringList fields = fontText.split(u',');
-        if (!fields.value(0).trimmed().isEmpty())
-            font.face = fields.value(0).trimmed();
-        bool ok = false;
-        const int size = fields.value(1).trimmed().toInt(&ok);
-        if (ok && size > 0)
-            font.size = size;
-        font.bold = text::isTrueText(fields.value(2));
-        font.italic = text::isTrueText(fields.value(3));
-        font.underline = text::isTrueText(fields.value(4));
-        font.strikeOut = text::isTrueText(fields.value(5));
-    }
+    const text::FontText font = text::shownFontText(fontText);
     return QJsonObject{{QStringLiteral("face"), font.face},
                        {QStringLiteral("families"), WebLessonWriter::cssFontFamilies(font.face)},
                        {QStringLiteral("size"), font.size},

@@ -193,21 +193,7 @@ QImage PageRenderer::backgroundPicture(const QString &value) const
 
 QFont PageRenderer::fontFromText(const QString &fontText)
 {
-    if (const auto parsed = text::parseFontText(fontText))
-        return text::toQFont(*parsed);
-    text::FontText font{QStringLiteral("宋体"), 18, false, false, false, false};
-    const QStringList fields = fontText.split(u',');
-    if (!fields.value(0).trimmed().isEmpty())
-        font.face = fields.value(0).trimmed();
-    bool ok = false;
-    const int size = fields.value(1).trimmed().toInt(&ok);
-    if (ok && size > 0)
-        font.size = size;
-    font.bold = text::isTrueText(fields.value(2));
-    font.italic = text::isTrueText(fields.value(3));
-    font.underline = text::isTrueText(fields.value(4));
-    font.strikeOut = text::isTrueText(fields.value(5));
-    return text::toQFont(font);
+    return text::toQFont(text::shownFontText(fontText));
 }
 
 PageRenderer::Outcome PageRenderer::render(const document::Lesson &lesson, int n,
