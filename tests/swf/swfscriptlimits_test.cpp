@@ -87,6 +87,16 @@ qint64 threadMillis()
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+// Starts a player whose ticks have all the time they need: for the tests of memory, which a
+// slow build (the sanitizers, a busy machine) must not turn into tests of the time limit.
+void beginWithoutTimeLimit(SwfPlayer &player)
+{
+    ScriptLimits roomy;
+    roomy.millisPerTick = 60 * 1000;
+    player.setScriptLimits(roomy);
+    player.begin();
+}
+
 } // namespace
 
 TEST(SwfScriptLimits, AMovieThatKeepsGrowingItsVariablesIsStoppedAndPlaysOn)
@@ -106,7 +116,8 @@ TEST(SwfScriptLimits, AMovieThatKeepsGrowingItsVariablesIsStoppedAndPlaysOn)
                placeObject2({1, 2, true}), doAction(actGotoFrame(1) + actPlay()), showFrame()}));
     ASSERT_TRUE(m);
     const qint64 peakBefore = peakResidentKb(true);
-    SwfPlayer player(m);
+    SwfPlayer player(m, false);
+    beginWithoutTimeLimit(player);
     qint64 mostHeld = 0;
     double stored = 0;
     for (int frames = 0; frames < 80 && !player.scriptsStopped(); ++frames) {
@@ -151,7 +162,8 @@ TEST(SwfScriptLimits, ScriptsThatLetGoOfWhatTheyMadeKeepRunning)
     const auto m = parse(movie({doAction(init.code()), showFrame(), doAction(step.code()),
                                 showFrame(), doAction(actGotoFrame(1) + actPlay()), showFrame()}));
     ASSERT_TRUE(m);
-    SwfPlayer player(m);
+    SwfPlayer player(m, false);
+    beginWithoutTimeLimit(player);
     const int frames = int(limits::maxScriptMemory / (512 * 1024)) * 3 / 2;
     for (int i = 0; i < frames; ++i)
         player.advance();
@@ -280,7 +292,8 @@ TEST(SwfScriptLimits, ObjectsOnlyACycleKeepsAreFreed)
     ASSERT_TRUE(m);
     std::weak_ptr<ScriptObject> early, last;
     {
-        SwfPlayer player(m);
+        SwfPlayer player(m, false);
+        beginWithoutTimeLimit(player);
         player.advance();
         early = rootVariable(player, "o").object;
         ASSERT_FALSE(early.expired());
