@@ -5,6 +5,9 @@
 #include "shell/pagewindowopener.h"
 #include "text/textvalues.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 namespace pagetest {
 
 int RecordingSender::send(const QString &command, QString *reply)
@@ -166,6 +169,31 @@ void addAnimationBox(ProjectDocument &document, int page, int number, const QStr
 QString fixturePath(const QString &name)
 {
     return QStringLiteral(VELUNAR_FIXTURES "/page/") + name;
+}
+
+QWidget *boardOf(velunar::editor::PageWindow &window)
+{
+    return window.findChild<QWidget *>(QStringLiteral("背景画板"));
+}
+
+void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+               const QPoint &local, Qt::KeyboardModifiers modifiers)
+{
+    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, modifiers);
+    QApplication::sendEvent(widget, &event);
+}
+
+void dragBy(QWidget *widget, const QPoint &from, const QList<QPoint> &offsets,
+            Qt::KeyboardModifiers modifiers)
+{
+    const QPoint start = widget->mapToGlobal(from);
+    sendMouse(widget, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from, modifiers);
+    for (const QPoint &offset : offsets)
+        sendMouse(widget, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton,
+                  widget->mapFromGlobal(start + offset), modifiers);
+    sendMouse(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
+              widget->mapFromGlobal(start + (offsets.isEmpty() ? QPoint() : offsets.last())),
+              modifiers);
 }
 
 } // namespace pagetest

@@ -10,6 +10,9 @@
 #include "ui/scriptedmodalrunner.h"
 #include "ui/scriptedprompter.h"
 
+#include <QEvent>
+#include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -80,5 +83,18 @@ void addAnimationBox(ProjectDocument &document, int page, int number, const QStr
                      const QRect &geometry = QRect(600, 200, 200, 150));
 
 QString fixturePath(const QString &name);
+
+// The page's board, the surface the components lie on.
+QWidget *boardOf(velunar::editor::PageWindow &window);
+
+// One mouse event to widget at a point of it, with its global position, as the window system
+// sends it.
+void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+               const QPoint &local, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// A left-button drag from a point of widget through global offsets from there; every event goes
+// to the pressed widget, wherever it is now, as the window system delivers it.
+void dragBy(QWidget *widget, const QPoint &from, const QList<QPoint> &offsets,
+            Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 } // namespace pagetest

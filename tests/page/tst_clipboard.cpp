@@ -22,13 +22,6 @@ using Attributes = QList<std::pair<QString, QString>>;
 
 namespace {
 
-void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
-               const QPoint &local, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, modifiers);
-    QApplication::sendEvent(widget, &event);
-}
-
 // A click on a component: Shift or Ctrl adds it to the selection.
 void click(QWidget *control, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {

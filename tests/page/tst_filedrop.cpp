@@ -25,13 +25,6 @@ using Attributes = QList<std::pair<QString, QString>>;
 
 namespace {
 
-void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButtons buttons, const QPoint &local)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
 // The drag and drop of a file manager: the drag enters the window, then drops at point.
 bool dropFiles(PageWindow &window, const QList<QUrl> &urls, const QPoint &point)
 {
@@ -154,9 +147,9 @@ void FileDropTest::eachKindOfFileInOneStep()
     QWidget *board = window->board();
     for (qsizetype i = 0; i < tools.size(); ++i) {
         QTest::mouseClick(window->editing().toolStrip()->button(tools[i].first), Qt::LeftButton);
-        sendMouse(board, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(20, 650));
-        sendMouse(board, QEvent::MouseMove, Qt::LeftButton, QPoint(60, 700));
-        sendMouse(board, QEvent::MouseButtonRelease, Qt::NoButton, QPoint(60, 700));
+        sendMouse(board, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(20, 650));
+        sendMouse(board, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(60, 700));
+        sendMouse(board, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(60, 700));
         const document::LessonComponent *made = componentOf(f, tools[i].second);
         QVERIFY2(made, qPrintable(tools[i].second));
         QCOMPARE(ownAttributes(*componentOf(f, dropped[i])), ownAttributes(*made));

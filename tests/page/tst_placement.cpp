@@ -36,11 +36,6 @@ Q_DECLARE_METATYPE(ComponentKind)
 
 namespace {
 
-QWidget *boardOf(PageWindow &window)
-{
-    return window.findChild<QWidget *>(QStringLiteral("背景画板"));
-}
-
 QLabel *handle(PageWindow &window, const QString &name)
 {
     return boardOf(window)->findChild<QLabel *>(name);
@@ -107,26 +102,6 @@ Attributes geometryAttributes(const QRect &g)
             {QStringLiteral("顶边"), QString::number(g.y())},
             {QStringLiteral("宽度"), QString::number(g.width())},
             {QStringLiteral("高度"), QString::number(g.height())}};
-}
-
-void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
-               const QPoint &local)
-{
-    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
-// Drags with the left button from a point of widget through global offsets from that point, as
-// the window system delivers it: every event goes to the pressed widget, wherever it is now.
-void dragBy(QWidget *widget, const QPoint &from, const QList<QPoint> &offsets)
-{
-    const QPoint start = widget->mapToGlobal(from);
-    sendMouse(widget, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
-    for (const QPoint &offset : offsets)
-        sendMouse(widget, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton,
-                  widget->mapFromGlobal(start + offset));
-    sendMouse(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
-              widget->mapFromGlobal(start + (offsets.isEmpty() ? QPoint() : offsets.last())));
 }
 
 void rightPress(QWidget *widget, const QPoint &at)

@@ -24,28 +24,6 @@ using editor::PageWindow;
 
 namespace {
 
-void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
-               const QPoint &local, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, modifiers);
-    QApplication::sendEvent(widget, &event);
-}
-
-// A left-button drag from a point of widget through global offsets from there; every event goes
-// to the pressed widget, as the window system delivers it.
-void dragBy(QWidget *widget, const QPoint &from, const QList<QPoint> &offsets,
-            Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    const QPoint start = widget->mapToGlobal(from);
-    sendMouse(widget, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from, modifiers);
-    for (const QPoint &offset : offsets)
-        sendMouse(widget, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton,
-                  widget->mapFromGlobal(start + offset), modifiers);
-    sendMouse(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
-              widget->mapFromGlobal(start + (offsets.isEmpty() ? QPoint() : offsets.last())),
-              modifiers);
-}
-
 void click(QWidget *control, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     dragBy(control, QPoint(3, 3), {}, modifiers);
@@ -54,11 +32,6 @@ void click(QWidget *control, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);
-}
-
-QWidget *boardOf(PageWindow &window)
-{
-    return window.findChild<QWidget *>(QStringLiteral("背景画板"));
 }
 
 struct ShownWindow {

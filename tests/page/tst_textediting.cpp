@@ -29,11 +29,6 @@ namespace {
 const QString textBox1 = QStringLiteral("@1/页面1/文本框1");
 const QString token = QStringLiteral("★○换行●☆");
 
-QWidget *boardOf(PageWindow &window)
-{
-    return window.findChild<QWidget *>(QStringLiteral("背景画板"));
-}
-
 bool anyHandleVisible(PageWindow &window)
 {
     for (const char16_t *name : {u"左上标签", u"上标签", u"右上标签", u"左标签", u"右标签",
@@ -42,13 +37,6 @@ bool anyHandleVisible(PageWindow &window)
             return true;
     }
     return false;
-}
-
-void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
-               const QPoint &local)
-{
-    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
 }
 
 void click(QWidget *widget, Qt::MouseButton button, const QPoint &at = QPoint(5, 5))

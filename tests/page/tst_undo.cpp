@@ -37,34 +37,6 @@ using editor::PageWindow;
 
 namespace {
 
-void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
-               const QPoint &local, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, modifiers);
-    QApplication::sendEvent(widget, &event);
-}
-
-// A left-button drag from a point of widget through global offsets from that point; every event
-// goes to the pressed widget, as the window system delivers it. Alt among the modifiers keeps
-// the edges from snapping.
-void dragBy(QWidget *widget, const QPoint &from, const QList<QPoint> &offsets,
-            Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    const QPoint start = widget->mapToGlobal(from);
-    sendMouse(widget, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from, modifiers);
-    for (const QPoint &offset : offsets)
-        sendMouse(widget, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton,
-                  widget->mapFromGlobal(start + offset), modifiers);
-    sendMouse(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
-              widget->mapFromGlobal(start + (offsets.isEmpty() ? QPoint() : offsets.last())),
-              modifiers);
-}
-
-QWidget *boardOf(PageWindow &window)
-{
-    return window.findChild<QWidget *>(QStringLiteral("背景画板"));
-}
-
 template <typename T> T *byTag(const QList<T *> &list, int tag)
 {
     for (T *control : list) {
