@@ -1,7 +1,7 @@
 // Load and save speed of the project document on a large project: 2,000 pages, each with the
 // three default text boxes of a new page and ten components of mixed kinds.
 //
-//   bench_document [PAGES] [REPETITIONS]
+//   bench_document [PAGES] [REPETITIONS] [KEEP.epm]
 
 #include "document/projectdocument.h"
 #include "text/textvalues.h"
@@ -203,6 +203,11 @@ int main(int argc, char *argv[])
     const ProjectDocument project = makeProject(pages);
     if (!project.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    // A third argument keeps a copy of the project there (the thumbnailer is measured on it).
+    if (argc > 3 && !project.save(QString::fromLocal8Bit(argv[3]))) {
+        std::fprintf(stderr, "cannot write %s\n", argv[3]);
         return 1;
     }
     const QByteArray bytes = project.toBytes();

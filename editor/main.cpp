@@ -50,9 +50,7 @@ int main(int argc, char *argv[])
     // What an editor killed or crashed left unsaved, then a project named on the command line
     // (a desktop launcher's %f).
     editor.offerRecovery();
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1 && !editor.state().hasProject())
-        editor.openProjectFile(arguments.at(1));
+    editor.openFromCommandLine(QApplication::arguments());
     // Process tests of autosave: a change of page 1 every so many milliseconds, each announced
     // on standard output ("edit <n>" after the change), in the project open or a new one.
     QTimer testEdits;

@@ -1,5 +1,6 @@
 // Writes the carried pictures into the folder given as the only argument:
-// background01.jpg … background12.jpg, logo.png and logo.ico.
+// background01.jpg … background12.jpg, logo.png and logo.ico; and the icon at the sizes the
+// desktop's icon theme takes (icon16.png … icon256.png), which the package installs.
 
 #include "backgrounds.h"
 #include "icon.h"
@@ -31,6 +32,10 @@ int main(int argc, char *argv[])
     }
     if (!drawIcon(256).save(out.filePath(QStringLiteral("logo.png")), "PNG"))
         return 1;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        if (!drawIcon(size).save(out.filePath(QStringLiteral("icon%1.png").arg(size)), "PNG"))
+            return 1;
+    }
     QFile ico(out.filePath(QStringLiteral("logo.ico")));
     const QByteArray bytes = iconFile();
     if (!ico.open(QIODevice::WriteOnly) || ico.write(bytes) != bytes.size())

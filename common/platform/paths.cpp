@@ -194,12 +194,23 @@ QString programFolder()
             return overrideFolder();
     }
     const QString folder = executableFolder();
-    if (!folder.isEmpty() && isWritableFolder(folder))
+    if (isWritableCopy(folder))
         return folder;
     const QString data =
         xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/velunar");
     QDir().mkpath(data);
     return data;
+}
+
+bool isWritableCopy(const QString &executableFolder)
+{
+    return !executableFolder.isEmpty() && isWritableFolder(executableFolder) &&
+           !QFileInfo::exists(executableFolder + QStringLiteral("/../share/velunar/packaged"));
+}
+
+bool isWritableCopy()
+{
+    return isWritableCopy(executableFolder());
 }
 
 QString userDataFolder()

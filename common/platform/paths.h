@@ -13,6 +13,15 @@ namespace velunar::platform {
 QString programFolder();
 void setProgramFolderOverride(const QString &folder);
 
+// Whether programs in that folder are a copy of the user's own, which updates itself: a folder
+// the user may write that the package manager did not fill. A package marks its programs with
+// the file share/velunar/packaged beside their folder (/usr/bin and /usr/share), so a copy
+// installed by the package manager counts as one even for root, who may write anywhere; its
+// updates come through the package manager, and its program folder is the per-user place.
+bool isWritableCopy(const QString &executableFolder);
+// The same for the running program.
+bool isWritableCopy();
+
 // The user's data folder: $XDG_DATA_HOME/velunar (~/.local/share/velunar when unset), created
 // on demand with mode 0700. Recovery files and other per-user files live here, never in the
 // program folder, which several users may share.

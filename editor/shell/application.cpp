@@ -236,6 +236,12 @@ bool Application::openProjectFile(const QString &path)
     return m_project.openProjectFile && m_project.openProjectFile(path);
 }
 
+void Application::openFromCommandLine(const QStringList &arguments)
+{
+    if (arguments.size() > 1 && !arguments.at(1).isEmpty() && !m_state.hasProject())
+        openProjectFile(arguments.at(1));
+}
+
 void Application::startBackgroundJobs()
 {
     InstallJob::Inputs install = InstallJob::Inputs::forThisEditor(m_state);

@@ -7,6 +7,7 @@
 #include "shell/quickplaycommand.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -84,6 +85,10 @@ public:
     // Opens a project file named without the dialog (command line, recent list, a drop), after
     // the save prompt. False when nothing was opened.
     bool openProjectFile(const QString &path);
+    // After start-up and the recovery offer: opens the project the program's command line names
+    // (its first argument, as a desktop launcher's %f gives it), unless a recovered project is
+    // open already. A missing or unreadable file gets the message Open gives.
+    void openFromCommandLine(const QStringList &arguments);
     Autosave &autosave() { return *m_autosave; }
 
     // Whether start() runs the installation job and the version check (default: yes). Tests of

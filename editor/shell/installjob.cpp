@@ -27,6 +27,8 @@ InstallJob::Inputs InstallJob::Inputs::forThisEditor(const EditorState &state)
 {
     Inputs inputs;
     inputs.programFolder = platform::programFolder();
+    if (!platform::isWritableCopy())
+        inputs.editorFolder = platform::executableFolder();
     inputs.sharedInstallInfoFile = platform::sharedInstallInfoFile();
     inputs.productId = state.productId;
     inputs.version = state.version;
@@ -92,9 +94,10 @@ void InstallJob::run(const Inputs &in)
     // Hidden files here are those whose name starts with a dot; renaming pz.ini or the updater
     // would hide them from the updater and the editor as well, so both keep their names.
 
+    const QString editorFolder = in.editorFolder.isEmpty() ? in.programFolder : in.editorFolder;
     if (in.createShortcut)
         in.createShortcut(in.productName,
-                          in.programFolder + QLatin1Char('/') + in.productName +
+                          editorFolder + QLatin1Char('/') + in.productName +
                               platform::executableSuffix(),
                           in.programFolder + QStringLiteral("/logo.ico"));
 }

@@ -23,6 +23,9 @@ class InstallJob : public QObject {
 public:
     struct Inputs {
         QString programFolder;
+        // The folder of the editor's program file when it is not the program folder (a copy the
+        // package manager installed keeps its files in the per-user place); empty: the same.
+        QString editorFolder;
         QString sharedInstallInfoFile;
         QString productId = QStringLiteral("velunarapp");
         QString productName = QStringLiteral("Velunar");

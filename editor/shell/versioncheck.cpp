@@ -22,6 +22,7 @@ VersionCheck::Inputs VersionCheck::Inputs::forThisEditor(const EditorState &stat
     inputs.runningVersion = state.version;
     inputs.updaterProgram =
         platform::programFolder() + QStringLiteral("/updrion") + platform::executableSuffix();
+    inputs.selfUpdate = platform::isWritableCopy();
     return inputs;
 }
 
@@ -77,7 +78,12 @@ void VersionCheck::onFetched(const QByteArray &body, bool ok)
         finish(Outcome::UpToDate);
         return;
     }
-    auto then = [this] { tellAndUpdate(); };
+    auto then = [this, latest] {
+        if (m_inputs.selfUpdate)
+            tellAndUpdate();
+        else
+            announce(latest);
+    };
     if (m_hooks.wait)
         m_hooks.wait(m_inputs.waitBeforeTellingMs, then);
     else
@@ -103,6 +109,20 @@ void VersionCheck::tellAndUpdate()
         m_hooks.endProcess(0);
     else
         QCoreApplication::exit(0);
+}
+
+QString VersionCheck::packageUpdateText(const QString &latest)
+{
+    return QStringLiteral("有新版本%1，请用系统的软件包管理器更新 Velunar。").arg(latest);
+}
+
+void VersionCheck::announce(const QString &latest)
+{
+    if (m_hooks.prompter)
+        m_hooks.prompter->message({packageUpdateText(latest), QStringLiteral("更新提示"),
+                                   ui::Prompter::Icon::Information, ui::Prompter::Buttons::Ok,
+                                   nullptr});
+    finish(Outcome::UpdateAnnounced);
 }
 
 void VersionCheck::finish(Outcome outcome)

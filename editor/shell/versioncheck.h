@@ -29,22 +29,31 @@ struct EditorState;
 // from the running version the user is told after a short wait, asked to save unsaved work, and
 // the updater is started before the editor ends. Without a usable answer from the host (no
 // network, an error status, an empty body or a page that is no version text) the label keeps
-// "无网络" and the editor runs on.
+// "无网络" and the editor runs on. An installed copy only tells the user that a newer version
+// exists.
 class VersionCheck : public QObject {
     Q_OBJECT
 public:
     enum class Outcome {
-        NoVersion,      // nothing usable fetched
-        UpToDate,       // the running version is the latest
-        UpdateStarted,  // the updater was started and the editor asked to end
-        UpdateDeclined, // the user cancelled the save question: no update this time
+        NoVersion,       // nothing usable fetched
+        UpToDate,        // the running version is the latest
+        UpdateStarted,   // the updater was started and the editor asked to end
+        UpdateDeclined,  // the user cancelled the save question: no update this time
+        UpdateAnnounced, // a copy the package manager installed: the user was told, no more
     };
     Q_ENUM(Outcome)
+
+    // What a copy the package manager installed shows for a newer version.
+    static QString packageUpdateText(const QString &latest);
 
     struct Inputs {
         QUrl versionFileUrl;
         QString runningVersion = versionText();
         QString updaterProgram; // full path of the updater
+        // False for a copy the package manager installed: its files are the package manager's,
+        // so a newer version is only announced and the editor runs on; the package manager
+        // brings the update.
+        bool selfUpdate = true;
         int fetchTimeoutMs = platform::limits::fetchInactivityMs;
         // A host that trickles its answer is given up after this, whatever its pace.
         int fetchTotalMs = platform::limits::fetchTotalMs;
@@ -83,6 +92,7 @@ signals:
 private:
     void onFetched(const QByteArray &body, bool ok);
     void tellAndUpdate();
+    void announce(const QString &latest);
     void finish(Outcome outcome);
 
     QPointer<QLabel> m_label;

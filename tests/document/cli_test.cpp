@@ -100,5 +100,8 @@ TEST(Cli, RoundtripKeepsRareAndInvalidBytes)
     ASSERT_TRUE(writeFile(source, rawBytesProject()));
     const CliRun r = cli({QStringLiteral("roundtrip"), source, copy});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(readFile(copy), rawBytesProject());
+    // The same bytes, under the declaration of the code page its four-byte forms are in.
+    QByteArray saved = rawBytesProject();
+    saved.replace(toGbk(declaration), toGbk(gb18030Declaration));
+    EXPECT_EQ(readFile(copy), saved);
 }

@@ -2,6 +2,9 @@
 
 #include "document_helper.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace velunar::document;
@@ -230,7 +233,10 @@ TEST(DiskForm, RareAndInvalidBytesSurviveLoadAndSaveUnchanged)
     ProjectDocument doc;
     ASSERT_TRUE(doc.loadFromBytes(file)) << doc.errorString().toStdString();
     ASSERT_EQ(doc.childCount(QStringLiteral("@1/页面1")), int(std::size(rawByteCases)));
-    EXPECT_EQ(doc.toBytes(), file);
+    // Its four-byte forms make the saved file name the code page it is in; the rest stays.
+    QByteArray saved = file;
+    saved.replace(toGbk(declaration), toGbk(gb18030Declaration));
+    EXPECT_EQ(doc.toBytes(), saved);
     EXPECT_EQ(doc.text(QStringLiteral("@1/页面1/@2")), QStringLiteral("€"));
 
     // A text changed in the editor keeps the bytes of the ones left alone.
@@ -243,5 +249,89 @@ TEST(DiskForm, RareAndInvalidBytesSurviveLoadAndSaveUnchanged)
         EXPECT_EQ(toGbk(*reread.text(path)), rawByteCases[i - 1].bytes);
         EXPECT_EQ(toGbk(*reread.attribute(path, QStringLiteral("字体"))),
                   rawByteCases[i - 1].bytes);
+    }
+}
+
+namespace {
+
+// What another program makes of a saved file: xmllint parses it by its declaration, iconv
+// converts it from the code page the declaration names.
+struct OutsideReading {
+    bool xmllintParses = false;
+    QString iconvText; // empty when iconv refused the bytes
+};
+
+OutsideReading readOutside(const QString &path, const QString &codePage)
+{
+    OutsideReading reading;
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    reading.xmllintParses = xmllint.waitForFinished(30000) &&
+                            xmllint.exitStatus() == QProcess::NormalExit &&
+                            xmllint.exitCode() == 0 && xmllint.readAllStandardError().isEmpty();
+    QProcess iconv;
+    iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), codePage, QStringLiteral("-t"),
+                                          QStringLiteral("UTF-8"), path});
+    if (iconv.waitForFinished(30000) && iconv.exitStatus() == QProcess::NormalExit &&
+        iconv.exitCode() == 0)
+        reading.iconvText = QString::fromUtf8(iconv.readAllStandardOutput());
+    return reading;
+}
+
+} // namespace
+
+TEST(DiskForm, DeclarationNamesTheCodePageOtherProgramsNeed)
+{
+    struct Case {
+        const char *what;
+        QByteArray oldFile; // empty: a document made in memory with the text
+        QString text;
+        bool gb18030;
+    } cases[] = {
+        {"pure GBK", {}, QStringLiteral("第一课：认识汉字"), false},
+        {"text outside GBK", {}, QStringLiteral("吉的异体\U00020BB7与表情\U0001F600"), true},
+        {"euro sign, whose form is not GBK's", {}, QStringLiteral("价格€"), true},
+        {"old file, gb2312 header, text outside GBK",
+         toGbk(declaration + QStringLiteral("\r\n<旧课件>#背景1\r\n\t<页面1 顺序=\"1\">"
+                                            "\r\n\t\t<文本框1>旧的\U00020BB7字</文本框1>"
+                                            "\r\n\t</页面1>\r\n</旧课件>")),
+         QStringLiteral("旧的\U00020BB7字"), true},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectDocument doc;
+        if (c.oldFile.isEmpty()) {
+            doc.newDocument(QStringLiteral("课件"));
+            ASSERT_TRUE(doc.insertChild(QStringLiteral("@1"), QStringLiteral("页面1"), QString()));
+            ASSERT_TRUE(
+                doc.insertChild(QStringLiteral("@1/页面1"), QStringLiteral("文本框1"), c.text));
+        } else {
+            ASSERT_TRUE(doc.loadFromBytes(c.oldFile));
+        }
+        const QString path = dir.filePath(QStringLiteral("课件 %1.epm").arg(c.what));
+        ASSERT_TRUE(doc.save(path));
+        const QByteArray saved = readFile(path);
+
+        // The text's bytes are the same either way; only the declaration differs.
+        const QString usual = declaration;
+        const QString named = c.gb18030 ? gb18030Declaration : declaration;
+        ASSERT_TRUE(saved.startsWith(toGbk(named))) << saved.left(60).toStdString();
+        const QByteArray body = saved.mid(toGbk(named).size());
+        if (c.oldFile.isEmpty()) {
+            EXPECT_EQ(body, toGbk(QStringLiteral("\r\n<课件>\r\n\t<页面1>\r\n\t\t<文本框1>") +
+                                  c.text + QStringLiteral("</文本框1>\r\n\t</页面1>\r\n</课件>")));
+        } else {
+            EXPECT_EQ(body, c.oldFile.mid(toGbk(usual).size()));
+        }
+
+        ProjectDocument reread;
+        ASSERT_TRUE(reread.load(path));
+        EXPECT_EQ(reread.text(QStringLiteral("@1/页面1/文本框1")), c.text);
+        const OutsideReading outside =
+            readOutside(path, c.gb18030 ? QStringLiteral("GB18030") : QStringLiteral("GBK"));
+        EXPECT_TRUE(outside.xmllintParses);
+        EXPECT_TRUE(outside.iconvText.contains(c.text)) << outside.iconvText.toStdString();
     }
 }

@@ -34,6 +34,8 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
 }
 
 inline const QString declaration = QStringLiteral(R"(<?xml version="1.0" encoding="gb2312"?>)");
+inline const QString gb18030Declaration =
+    QStringLiteral(R"(<?xml version="1.0" encoding="GB18030"?>)");
 
 // A document parsed from the on-disk form given as Unicode text.
 inline ProjectDocument parsed(const QString &text)

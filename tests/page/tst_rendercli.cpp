@@ -1,4 +1,4 @@
-// velunar-cli render: a page drawn to a PNG without a display.
+// velunar-cli render and thumbnail: a page drawn to a PNG without a display.
 
 #include "page_helper.h"
 
@@ -50,6 +50,8 @@ private slots:
     void rendersAPage();
     void customSize();
     void unreadablePages();
+    void thumbnailOfPageOne();
+    void thumbnailRefusals();
 
 private:
     QTemporaryDir m_dir;
@@ -130,6 +132,42 @@ void RenderCliTest::unreadablePages()
         QVERIFY2(run.exitCode == 1, qPrintable(name));
         QVERIFY2(run.err.contains(QStringLiteral("项目文件读取失败!")), qPrintable(name));
         QVERIFY2(!QFile::exists(png), qPrintable(name));
+    }
+}
+
+void RenderCliTest::thumbnailOfPageOne()
+{
+    // The file managers' call: input, output (not always named .png) and the largest side.
+    const QString png = m_dir.filePath(QStringLiteral("thumbnail-file"));
+    const Run run = runCli({QStringLiteral("thumbnail"), m_project, png, QStringLiteral("256")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QFile file(png);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(8) == QByteArray("\x89PNG\r\n\x1a\n"));
+    const QImage image(png, "PNG");
+    // Page 1 reduced whole: 1024×768 to 256×192.
+    QCOMPARE(image.size(), QSize(256, 192));
+    QVERIFY(near(image.pixelColor(50, 69), QColor(0, 255, 0), 16));
+    QVERIFY(near(image.pixelColor(120, 65), QColor(0, 0, 0), 16));
+    const QImage background =
+        QImage::fromData(editor::carriedBackground(12))
+            .scaled(256, 192, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QVERIFY(near(image.pixelColor(225, 150), background.pixelColor(225, 150)));
+}
+
+void RenderCliTest::thumbnailRefusals()
+{
+    const QString png = m_dir.filePath(QStringLiteral("refused.png"));
+    const QList<std::tuple<QString, QString, int>> cases{
+        {m_project, QStringLiteral("0"), 2},
+        {m_project, QStringLiteral("big"), 2},
+        {m_project, QStringLiteral("100000"), 2},
+        {m_dir.filePath(QStringLiteral("none.epm")), QStringLiteral("128"), 1},
+    };
+    for (const auto &[project, size, code] : cases) {
+        const Run run = runCli({QStringLiteral("thumbnail"), project, png, size});
+        QVERIFY2(run.exitCode == code, qPrintable(size + u' ' + run.err));
+        QVERIFY2(!QFile::exists(png), qPrintable(size));
     }
 }
 

@@ -163,6 +163,32 @@ TEST_F(PathsTest, ProgramFolderOverrideAndExecutableFolder)
     }
 }
 
+// A copy unpacked by the user updates itself and keeps its files beside it; one the package
+// manager installed (marked, or in a folder the user cannot write) does neither.
+TEST_F(PathsTest, WritableCopyOnlyWhereTheUserOwnsTheProgramFolder)
+{
+    const QString usr = root() + QStringLiteral("/usr");
+    const QString bin = usr + QStringLiteral("/bin");
+    const QString marker = usr + QStringLiteral("/share/velunar/packaged");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    EXPECT_TRUE(isWritableCopy(bin));
+    EXPECT_TRUE(isWritableCopy(bin + u'/'));
+    EXPECT_FALSE(isWritableCopy(QString()));
+    EXPECT_FALSE(isWritableCopy(root() + QStringLiteral("/missing")));
+
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(marker).path()));
+    ASSERT_TRUE(writeAll(marker, QByteArray()));
+    EXPECT_FALSE(isWritableCopy(bin)); // root included: the package manager owns it
+    ASSERT_TRUE(QFile::remove(marker));
+    EXPECT_TRUE(isWritableCopy(bin));
+
+    if (::getuid() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(bin).constData(), 0555), 0);
+        EXPECT_FALSE(isWritableCopy(bin));
+        ::chmod(QFile::encodeName(bin).constData(), 0755);
+    }
+}
+
 TEST_F(PathsTest, SharedInstallInfoFileFollowsXdgConfigHome)
 {
     EXPECT_EQ(sharedInstallInfoFile(), config() + QStringLiteral("/orinthtech.ini"));

@@ -1,6 +1,6 @@
 // Recent projects: the last eight opened or saved, most recent first, in the project menu and on
 // the welcome area; a missing file greyed out and removable; a project file dropped on the main
-// window opens after the save prompt.
+// window opens after the save prompt; one named on the command line opens after start-up.
 
 #include "shellfixture_helper.h"
 
@@ -8,6 +8,8 @@
 #include "document/recentprojects.h"
 #include "settings/settings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -44,6 +46,8 @@ private slots:
     void lastEightMostRecentFirst();
     void missingFileIsGreyedAndRemovable();
     void droppedProjectFileOpensAfterTheSavePrompt();
+    void commandLineOpensTheNamedProject_data();
+    void commandLineOpensTheNamedProject();
 };
 
 void RecentTest::lastEightMostRecentFirst()
@@ -157,6 +161,44 @@ void RecentTest::droppedProjectFileOpensAfterTheSavePrompt()
     dropOnWindow();
     QTRY_COMPARE(f.state().projectPath, dropped);
     QVERIFY(!f.state().isModified());
+    QVERIFY(f.prompter.unexpectedPrompts().isEmpty());
+}
+
+void RecentTest::commandLineOpensTheNamedProject_data()
+{
+    QTest::addColumn<QString>("name"); // the file named, in the scratch folder
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("existing file") << QStringLiteral("课件.epm") << true;
+    QTest::newRow("path with blanks") << QStringLiteral("我的 课件/第 1 课.epm") << true;
+    QTest::newRow("missing file") << QStringLiteral("不存在.epm") << false;
+}
+
+void RecentTest::commandLineOpensTheNamedProject()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+    EditorFixture f;
+    QVERIFY(f.start());
+    settings::writeSetting(settings::keys::projectOption, QStringLiteral("3"));
+    const QString path = f.folders.root() + QLatin1Char('/') + name;
+    if (exists) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        const QString made = makeProject(f.folders.root(), QStringLiteral("样本"));
+        QVERIFY(QFile::copy(made, path));
+    }
+
+    if (!exists)
+        f.prompter.answerMessage(Answer::Ok);
+    f.app().openFromCommandLine({QStringLiteral("Velunar"), path});
+    if (exists) {
+        QCOMPARE(f.state().projectPath, path);
+        QVERIFY(f.prompter.prompts().isEmpty());
+    } else {
+        // The message Open gives for a file it cannot read, and no project.
+        QCOMPARE(f.prompter.prompts().size(), 1);
+        QCOMPARE(f.prompter.prompts().at(0).text, QStringLiteral("项目文件读取失败!"));
+        QVERIFY(!f.state().hasProject());
+    }
     QVERIFY(f.prompter.unexpectedPrompts().isEmpty());
 }
 

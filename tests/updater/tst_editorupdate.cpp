@@ -58,6 +58,8 @@ private slots:
     void versionCheck();
     void updateAsksToSaveFirst_data();
     void updateAsksToSaveFirst();
+    void installedCopyOnlyAnnounces_data();
+    void installedCopyOnlyAnnounces();
     void endingEditorStopsHangingFetch();
 
 private:
@@ -195,6 +197,13 @@ void TestEditorUpdate::installJobMakesDesktopLauncher()
     QVERIFY2(entry.contains("Exec=" + folder() + "/Velunar\n"), qPrintable(entry));
     QVERIFY(!entry.contains("/somewhere/else"));
     QVERIFY(QFile::permissions(launcher) & QFile::ExeOwner);
+
+    // A copy the package manager installed: the launcher starts the installed program, not one
+    // in the per-user place that holds the other files.
+    inputs.editorFolder = "/usr/bin";
+    InstallJob::run(inputs);
+    const QString installed = QString::fromUtf8(readAll(launcher));
+    QVERIFY2(installed.contains("Exec=/usr/bin/Velunar\n"), qPrintable(installed));
     QVERIFY(QFile::remove(launcher));
 }
 
@@ -331,6 +340,60 @@ void TestEditorUpdate::updateAsksToSaveFirst()
         QCOMPARE(steps, (QStringList{"有新版本，请更新！", "save question"}));
         QCOMPARE(finished.at(0).at(0).value<VersionCheck::Outcome>(),
                  VersionCheck::Outcome::UpdateDeclined);
+    }
+}
+
+void TestEditorUpdate::installedCopyOnlyAnnounces_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<VersionCheck::Outcome>("outcome");
+    QTest::newRow("newer version") << QByteArray("v1.5") << VersionCheck::Outcome::UpdateAnnounced;
+    QTest::newRow("same version") << QByteArray("v1.4") << VersionCheck::Outcome::UpToDate;
+}
+
+void TestEditorUpdate::installedCopyOnlyAnnounces()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(VersionCheck::Outcome, outcome);
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setBody("/velunarapp/bb.txt", body);
+    QLabel latest(QStringLiteral("无网络"));
+    TestPrompter prompter;
+    QStringList steps;
+    VersionCheck::Inputs inputs;
+    inputs.versionFileUrl = QUrl(server.baseUrl() + "/velunarapp/bb.txt");
+    inputs.updaterProgram = "/home/teacher/.local/share/velunar/updrion";
+    inputs.selfUpdate = false;
+    VersionCheck::Hooks hooks;
+    hooks.prompter = &prompter;
+    prompter.onMessage([&](const ui::Prompter::Message &m) { steps << m.text; });
+    hooks.saveChangesBeforeEnd = [&] {
+        steps << "save question";
+        return true;
+    };
+    hooks.startProgram = [&](const QString &program, const QStringList &) {
+        steps << "start " + program;
+        return true;
+    };
+    hooks.endProcess = [&](int code) { steps << QStringLiteral("end %1").arg(code); };
+    hooks.wait = [&](int ms, std::function<void()> then) {
+        steps << QStringLiteral("wait %1").arg(ms);
+        then();
+    };
+    VersionCheck check(&latest, inputs, hooks);
+    QSignalSpy finished(&check, &VersionCheck::finished);
+    check.start();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(0).at(0).value<VersionCheck::Outcome>(), outcome);
+    QCOMPARE(latest.text(), QString::fromLatin1(body));
+    if (outcome == VersionCheck::Outcome::UpdateAnnounced) {
+        // Told, after the same wait; no updater, no save question, and the editor runs on.
+        QCOMPARE(steps, (QStringList{"wait 2000", VersionCheck::packageUpdateText("v1.5")}));
+        QVERIFY(steps.last().contains("v1.5"));
+        QCOMPARE(prompter.messages().at(0).title, "更新提示");
+    } else {
+        QVERIFY(steps.isEmpty());
     }
 }
 
