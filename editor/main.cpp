@@ -5,6 +5,7 @@
 #include "platform/endsignals.h"
 #include "session/pagebackgroundcommand.h"
 #include "shell/application.h"
+#include "shell/firstpaintreport.h"
 #include "shell/mainwindow.h"
 #include "shell/packagingwindow.h"
 #include "shell/pagewindowopener.h"
@@ -45,6 +46,9 @@ int main(int argc, char *argv[])
     });
     if (!editor.start())
         return 0;
+    // Start-up timing (bench_start): report the first paint of the main window and end.
+    if (qEnvironmentVariableIsSet("VELUNAR_REPORT_FIRST_PAINT"))
+        new velunar::editor::FirstPaintReport(editor.mainWindow());
     editor.mainWindow().show();
     editor.mainWindow().activateWindow();
     // What an editor killed or crashed left unsaved, then a project named on the command line
