@@ -20,10 +20,12 @@
 #include "ui/manualclock.h"
 #include "ui/scriptedmodalrunner.h"
 #include "ui/scriptedprompter.h"
+#include "widgets/picturecache.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -240,7 +242,7 @@ int main(int argc, char *argv[])
     // Each kind of window opens once first, so neither figure pays for the first window ever.
     openEditor(one, dir.path());
     openPlayer(onePath);
-    const auto fresh = [] {};
+    const auto fresh = [] { velunar::widgets::PictureCache::shared().clear(); };
     fresh();
     const Figures editorOne = measure(repetitions, [&] { openEditor(one, dir.path()); });
     fresh();
@@ -251,6 +253,40 @@ int main(int argc, char *argv[])
     fresh();
     const Figures playerFull = measure(repetitions, [&] { openPlayer(fullPath); });
     report("player", playerOne, playerFull);
+
+    // Writing a page picture, as `velunar-cli render` does: PNG at the default and the fast
+    // deflate level, and BMP (no compression) for scale.
+    {
+        velunar::player::PlayerSetup setup;
+        setup.preview = true;
+        setup.projectPath = fullPath;
+        velunar::ui::ScriptedPrompter prompter;
+        velunar::ui::ManualClock clock{100000};
+        velunar::ui::FixedScreen screen{screenSize};
+        SilentSender sender;
+        velunar::player::PlayerSeams seams;
+        seams.prompter = &prompter;
+        seams.clock = &clock;
+        seams.screen = &screen;
+        seams.mediaPlayers = [&sender] {
+            return std::make_unique<velunar::media::MediaPlayer>(sender);
+        };
+        velunar::player::PlayerWindow window(setup, seams);
+        window.start();
+        window.show();
+        const QImage page = window.grab().toImage();
+        const auto write = [&](const char *format, int quality) {
+            return measure(repetitions, [&] {
+                QImageWriter writer(dir.filePath(QStringLiteral("page.out")), format);
+                writer.setQuality(quality);
+                writer.write(page);
+            });
+        };
+        const Figures png = write("png", -1), fast = write("png", 80), bmp = write("bmp", -1);
+        std::printf("page picture %dx%d written: PNG default level %.1f ms, PNG fast level %.1f "
+                    "ms, BMP %.1f ms (medians)\n",
+                    page.width(), page.height(), png.again, fast.again, bmp.again);
+    }
     velunar::platform::setProgramFolderOverride(QString());
     return 0;
 }
