@@ -97,16 +97,20 @@ inline constexpr size_t reservedHeapBytes = size_t(96) << 20;
 // touched before it is used, so a small command stays small.
 static void reserveLargePageHeap()
 {
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    // Blocks below this come from the heap (32 MB is the most glibc takes).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, int(limits::reservedHeapBytes));
     mallopt(M_TOP_PAD, int(limits::reservedHeapBytes));
-    void *first = std::malloc(1);
+    // A block the heap cannot hold yet grows it by the reserve at once.
+    void *block = std::malloc(size_t(16) << 20);
+    if (!block)
+        return;
     const auto hugePage = uintptr_t(2) << 20;
-    const auto from = (reinterpret_cast<uintptr_t>(first) + hugePage - 1) & ~(hugePage - 1);
+    const auto from = (reinterpret_cast<uintptr_t>(block) + hugePage - 1) & ~(hugePage - 1);
     const auto top = reinterpret_cast<uintptr_t>(sbrk(0));
     if (top > from)
         madvise(reinterpret_cast<void *>(from), top - from, MADV_HUGEPAGE);
-    std::free(first);
+    std::free(block);
 }
 #endif
 
