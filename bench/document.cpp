@@ -1,12 +1,18 @@
 // Load and save speed of the project document on a large project: 2,000 pages, each with the
 // three default text boxes of a new page and ten components of mixed kinds.
 //
-//   bench_document [PAGES] [REPETITIONS] [KEEP.epm]
+//   bench_document [PAGES] [REPETITIONS] [CLI]
+//
+// Next to the loader in this process it times `velunar-cli check` of the same file as a whole
+// process (CLI, default: velunar-cli beside this program), and it reports the memory the loaded
+// tree takes next to the size of the file. With --write FILE it only writes the project.
 
 #include "document/projectdocument.h"
 #include "text/textvalues.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -14,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <functional>
 #include <vector>
 
@@ -190,11 +197,20 @@ void report(const char *what, double megabytes, const Timing &t)
                 t.bestCpu * 1e3, megabytes / t.bestCpu);
 }
 
+// Bytes the heap holds now.
+double heapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--write")
+        return makeProject(2000).save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     const int pages = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
     const int repetitions = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
 
@@ -205,15 +221,20 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return 1;
     }
-    // A third argument keeps a copy of the project there (the thumbnailer is measured on it).
-    if (argc > 3 && !project.save(QString::fromLocal8Bit(argv[3]))) {
-        std::fprintf(stderr, "cannot write %s\n", argv[3]);
-        return 1;
-    }
     const QByteArray bytes = project.toBytes();
     const double mb = double(bytes.size()) / (1024.0 * 1024.0);
     std::printf("project: %d pages of 13 components, %.2f MB (%lld bytes)\n", pages, mb,
                 qint64(bytes.size()));
+
+    {
+        const double before = heapBytes();
+        ProjectDocument tree;
+        if (!tree.load(path))
+            return 1;
+        const double taken = heapBytes() - before;
+        std::printf("tree in memory: %.2f MB for a %.2f MB file (%.2fx)\n", taken / 1048576.0, mb,
+                    taken / double(bytes.size()));
+    }
 
     ProjectDocument doc;
     report("load (file)", mb, measure(repetitions, [&] { return doc.load(path); }));
@@ -226,5 +247,19 @@ int main(int argc, char *argv[])
     report("save (file)", mb, measure(repetitions, [&] { return doc.save(out); }));
     report("save (serialise only)", mb,
            measure(repetitions, [&] { return doc.toBytes().size() == bytes.size(); }));
+
+    const QString cli = argc > 3 ? QString::fromLocal8Bit(argv[3])
+                                 : QDir(QCoreApplication::applicationDirPath())
+                                       .filePath(QStringLiteral("velunar-cli"));
+    if (QFileInfo(cli).isExecutable()) {
+        const Timing t = measure(repetitions, [&] {
+            QProcess process;
+            process.start(cli, {QStringLiteral("check"), path});
+            return process.waitForFinished(60000) && process.exitCode() == 0;
+        });
+        std::printf("%-22s best %6.1f ms %6.1f MB/s | median %6.1f ms %6.1f MB/s (%s)\n",
+                    "velunar-cli check", t.best * 1e3, mb / t.best, t.median * 1e3, mb / t.median,
+                    qPrintable(cli));
+    }
     return 0;
 }

@@ -1,11 +1,23 @@
 #include "command.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
+#ifdef VELUNAR_CLI_LIGHT
+#include <QFile>
+#include <QGuiApplication>
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#else
+#include <QApplication>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace velunar::cli {
@@ -48,18 +60,87 @@ static void printUsage()
         printError(QStringLiteral("  velunar-cli %1 %2").arg(c.name, c.usage));
 }
 
+#ifdef VELUNAR_CLI_LIGHT
+// This program holds the commands that need no window and so loads no widget, multimedia or
+// network library. The other commands (and the full usage) are in velunar-cli-gui beside it,
+// which holds every command: it takes over this process with the same arguments.
+static int runWindowCommands(char *argv[])
+{
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    QByteArray program;
+    if (length > 0) {
+        self[length] = '\0';
+        program = QByteArray(self);
+        program.truncate(program.lastIndexOf('/') + 1);
+    }
+    program += "velunar-cli-gui";
+    argv[0] = program.data();
+    execv(program.constData(), argv);
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    printError(QStringLiteral("velunar-cli: cannot start %1 for '%2': %3")
+                   .arg(QFile::decodeName(program), QString::fromLocal8Bit(argv[1]), reason));
+    return 2;
+}
+#endif
+
+#ifdef VELUNAR_CLI_LIGHT
+namespace limits {
+// The heap reserved in one step for reading a project: a 6 MB project's text and tree take about
+// 40 MB.
+inline constexpr size_t reservedHeapBytes = size_t(96) << 20;
+} // namespace limits
+
+// Reading a large project touches tens of megabytes of fresh heap, and faulting it in page by
+// page cost more than the parsing itself. The heap grows in one step, large blocks (the file and
+// its text) come from it too, and the kernel is asked to back it with huge pages. Nothing is
+// touched before it is used, so a small command stays small.
+static void reserveLargePageHeap()
+{
+    // Blocks below this come from the heap (32 MB is the most glibc takes).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, int(limits::reservedHeapBytes));
+    mallopt(M_TOP_PAD, int(limits::reservedHeapBytes));
+    // A block the heap cannot hold yet grows it by the reserve at once.
+    void *block = std::malloc(size_t(16) << 20);
+    if (!block)
+        return;
+    const auto hugePage = uintptr_t(2) << 20;
+    const auto from = (reinterpret_cast<uintptr_t>(block) + hugePage - 1) & ~(hugePage - 1);
+    const auto top = reinterpret_cast<uintptr_t>(sbrk(0));
+    if (top > from)
+        madvise(reinterpret_cast<void *>(from), top - from, MADV_HUGEPAGE);
+    std::free(block);
+}
+#endif
+
 } // namespace velunar::cli
 
 int main(int argc, char *argv[])
 {
     using namespace velunar::cli;
+#ifdef VELUNAR_CLI_LIGHT
+    const bool known =
+        argc > 1 && std::any_of(commands().begin(), commands().end(),
+                                [&](const Command &c) { return c.name == QLatin1String(argv[1]); });
+    if (argc > 1 && !known)
+        return runWindowCommands(argv);
+    if (argc < 2)
+        return runWindowCommands(argv);
+    reserveLargePageHeap();
+#endif
     const bool gui =
         argc > 1 && std::any_of(commands().begin(), commands().end(), [&](const Command &c) {
             return c.needsGui && c.name == QLatin1String(argv[1]);
         });
     if (gui)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::unique_ptr<QCoreApplication> application(gui ? new QApplication(argc, argv)
+#ifdef VELUNAR_CLI_LIGHT
+    using GuiApplication = QGuiApplication;
+#else
+    using GuiApplication = QApplication;
+#endif
+    const std::unique_ptr<QCoreApplication> application(gui ? new GuiApplication(argc, argv)
                                                             : new QCoreApplication(argc, argv));
     QCoreApplication &app = *application;
     QStringList args = app.arguments().mid(1);

@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QRegularExpression>
 #include <QSize>
 
@@ -23,6 +24,14 @@ namespace velunar::cli {
 namespace {
 
 constexpr int maxSide = 8192;
+// PNG at this writer quality is deflated at zlib's fastest level: a page grab is mostly flat
+// colour, so it is barely larger than at the default level and written several times faster.
+constexpr int fastPngQuality = 80;
+
+QString renderUsage()
+{
+    return QStringLiteral("render FILE PAGE OUT [--size WxH] [--format png|jpg|bmp|...]");
+}
 
 std::optional<QSize> parseSize(const QString &text)
 {
@@ -50,8 +59,24 @@ int renderPage(const QStringList &args)
         size = *parsed;
         rest.remove(sizeAt, 2);
     }
+    QByteArray format = "png";
+    const qsizetype formatAt = rest.indexOf(QStringLiteral("--format"));
+    if (formatAt >= 0) {
+        format = rest.value(formatAt + 1).toLower().toLatin1();
+        if (format == "jpeg")
+            format = "jpg";
+        if (!QImageWriter::supportedImageFormats().contains(format)) {
+            QStringList known;
+            for (const QByteArray &name : QImageWriter::supportedImageFormats())
+                known.append(QString::fromLatin1(name));
+            printError(QStringLiteral("render: --format needs one of %1")
+                           .arg(known.join(QStringLiteral(", "))));
+            return 2;
+        }
+        rest.remove(formatAt, 2);
+    }
     if (rest.size() != 3) {
-        printError(QStringLiteral("usage: velunar-cli render FILE PAGE OUT.png [--size WxH]"));
+        printError(QStringLiteral("usage: velunar-cli %1").arg(renderUsage()));
         return 2;
     }
     const QString &file = rest[0];
@@ -76,6 +101,7 @@ int renderPage(const QStringList &args)
     board.resize(size);
     widgets::ComponentTemplates templates(&board);
     widgets::PageRenderer renderer(board, templates);
+    renderer.setMakesTextEditors(false);
     renderer.setBuiltinBackgrounds(
         [](int n) { return QImage::fromData(editor::carriedBackground(n)); });
     const QString folder = QFileInfo(file).absolutePath();
@@ -98,7 +124,10 @@ int renderPage(const QStringList &args)
     board.show();
     const QImage image = board.grab().toImage();
     components.destroyAll();
-    if (!image.save(out, "PNG")) {
+    QImageWriter writer(out, format);
+    if (format == "png")
+        writer.setQuality(fastPngQuality);
+    if (!writer.write(image)) {
         printError(QStringLiteral("render: cannot write %1").arg(out));
         return 1;
     }
@@ -114,9 +143,9 @@ int renderPage(const QStringList &args)
 
 const CommandRegistration renderRegistration{{
     QStringLiteral("render"),
-    QStringLiteral("FILE PAGE OUT.png [--size WxH]"),
+    QStringLiteral("FILE PAGE OUT [--size WxH] [--format png|jpg|bmp|...]"),
     3,
-    5,
+    7,
     renderPage,
     true,
 }};

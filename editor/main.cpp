@@ -5,6 +5,7 @@
 #include "platform/endsignals.h"
 #include "session/pagebackgroundcommand.h"
 #include "shell/application.h"
+#include "shell/firstpaint.h"
 #include "shell/mainwindow.h"
 #include "shell/packagingwindow.h"
 #include "shell/pagewindowopener.h"
@@ -45,6 +46,9 @@ int main(int argc, char *argv[])
     });
     if (!editor.start())
         return 0;
+    // Start-up timing (bench_start): report the first paint of the main window and end.
+    if (qEnvironmentVariableIsSet("VELUNAR_REPORT_FIRST_PAINT"))
+        velunar::editor::FirstPaint::reportAndQuit(editor.mainWindow());
     editor.mainWindow().show();
     editor.mainWindow().activateWindow();
     // What an editor killed or crashed left unsaved, then a project named on the command line
@@ -56,6 +60,7 @@ int main(int argc, char *argv[])
     QTimer testEdits;
     const int editEveryMs = qEnvironmentVariableIntValue("VELUNAR_TEST_EDIT_EVERY_MS");
     if (editEveryMs > 0) {
+        editor.finishStart();
         if (!editor.state().hasProject())
             editor.dispatcher().run(velunar::editor::Command::NewProject);
         QObject::connect(&testEdits, &QTimer::timeout, [&editor] {

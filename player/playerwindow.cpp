@@ -14,6 +14,7 @@
 #include "widgets/pagerenderer.h"
 #include "widgets/pageturnicon.h"
 #include "widgets/picturebutton.h"
+#include "widgets/picturecache.h"
 #include "widgets/transparentlabel.h"
 #include "widgets/videoboard.h"
 
@@ -174,13 +175,16 @@ void PlayerWindow::buildControls()
         // Only a preview meets "#背景n": a package names the picture file instead.
         if (m_setup.builtinFolder.isEmpty())
             return QImage();
-        return QImage(m_setup.builtinFolder +
-                      QStringLiteral("/temp%1.jpg").arg(n, 2, 10, QLatin1Char('0')));
+        return widgets::PictureCache::shared()
+            .picture(m_setup.builtinFolder +
+                         QStringLiteral("/temp%1.jpg").arg(n, 2, 10, QLatin1Char('0')),
+                     m_board->size())
+            .image;
     });
     m_renderer->setResourcePaths([this](Category category, const QString &text) {
         return resourcePath(categoryWord(category), text);
     });
-    m_renderer->setFillsTextEditors(false);
+    m_renderer->setMakesTextEditors(false);
 
     auto addButton = [this](const QString &name, const QString &caption, int left) {
         auto *button = new QPushButton(caption, this);

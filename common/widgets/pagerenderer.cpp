@@ -9,6 +9,7 @@
 #include "widgets/pagecomponents.h"
 #include "widgets/picturebox.h"
 #include "widgets/picturebutton.h"
+#include "widgets/picturecache.h"
 #include "widgets/texteditor.h"
 #include "widgets/transparentlabel.h"
 #include "widgets/videoboard.h"
@@ -182,13 +183,8 @@ QImage PageRenderer::backgroundPicture(const QString &value) const
     const QString path = resourcePath(ResourceCategory::Picture, value);
     if (path.isEmpty())
         return QImage();
-    std::optional<QByteArray> bytes = platform::readRegularFile(path, platform::FileKind::Picture);
-    if (!bytes)
-        return QImage();
-    QBuffer buffer(&*bytes);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
+    // Drawn stretched over the board: decoded for the board's size.
+    return PictureCache::shared().picture(path, m_board.size()).image;
 }
 
 QFont PageRenderer::fontFromText(const QString &fontText)
@@ -226,50 +222,57 @@ PageRenderer::Outcome PageRenderer::render(const document::Lesson &lesson, int n
 
         switch (read.kind()) {
         case ComponentKind::TextBox: {
-            TextEditor *editor = m_templates.cloneTextEditor();
+            TextEditor *editor = m_makesTextEditors ? m_templates.cloneTextEditor() : nullptr;
             TransparentLabel *label = m_templates.cloneTextLabel();
-            components.textEditors.append(editor);
+            if (editor) {
+                components.textEditors.append(editor);
+                setTag(editor, number + textEditorTagOffset);
+            }
             components.textLabels.append(label);
-            setTag(editor, number + textEditorTagOffset);
             setTag(label, number + textLabelTagOffset);
 
             const auto geometry = read.geometry();
             if (!geometry)
                 return outcome;
-            place(editor, *geometry);
+            if (editor)
+                place(editor, *geometry);
             place(label, *geometry);
 
             const auto fontText = value(ComponentProperty::Font);
             if (!fontText)
                 return outcome;
             const QFont font = fontFromText(*fontText);
-            applyFont(editor, font);
+            if (editor)
+                applyFont(editor, font);
             applyFont(label, font);
 
             const auto alignment = value(ComponentProperty::Alignment);
             if (!alignment)
                 return outcome;
             const Qt::Alignment align = alignmentOf(numberOf(*alignment));
-            editor->setTextAlignment(align);
+            if (editor)
+                editor->setTextAlignment(align);
             label->setAlignment(align | Qt::AlignTop);
 
             const auto multiLine = value(ComponentProperty::MultiLine);
             if (!multiLine)
                 return outcome;
-            editor->setMultiLine(text::isTrueText(*multiLine));
+            if (editor)
+                editor->setMultiLine(text::isTrueText(*multiLine));
             label->setWordWrap(text::isTrueText(*multiLine));
 
             const auto colour = value(ComponentProperty::TextColour);
             if (!colour)
                 return outcome;
             const QColor textColour = colourOf(*colour);
-            editor->setTextColour(textColour);
+            if (editor)
+                editor->setTextColour(textColour);
             QPalette palette = label->palette();
             palette.setColor(QPalette::WindowText, textColour);
             label->setPalette(palette);
 
             const QString stored = read.text();
-            if (m_fillsTextEditors) {
+            if (editor) {
                 const QString shown = text::tokensToLineEnds(stored);
                 editor->setContent(shown);
                 label->setText(shownOnLabel(shown));
@@ -282,7 +285,8 @@ PageRenderer::Outcome PageRenderer::render(const document::Lesson &lesson, int n
             }
 
             label->show();
-            editor->hide();
+            if (editor)
+                editor->hide();
             component.text = stored;
             component.control = label;
             break;

@@ -70,9 +70,10 @@ public:
     void setBuiltinBackgrounds(BuiltinBackgrounds source) { m_builtins = std::move(source); }
     // Default: the element texts are used as they are.
     void setResourcePaths(ResourcePaths paths) { m_paths = std::move(paths); }
-    // Whether a text box's hidden editor gets the text (default). The player edits nothing and
-    // turns this off: laying out a huge text in an editor nobody sees took minutes.
-    void setFillsTextEditors(bool fills) { m_fillsTextEditors = fills; }
+    // Whether each text box gets its hidden editor (default: the editor edits text in it). The
+    // player and the page pictures edit nothing and turn this off: no editor is made, and only
+    // the start of a huge text that the label shows is converted.
+    void setMakesTextEditors(bool makes) { m_makesTextEditors = makes; }
     // The board shows the page enlarged or reduced by this factor (the player fitting a page
     // made for another screen size): the components' places and sizes, their fonts and the
     // pictures drawn at their own size follow it. 1, the default, shows the page at its own
@@ -108,7 +109,7 @@ private:
     ComponentTemplates &m_templates;
     BuiltinBackgrounds m_builtins;
     ResourcePaths m_paths;
-    bool m_fillsTextEditors = true;
+    bool m_makesTextEditors = true;
     qreal m_scale = 1;
 };
 

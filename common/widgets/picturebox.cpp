@@ -2,6 +2,7 @@
 
 #include "platform/regularfile.h"
 #include "widgets/borderstyle.h"
+#include "widgets/picturecache.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -32,6 +33,7 @@ void PictureBox::setBackgroundColor(const QColor &color)
 void PictureBox::setDisplayMode(int mode)
 {
     m_displayMode = mode;
+    refitPicture();
     update();
 }
 
@@ -46,29 +48,43 @@ void PictureBox::setAnimated(bool animated)
 void PictureBox::setPictureScale(qreal scale)
 {
     m_pictureScale = scale > 0 ? scale : 1;
+    refitPicture();
     update();
+}
+
+void PictureBox::setPictureCache(PictureCache *cache)
+{
+    m_cache = cache;
+}
+
+void PictureBox::resetPicture()
+{
+    stopMovie();
+    m_path.clear();
+    m_data.clear();
+    m_first = QImage();
+    m_natural = QSize();
+    m_frame = QImage();
+    m_frameCount = 0;
 }
 
 bool PictureBox::setPictureData(const QByteArray &data)
 {
-    stopMovie();
-    m_data.clear();
-    m_frame = QImage();
-    m_frameCount = 0;
-
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QImage first = reader.read();
-    if (first.isNull()) {
+    resetPicture();
+    if (data.isEmpty()) {
+        update();
+        return false;
+    }
+    const PictureCache::Picture picture = PictureCache::decode(data);
+    if (picture.image.isNull()) {
         update();
         return false;
     }
     m_data = data;
-    m_frame = first;
-    m_frameCount = qMax(1, reader.imageCount());
+    m_first = picture.image;
+    m_natural = picture.naturalSize;
+    m_frame = m_first;
+    m_frameCount = picture.frameCount;
     restartMovie();
     update();
     return true;
@@ -76,18 +92,63 @@ bool PictureBox::setPictureData(const QByteArray &data)
 
 bool PictureBox::loadPictureFile(const QString &path)
 {
-    const std::optional<QByteArray> bytes =
-        platform::readRegularFile(path, platform::FileKind::Picture);
-    if (!bytes) {
-        clearPicture();
+    resetPicture();
+    PictureCache &cache = m_cache ? *m_cache : PictureCache::shared();
+    const PictureCache::Picture picture = cache.picture(path, shownSize());
+    if (picture.image.isNull()) {
+        update();
         return false;
     }
-    return setPictureData(*bytes);
+    m_path = path;
+    m_first = picture.image;
+    m_natural = picture.naturalSize;
+    m_frame = m_first;
+    m_frameCount = picture.frameCount;
+    restartMovie();
+    update();
+    return true;
 }
 
 void PictureBox::clearPicture()
 {
-    setPictureData(QByteArray());
+    resetPicture();
+    update();
+}
+
+QSize PictureBox::shownSize() const
+{
+    if (m_displayMode == Scaled) {
+        const int border = borderWidth(m_borderStyle);
+        const QSize inner = size() - QSize(2 * border, 2 * border);
+        if (inner.isEmpty())
+            return QSize();
+        return inner * devicePixelRatioF();
+    }
+    if (m_pictureScale < 1 && m_natural.isValid())
+        return (QSizeF(m_natural) * m_pictureScale * devicePixelRatioF()).toSize();
+    return QSize();
+}
+
+void PictureBox::refitPicture()
+{
+    if (m_path.isEmpty() || m_first.isNull() || isAnimating())
+        return;
+    if (PictureCache::decodedSize(m_natural, shownSize()) == m_first.size())
+        return;
+    PictureCache &cache = m_cache ? *m_cache : PictureCache::shared();
+    const PictureCache::Picture picture = cache.picture(m_path, shownSize());
+    if (picture.image.isNull())
+        return; // the file went away: the picture decoded before stays
+    m_first = picture.image;
+    m_natural = picture.naturalSize;
+    m_frame = m_first;
+    update();
+}
+
+void PictureBox::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    refitPicture();
 }
 
 bool PictureBox::isAnimating() const
@@ -108,14 +169,19 @@ void PictureBox::stopMovie()
 void PictureBox::restartMovie()
 {
     stopMovie();
-    if (!m_animated || m_frameCount < 2 || m_data.isEmpty()) {
-        if (!m_data.isEmpty()) {
-            QImage first = QImage::fromData(m_data);
-            if (!first.isNull())
-                m_frame = first;
-        }
+    m_frame = m_first;
+    if (!m_animated || m_frameCount < 2 || m_first.isNull()) {
         update();
         return;
+    }
+    if (m_data.isEmpty() && !m_path.isEmpty()) {
+        const std::optional<QByteArray> bytes =
+            platform::readRegularFile(m_path, platform::FileKind::Picture);
+        if (!bytes) {
+            update();
+            return;
+        }
+        m_data = *bytes;
     }
     m_buffer = std::make_unique<QBuffer>();
     m_buffer->setData(m_data);
@@ -139,7 +205,13 @@ void PictureBox::copyLookFrom(const PictureBox &other)
     m_displayMode = other.m_displayMode;
     m_animated = other.m_animated;
     m_pictureScale = other.m_pictureScale;
-    setPictureData(other.m_data);
+    m_cache = other.m_cache;
+    if (!other.m_path.isEmpty())
+        loadPictureFile(other.m_path);
+    else if (!other.m_data.isEmpty())
+        setPictureData(other.m_data);
+    else
+        clearPicture();
 }
 
 void PictureBox::paintEvent(QPaintEvent *)

@@ -11,6 +11,8 @@ class QMovie;
 
 namespace velunar::widgets {
 
+class PictureCache;
+
 // The picture box of a page: a border (0…5), a background colour and a picture shown at the
 // top-left corner (display mode 0), scaled to the box (1) or centred (2). An animated picture
 // (GIF) plays while animation is on; otherwise its first frame shows.
@@ -38,9 +40,12 @@ public:
     // The picture is the whole content of a picture file. Bytes that are no picture give an
     // empty box (false).
     bool setPictureData(const QByteArray &data);
+    // The picture of a file, decoded once for the size it is shown at and shared with every
+    // other box that shows that file at that size (PictureCache).
     bool loadPictureFile(const QString &path);
     void clearPicture();
-    QByteArray pictureData() const { return m_data; }
+    // The file shown; empty for a picture set from its bytes or none.
+    QString picturePath() const { return m_path; }
     bool hasPicture() const { return !m_frame.isNull(); }
     // The frame shown now.
     QImage currentFrame() const { return m_frame; }
@@ -50,19 +55,32 @@ public:
     // Takes over another box's look (border, colours, display mode, animation, picture).
     void copyLookFrom(const PictureBox &other);
 
+    // Where the pictures of files come from; the process's shared cache by default.
+    void setPictureCache(PictureCache *cache);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void restartMovie();
     void stopMovie();
+    void resetPicture();
+    // The size the picture is drawn at now; empty: its own size.
+    QSize shownSize() const;
+    // A picture from a file decoded smaller than it is drawn now is decoded again to fit.
+    void refitPicture();
 
     int m_borderStyle = 0;
     QColor m_background = Qt::white;
     int m_displayMode = Scaled;
     bool m_animated = false;
     qreal m_pictureScale = 1;
-    QByteArray m_data;
+    PictureCache *m_cache = nullptr;
+    QString m_path;    // the file shown, when it came from one
+    QByteArray m_data; // the bytes, when set from them or an animation plays
+    QImage m_first;    // the first frame, decoded once
+    QSize m_natural;   // the picture's own size
     QImage m_frame;
     int m_frameCount = 0;
     std::unique_ptr<QBuffer> m_buffer;

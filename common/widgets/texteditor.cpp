@@ -3,6 +3,8 @@
 #include <QTextDocument>
 #include <QTextOption>
 
+#include <utility>
+
 namespace velunar::widgets {
 
 TextEditor::TextEditor(QWidget *parent) : QTextEdit(parent)
@@ -48,8 +50,40 @@ QColor TextEditor::textColour() const
 
 void TextEditor::setContent(const QString &text)
 {
+    if (isHidden()) {
+        m_pending = text;
+        return;
+    }
+    m_pending.reset();
     setPlainText(text);
     applyTextOption();
+}
+
+QString TextEditor::toPlainText() const
+{
+    if (!m_pending)
+        return QTextEdit::toPlainText();
+    // As the laid-out text reads: each line end one line feed.
+    QString text = *m_pending;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+void TextEditor::layOutPending()
+{
+    if (!m_pending)
+        return;
+    const QString text = *std::exchange(m_pending, std::nullopt);
+    setPlainText(text);
+    applyTextOption();
+}
+
+void TextEditor::setVisible(bool visible)
+{
+    if (visible)
+        layOutPending();
+    QTextEdit::setVisible(visible);
 }
 
 void TextEditor::copyLookFrom(const TextEditor &other)

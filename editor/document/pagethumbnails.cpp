@@ -46,7 +46,7 @@ QPixmap PageThumbnails::draw(const document::Lesson &lesson, int n, const QSize 
     widgets::PageRenderer renderer(board, templates);
     renderer.setBuiltinBackgrounds(m_builtins);
     // Only what the page shows: no text editors filled for a picture.
-    renderer.setFillsTextEditors(false);
+    renderer.setMakesTextEditors(false);
     renderer.setResourcePaths(
         [projectFolder](widgets::PageRenderer::ResourceCategory, const QString &text) {
             return widgets::locateResource(text, projectFolder);

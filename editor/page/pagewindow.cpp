@@ -42,6 +42,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,6 +54,8 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTableWidget>
+
+#include <memory>
 
 namespace velunar::editor {
 
@@ -211,7 +214,13 @@ void PageWindow::buildControls()
     animation->setPalette(plate);
     animation->setAutoFillBackground(true);
     m_renderer = std::make_unique<widgets::PageRenderer>(*m_board, *m_templates);
-    m_renderer->setBuiltinBackgrounds([](int n) { return QImage::fromData(carriedBackground(n)); });
+    // Each built-in background is decoded once per window, however often the pages turn.
+    m_renderer->setBuiltinBackgrounds([decoded = std::make_shared<QHash<int, QImage>>()](int n) {
+        auto found = decoded->constFind(n);
+        if (found == decoded->constEnd())
+            found = decoded->insert(n, QImage::fromData(carriedBackground(n)));
+        return *found;
+    });
     m_renderer->setResourcePaths([this](widgets::PageRenderer::ResourceCategory,
                                         const QString &text) {
         const QFileInfo project(m_state.projectPath);

@@ -6,6 +6,7 @@
 #include "platform/runowner.h"
 #include "platform/shortpath.h"
 #include "shell/aboutwindow.h"
+#include "shell/firstpaint.h"
 #include "shell/foldermemoryprompter.h"
 #include "shell/helpwindow.h"
 #include "shell/installjob.h"
@@ -44,7 +45,7 @@ Application::Application()
     : m_ownPrompter(std::make_unique<ui::QtPrompter>()),
       m_ownRunner(std::make_unique<ui::ExecModalRunner>()),
       m_ownClock(std::make_unique<ui::SystemClock>()),
-      m_ownScreen(std::make_unique<ui::QtScreen>()), m_dispatcher(m_state)
+      m_ownScreen(std::make_unique<ui::QtScreen>()), m_dispatcher(m_state), m_deferredStart(true)
 {
     m_folderPrompter = std::make_unique<FolderMemoryPrompter>(*m_ownPrompter);
     m_state.prompter = m_folderPrompter.get();
@@ -73,7 +74,8 @@ Application::~Application()
 
 void Application::init()
 {
-    shellplatform::installFontSubstitutions();
+    if (!m_deferredStart)
+        shellplatform::installFontSubstitutions();
     m_quit = [](int code) { QCoreApplication::exit(code); };
     m_openWebSite = [](const QString &address) { shellplatform::openWithDesktop(address); };
     m_window = std::make_unique<MainWindow>();
@@ -82,12 +84,18 @@ void Application::init()
     wireCommands();
     installMediaCommands(*this);
     connectHistory();
-    connect(m_window.get(), &MainWindow::commandRequested, this,
-            [this](Command command) { m_dispatcher.run(command); });
-    connect(m_window.get(), &MainWindow::sideMenuClicked, this,
-            [this](int group, int item) { m_dispatcher.runSideMenu(group, item); });
-    connect(m_window.get(), &MainWindow::projectFileRequested, this,
-            [this](const QString &path) { openProjectFile(path); });
+    connect(m_window.get(), &MainWindow::commandRequested, this, [this](Command command) {
+        finishStart();
+        m_dispatcher.run(command);
+    });
+    connect(m_window.get(), &MainWindow::sideMenuClicked, this, [this](int group, int item) {
+        finishStart();
+        m_dispatcher.runSideMenu(group, item);
+    });
+    connect(m_window.get(), &MainWindow::projectFileRequested, this, [this](const QString &path) {
+        finishStart();
+        openProjectFile(path);
+    });
     m_window->setCloseGuard([this] {
         if (!confirmExit())
             return false;
@@ -170,7 +178,7 @@ bool Application::start()
     m_state.productId = QStringLiteral("velunarapp");
     m_window->setVersionText(m_state.version);
 
-    if (m_backgroundJobsEnabled)
+    if (m_backgroundJobsEnabled && !m_deferredStart)
         startBackgroundJobs();
 
     const QSize screen = m_state.screen ? m_state.screen->size() : QSize();
@@ -181,10 +189,26 @@ bool Application::start()
     }
 
     m_state.newProjectCounter = 0;
-    QPixmap welcome;
-    welcome.loadFromData(shellplatform::builtinBackground(5));
-    m_window->setWelcomePicture(welcome);
+    m_window->setWelcomePicture(shellplatform::builtinBackground(5));
     m_window->restoreSystemMenu();
+    m_window->recentProjectsChanged();
+    if (m_deferredStart)
+        new FirstPaint(*m_window, [this] { finishStart(); });
+    else
+        finishStart();
+    return true;
+}
+
+void Application::finishStart()
+{
+    if (m_startFinished)
+        return;
+    m_startFinished = true;
+    if (m_deferredStart) {
+        shellplatform::installFontSubstitutions();
+        if (m_backgroundJobsEnabled)
+            startBackgroundJobs();
+    }
     ensureItemFolder();
     // What killed or crashed editors and players left in the private temporary folder.
     platform::removeEndedRuns();
@@ -193,13 +217,13 @@ bool Application::start()
         m_state.runTempFolderName = makeRunTempFolder();
         m_runFolderOnEnd.reset(runTempFolderPath(m_state.runTempFolderName));
     }
-    m_window->recentProjectsChanged();
     m_autosave->start();
-    return true;
 }
 
 void Application::offerRecovery()
 {
+    if (!m_autosave->files().leftBehind().isEmpty())
+        finishStart();
     for (const RecoveryFiles::Entry &entry : m_autosave->files().leftBehind()) {
         const QString name = QFileInfo(entry.originalPath).isAbsolute()
                                  ? QDir::toNativeSeparators(entry.originalPath)
@@ -233,6 +257,7 @@ void Application::offerRecovery()
 
 bool Application::openProjectFile(const QString &path)
 {
+    finishStart();
     return m_project.openProjectFile && m_project.openProjectFile(path);
 }
 

@@ -41,6 +41,14 @@ public:
     // The start-up sequence. False when the screen is too small: the message has been shown and
     // the program ends with exit code 0.
     bool start();
+    // Whether start() leaves what the main window's first paint does not need (the font
+    // substitutions, the background jobs, the run temp folder, clearing what ended runs left,
+    // autosave) until the window has painted, so it shows sooner. The production editor does;
+    // with seams (tests) start() does everything at once unless this is set. Any command asked
+    // for before then finishes the start first.
+    void setDeferredStart(bool deferred) { m_deferredStart = deferred; }
+    // The deferred part of the start-up sequence; harmless when repeated.
+    void finishStart();
 
     EditorState &state() { return m_state; }
     MainWindow &mainWindow() { return *m_window; }
@@ -121,6 +129,8 @@ private:
     std::function<void()> m_openResourceViewer;
     std::function<void(const QString &)> m_openWebSite;
     bool m_backgroundJobsEnabled = true;
+    bool m_deferredStart = false;
+    bool m_startFinished = false;
     platform::EndCleanup m_runFolderOnEnd;  // the run temp folder, if a signal ends start-up
     Autosave *m_autosave = nullptr;         // child of this object
     bool m_exitConfirmed = false;           // the user settled the unsaved changes on exit

@@ -9,9 +9,11 @@
 #include "widgets/transparentlabel.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -514,15 +516,20 @@ void MainWindow::setLatestVersionText(const QString &text)
     m_latestLabel->setText(text);
 }
 
-void MainWindow::setWelcomePicture(const QPixmap &picture)
+void MainWindow::setWelcomePicture(const QByteArray &pictureFile)
 {
-    m_welcome = picture;
-    if (picture.isNull()) {
-        m_picture->clear();
-        return;
-    }
+    QBuffer buffer;
+    buffer.setData(pictureFile);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     const QSize inner = m_picture->contentsRect().size();
-    m_picture->setPixmap(picture.scaled(inner, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    if (!inner.isEmpty())
+        reader.setScaledSize(inner);
+    m_welcome = QPixmap::fromImage(reader.read());
+    if (m_welcome.isNull())
+        m_picture->clear();
+    else
+        m_picture->setPixmap(m_welcome);
 }
 
 void MainWindow::setMusicPlaying(bool playing)

@@ -52,7 +52,8 @@ public:
     void setVersionText(const QString &text);       // `透明标签3`
     void setLatestVersionText(const QString &text); // `透明标签5`
     // The picture of `图片框1`, drawn scaled to the box.
-    void setWelcomePicture(const QPixmap &picture);
+    // The picture file's bytes, decoded once at the size the picture area shows it.
+    void setWelcomePicture(const QByteArray &pictureFile);
     QPixmap welcomePicture() const { return m_welcome; }
     // While music plays, the music command reads "音乐停止" in both routes.
     void setMusicPlaying(bool playing);

@@ -3,9 +3,12 @@
 #include "document_helper.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace velunar::document::testing;
 
@@ -104,4 +107,45 @@ TEST(Cli, RoundtripKeepsRareAndInvalidBytes)
     QByteArray saved = rawBytesProject();
     saved.replace(toGbk(declaration), toGbk(gb18030Declaration));
     EXPECT_EQ(readFile(copy), saved);
+}
+
+// A command that needs no window starts without the widget, multimedia and network libraries;
+// a window command (handed on to the second program) and the usage still work through the same
+// name, and the usage lists both kinds.
+TEST(Cli, CommandsWithoutWindowLoadNoWindowLibraries)
+{
+    const auto loadedLibraries = [](const QStringList &args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VELUNAR_BIN_DIR "/velunar-cli"), args);
+        p.waitForFinished(30000);
+        QStringList loaded;
+        for (const QString &line : QString::fromLocal8Bit(p.readAllStandardError()).split(u'\n'))
+            if (line.contains(QStringLiteral("calling init:")))
+                loaded.append(line.section(QStringLiteral("calling init:"), 1).trimmed());
+        return loaded;
+    };
+    const auto any = [](const QStringList &loaded, const QString &library) {
+        return std::any_of(loaded.begin(), loaded.end(),
+                           [&](const QString &path) { return path.contains(library); });
+    };
+    const QStringList check =
+        loadedLibraries({QStringLiteral("check"), fixturePath(QStringLiteral("sample.epm"))});
+    ASSERT_FALSE(check.isEmpty());
+    for (const QString &library :
+         {QStringLiteral("libQt6Widgets"), QStringLiteral("libQt6Multimedia"),
+          QStringLiteral("libQt6Network")})
+        EXPECT_FALSE(any(check, library)) << library.toStdString();
+    // The probe sees them where they are loaded.
+    EXPECT_TRUE(any(loadedLibraries({QStringLiteral("render")}), QStringLiteral("libQt6Widgets")));
+
+    const CliRun usage = cli({QStringLiteral("--help")});
+    EXPECT_EQ(usage.exitCode, 0);
+    EXPECT_TRUE(usage.err.contains(QStringLiteral("velunar-cli check FILE")));
+    EXPECT_TRUE(usage.err.contains(QStringLiteral("velunar-cli render FILE PAGE")));
+    const CliRun unknown = cli({QStringLiteral("no-such-command")});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("unknown command 'no-such-command'")));
 }

@@ -221,8 +221,12 @@ void PageRenderTest::textBoxes()
     auto *label = c.textLabels[0];
     auto *editor = c.textEditors[0];
     QCOMPARE(label->text(), QStringLiteral("甲\n乙"));
+    QCOMPARE(editor->toPlainText(), QStringLiteral("甲\n乙"));
+    // The hidden editor lays its text out when it shows for editing.
+    editor->show();
     QCOMPARE(editor->document()->blockCount(), 2);
     QCOMPARE(editor->toPlainText(), QStringLiteral("甲\n乙"));
+    editor->hide();
     QCOMPARE(label->geometry(), QRect(10, 20, 300, 120));
     QCOMPARE(editor->geometry(), QRect(10, 20, 300, 120));
     for (const QWidget *w : {static_cast<QWidget *>(label), static_cast<QWidget *>(editor)}) {

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QTest>
 
@@ -49,6 +50,7 @@ private slots:
     void initTestCase();
     void rendersAPage();
     void customSize();
+    void formats();
     void unreadablePages();
     void thumbnailOfPageOne();
     void thumbnailRefusals();
@@ -114,6 +116,36 @@ void RenderCliTest::customSize()
     const Run bad = runCli({QStringLiteral("render"), m_project, QStringLiteral("1"), png,
                             QStringLiteral("--size"), QStringLiteral("0x10")});
     QCOMPARE(bad.exitCode, 2);
+}
+
+// --format picks the file format whatever the name says; PNG is the default.
+void RenderCliTest::formats()
+{
+    const QList<std::pair<QString, QByteArray>> cases{
+        {QString(), "png"},
+        {QStringLiteral("jpg"), "jpeg"},
+        {QStringLiteral("BMP"), "bmp"},
+    };
+    for (const auto &[format, written] : cases) {
+        const QString out = m_dir.filePath(QStringLiteral("page.out"));
+        QFile::remove(out);
+        QStringList args{QStringLiteral("render"), m_project, QStringLiteral("1"), out};
+        if (!format.isEmpty())
+            args << QStringLiteral("--format") << format;
+        const Run run = runCli(args);
+        QVERIFY2(run.exitCode == 0, qPrintable(format + run.err));
+        QImageReader reader(out);
+        QCOMPARE(reader.format(), written);
+        const QImage image = reader.read();
+        QCOMPARE(image.size(), QSize(1024, 768));
+        QVERIFY2(near(image.pixelColor(200, 275), QColor(0, 255, 0), 16), qPrintable(format));
+    }
+    const QString out = m_dir.filePath(QStringLiteral("page.xyz"));
+    const Run bad = runCli({QStringLiteral("render"), m_project, QStringLiteral("1"), out,
+                            QStringLiteral("--format"), QStringLiteral("xyz")});
+    QCOMPARE(bad.exitCode, 2);
+    QVERIFY(bad.err.contains(QStringLiteral("--format")));
+    QVERIFY(!QFile::exists(out));
 }
 
 void RenderCliTest::unreadablePages()

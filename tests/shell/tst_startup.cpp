@@ -32,6 +32,7 @@ private slots:
     void screenCheck();
     void runTempFolderHoldsTheTwelveBackgrounds();
     void twoRunsGetDifferentRunFolders();
+    void deferredStartWaitsForTheFirstPaint();
     void foldersOfEndedRunsGoAtStart();
     void existingItemFolderKeepsItsContents();
     void missingItemFolderIsCreated();
@@ -104,12 +105,44 @@ void StartupTest::runTempFolderHoldsTheTwelveBackgrounds()
         QVERIFY2(!carried.isEmpty(), "the editor carries no built-in backgrounds");
         QCOMPARE(file.readAll(), carried);
     }
-    // temp05.jpg is also the welcome picture.
+    // temp05.jpg is also the welcome picture, decoded at the size its box shows it.
     QImage welcome;
     QVERIFY(welcome.loadFromData(editor::shellplatform::builtinBackground(5)));
-    QCOMPARE(f.window().welcomePicture().toImage().convertToFormat(QImage::Format_RGB32),
-             welcome.convertToFormat(QImage::Format_RGB32));
+    const auto *box = f.window().findChild<QLabel *>(QStringLiteral("图片框1"));
+    QVERIFY(box);
+    const QImage shown = f.window().welcomePicture().toImage();
+    QCOMPARE(shown.size(), box->contentsRect().size());
+    welcome = welcome.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (const QPoint &at : {QPoint(shown.width() / 2, shown.height() / 2), QPoint(10, 10),
+                             QPoint(shown.width() - 10, shown.height() - 10)}) {
+        const QColor a = shown.pixelColor(at), b = welcome.pixelColor(at);
+        QVERIFY(qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) <
+                40);
+    }
     QCOMPARE(f.state().newProjectCounter, 0);
+}
+
+// The production editor shows its window first and makes the run folder right after the first
+// paint; a command asked for before then still finds everything made.
+void StartupTest::deferredStartWaitsForTheFirstPaint()
+{
+    for (const bool paintFirst : {true, false}) {
+        EditorFixture f;
+        f.app().setDeferredStart(true);
+        QVERIFY(f.app().start());
+        QVERIFY(f.state().runTempFolderName.isEmpty());
+        if (paintFirst) {
+            f.window().show();
+            QTRY_VERIFY(!f.state().runTempFolderName.isEmpty());
+        } else {
+            f.prompter.answerMessage(Prompter::Answer::Ok); // the missing file is reported
+            f.app().openProjectFile(f.folders.programFolder() + QStringLiteral("/没有.epm"));
+            QVERIFY(!f.state().runTempFolderName.isEmpty());
+            f.prompter.clear();
+        }
+        QCOMPARE(QDir(f.runTempFolder()).entryList(QDir::Files).size(), 12);
+        QVERIFY(QFileInfo(f.folders.programFolder() + QStringLiteral("/item")).isDir());
+    }
 }
 
 void StartupTest::twoRunsGetDifferentRunFolders()
