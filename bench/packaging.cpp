@@ -279,6 +279,7 @@ void benchLesson(const QString &label, const QString &project, const QStringList
                  const QString &work, bool withPeers)
 {
     const QString source = QFileInfo(project).absolutePath();
+    QDir().mkpath(work);
     std::printf("\n%s: %d files, %.1f MB\n", qPrintable(label), fileCount(source) - 1,
                 double(treeSize(source)) / (1024.0 * 1024.0));
     std::printf("%-44s %10s %12s %12s\n", "command", "time", "peak RSS", "output");

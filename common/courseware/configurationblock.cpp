@@ -98,6 +98,23 @@ QByteArray configurationBlock(const Configuration &configuration, QByteArrayView
     return block;
 }
 
+QByteArray configurationHead(const Configuration &configuration)
+{
+    if (configuration.project.size() > 0xFFFFFFFFll || configuration.archiveSize > 0xFFFFFFFFll ||
+        configuration.archiveSize < 0)
+        return {};
+    QByteArray head =
+        text::toGbk(configuration.resolution) + '\0' + text::toGbk(configuration.mode) + '\0';
+    char length[4];
+    qToLittleEndian<quint32>(quint32(configuration.project.size()), length);
+    head.append(length, 4).append(configuration.project);
+    if (configuration.mode == QLatin1String(modeSingleFile)) {
+        qToLittleEndian<quint32>(quint32(configuration.archiveSize), length);
+        head.append(length, 4);
+    }
+    return head;
+}
+
 bool writeConfigurationBlock(QIODevice &out, const Configuration &configuration, QIODevice *archive,
                              qint64 archiveSize, QString *error)
 {

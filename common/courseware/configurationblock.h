@@ -29,6 +29,10 @@ std::optional<QSize> parseResolution(const QString &text);
 // The block in memory; `archive` is written only in mode "3".
 QByteArray configurationBlock(const Configuration &configuration, QByteArrayView archive = {});
 
+// The fields up to the first archive byte; in mode "3" with the archive length archiveSize.
+// Empty when the project or the archive is larger than a u32 can say.
+QByteArray configurationHead(const Configuration &configuration);
+
 // Streaming form for large archives: in mode "3" copies `archiveSize` bytes from `archive`.
 bool writeConfigurationBlock(QIODevice &out, const Configuration &configuration, QIODevice *archive,
                              qint64 archiveSize, QString *error = nullptr);

@@ -145,6 +145,32 @@ bool namesNoFile(const QString &entry)
     return entry.isEmpty() || entry == QStringLiteral("无");
 }
 
+// Reads a block of bytes in memory and then, optionally, what a second device holds: the
+// configuration's fields followed by the archive, without copying the archive anywhere.
+class SequenceDevice : public QIODevice {
+public:
+    SequenceDevice(const QByteArray &head, QIODevice *tail) : m_head(head), m_tail(tail) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_at < m_head.size()) {
+            const qint64 n = qMin<qint64>(maxSize, m_head.size() - m_at);
+            memcpy(data, m_head.constData() + m_at, size_t(n));
+            m_at += n;
+            return n;
+        }
+        return m_tail ? m_tail->read(data, maxSize) : 0;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_head;
+    QIODevice *m_tail;
+    qint64 m_at = 0;
+};
+
 } // namespace
 
 PackagingOptions PackagingOptions::fromSettings()
@@ -542,59 +568,59 @@ bool Packager::copyResources()
     return true;
 }
 
-bool Packager::writeConfiguration(const QString &configurationPath, const QByteArray &project)
+bool Packager::writeArchive()
 {
-    QFile out(configurationPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    Configuration configuration;
-    configuration.resolution = resolutionText(m_screen.width(), m_screen.height());
-    configuration.mode = modeText();
-    configuration.project = project;
-
     const QString item = m_output + QLatin1String(resourceFolderName);
-    const QString archivePath = m_output + QLatin1String(resourceArchiveName);
-    if (configuration.mode == QLatin1String(modeResourceFolder))
-        return writeConfigurationBlock(out, configuration, nullptr, 0) && out.flush();
-
     status(QStringLiteral("正在打包项目文件..."));
     progress(0, 100);
     const std::function<void(int)> archiveProgress = [this](int percent) {
         progress(percent, 100);
     };
-    if (!writeResourceArchive(item, archivePath, archiveProgress))
-        return false;
-    bool written = false;
-    if (configuration.mode == QLatin1String(modeSingleFile)) {
-        QFile archive(archivePath);
-        written = archive.open(QIODevice::ReadOnly) &&
-                  writeConfigurationBlock(out, configuration, &archive, archive.size());
-        archive.close();
-        written = written && out.flush();
-        QFile::remove(archivePath);
-    } else {
-        written = writeConfigurationBlock(out, configuration, nullptr, 0) && out.flush();
-    }
+    const bool written =
+        writeResourceArchive(item, m_output + QLatin1String(resourceArchiveName), archiveProgress);
     platform::removeFolderTree(item);
     return written;
 }
 
-bool Packager::writeExecutable(const QString &configurationPath)
+// The configuration goes straight into the executable: its fields first, then in mode "3" the
+// archive, whose bytes are compressed already and go in as stored blocks.
+bool Packager::writeExecutable(const QByteArray &project)
 {
+    Configuration configuration;
+    configuration.resolution = resolutionText(m_screen.width(), m_screen.height());
+    configuration.mode = modeText();
+    configuration.project = project;
+    const bool withArchive = configuration.mode == QLatin1String(modeSingleFile);
+    const QString archivePath = m_output + QLatin1String(resourceArchiveName);
+    QFile archive(archivePath);
+    if (withArchive) {
+        if (!archive.open(QIODevice::ReadOnly))
+            return false;
+        configuration.archiveSize = archive.size();
+    }
+    const QByteArray head = configurationHead(configuration);
+    if (head.isEmpty())
+        return false;
+    SequenceDevice block(head, withArchive ? &archive : nullptr);
+    block.open(QIODevice::ReadOnly);
+    const qint64 blockSize = head.size() + configuration.archiveSize;
+
     status(QStringLiteral("正在生成可执行文件..."));
     progress(0, 100);
-    QFile configuration(configurationPath);
-    if (!configuration.open(QIODevice::ReadOnly))
-        return false;
     // Only a complete, synced executable appears under its name; a failed write (a full disk)
     // leaves nothing behind.
     platform::AtomicFile out(m_output + executableName());
     out.setPermissions(0755);
-    return out.open() &&
-           writeCoursewareExecutablePacking(m_carried.playerProgram, configuration,
-                                            configuration.size(), out, nullptr,
-                                            percentOf(configuration.size())) &&
-           out.commit();
+    const bool written =
+        out.open() &&
+        writeCoursewareExecutablePacking(m_carried.playerProgram, block, blockSize, out, nullptr,
+                                         percentOf(blockSize), withArchive ? head.size() : -1) &&
+        out.commit();
+    if (withArchive) {
+        archive.close();
+        QFile::remove(archivePath);
+    }
+    return written;
 }
 
 QString Packager::executableNameProblem() const
@@ -652,16 +678,9 @@ bool Packager::buildPackage()
     if (project.isEmpty() || !writeWholeFile(projectCopy, project))
         return fail(packagingFailure, Icon::Error);
 
-    const QString configurationPath = platform::newTempPath();
-    const bool configured =
-        !configurationPath.isEmpty() && writeConfiguration(configurationPath, project);
+    const bool packed = modeText() == QLatin1String(modeResourceFolder) || writeArchive();
     QFile::remove(projectCopy);
-    // The configuration file holds a copy of every resource in mode "3": it goes whether the
-    // run ends well or not.
-    const bool written = configured && writeExecutable(configurationPath);
-    if (!configurationPath.isEmpty())
-        QFile::remove(configurationPath);
-    if (!written)
+    if (!packed || !writeExecutable(project))
         return fail(packagingFailure, Icon::Error);
     m_message = {m_options.successMessage(), Icon::Information};
     return true;

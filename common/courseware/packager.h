@@ -160,8 +160,8 @@ private:
     bool copyResources();
     bool buildPackage();
     void discardOutput();
-    bool writeConfiguration(const QString &configurationPath, const QByteArray &project);
-    bool writeExecutable(const QString &configurationPath);
+    bool writeArchive();
+    bool writeExecutable(const QByteArray &project);
 
     PackagingOptions m_options;
     Carried m_carried;
