@@ -15,6 +15,7 @@
 #include "text/textvalues.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -535,6 +536,8 @@ bool Packager::copyResources()
     progress(0, total);
     const QString item = m_output + QLatin1String(resourceFolderName) + QLatin1Char('/');
     QByteArray buffer(1 << 20, Qt::Uninitialized);
+    m_archiveFiles.clear();
+    std::array<QHash<QString, QString>, CategoryCount> sources; // stored name -> source
     for (int c = 0; c < CategoryCount; ++c) {
         const QString folder = item + categoryFolder(Category(c)) + QLatin1Char('/');
         ResourceNames &names = m_names[c];
@@ -552,14 +555,28 @@ bool Packager::copyResources()
                         return fail(copyFailure(entry, CopyResult::Unwritable), Icon::Error);
                 }
             } else if (isCopied(entry)) {
+                // Packed modes read each file once, from where it is, into the archive; only
+                // the folder mode copies.
+                const bool copies = modeText() == QLatin1String(modeResourceFolder);
                 const ResourceNames::Placement placed =
                     names.place(entry, text::fileNameOfPath(entry), [&](const QString &stored) {
-                        return sameFileBytes(folder + stored, entry);
+                        return copies ? sameFileBytes(folder + stored, entry)
+                                      : sameFileBytes(sources[c].value(stored), entry);
                     });
-                if (placed.needsCopy) {
+                if (placed.needsCopy && copies) {
                     const CopyResult copied = copyResource(entry, folder + placed.name, buffer);
                     if (copied != CopyResult::Copied)
                         return fail(copyFailure(entry, copied), Icon::Error);
+                } else if (placed.needsCopy) {
+                    QFile readable;
+                    if (!platform::openRegularFile(readable, entry))
+                        return fail(copyFailure(entry, QFileInfo(entry).isFile()
+                                                           ? CopyResult::Unreadable
+                                                           : CopyResult::NotRegular),
+                                    Icon::Error);
+                    sources[c].insert(placed.name, entry);
+                    m_archiveFiles.append(
+                        {categoryFolder(Category(c)) + QLatin1Char('/') + placed.name, entry});
                 }
             }
             progress(++done, total);
@@ -576,8 +593,18 @@ bool Packager::writeArchive()
     const std::function<void(int)> archiveProgress = [this](int percent) {
         progress(percent, 100);
     };
+    // The files written into the folder (built-in backgrounds) and the sources of the rest.
+    QList<ZipWriter::File> files = m_archiveFiles;
+    const QDir root(item);
+    QDirIterator it(item, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.append({root.relativeFilePath(path), path});
+    }
+    std::sort(files.begin(), files.end(),
+              [](const ZipWriter::File &a, const ZipWriter::File &b) { return a.name < b.name; });
     const bool written =
-        writeResourceArchive(item, m_output + QLatin1String(resourceArchiveName), archiveProgress);
+        writeResourceArchive(files, m_output + QLatin1String(resourceArchiveName), archiveProgress);
     platform::removeFolderTree(item);
     return written;
 }

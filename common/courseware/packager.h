@@ -2,6 +2,7 @@
 
 #include "document/lesson.h"
 #include "resourcenames.h"
+#include "zipwriter.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -175,6 +176,8 @@ private:
     std::array<QStringList, CategoryCount> m_lists;
     QList<Reference> m_references;
     std::array<ResourceNames, CategoryCount> m_names;
+    // Packed modes: the archive's entries that are read from the author's files.
+    QList<ZipWriter::File> m_archiveFiles;
     bool m_outputMade = false; // the output folder was made by this run
     Message m_message;
 };

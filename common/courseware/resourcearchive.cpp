@@ -46,6 +46,12 @@ bool writeResourceArchive(const QString &folder, const QString &archivePath,
     for (const QString &name : std::as_const(names))
         files.append({name, root.filePath(name)});
 
+    return writeResourceArchive(files, archivePath, progress, error);
+}
+
+bool writeResourceArchive(const QList<ZipWriter::File> &files, const QString &archivePath,
+                          const std::function<void(int)> &progress, QString *error)
+{
     // Written under a temporary name beside the archive and renamed when complete, so an
     // existing archive is replaced only by a whole one.
     QTemporaryFile out(archivePath + QStringLiteral(".XXXXXX"));
