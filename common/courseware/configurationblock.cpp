@@ -151,7 +151,8 @@ bool writeConfigurationBlock(QIODevice &out, const Configuration &configuration,
     return true;
 }
 
-std::optional<Configuration> readConfigurationBlock(QIODevice &in, QString *error)
+std::optional<Configuration> readConfigurationBlock(QIODevice &in, QString *error,
+                                                    bool archiveElsewhere)
 {
     Configuration configuration;
     const std::optional<QString> resolution = readText(in, "resolution", error);
@@ -202,7 +203,7 @@ std::optional<Configuration> readConfigurationBlock(QIODevice &in, QString *erro
     const std::optional<quint32> archiveSize = readLength(in, "archive", error);
     if (!archiveSize)
         return std::nullopt;
-    if (qint64(*archiveSize) > in.bytesAvailable()) {
+    if (!archiveElsewhere && qint64(*archiveSize) > in.bytesAvailable()) {
         fail(error, QStringLiteral("damaged configuration: the archive declares %1 bytes, only "
                                    "%2 follow")
                         .arg(*archiveSize)

@@ -40,6 +40,9 @@ bool writeConfigurationBlock(QIODevice &out, const Configuration &configuration,
 // Reads the fields up to the archive; on success `in` stands at the first archive byte and
 // archiveSize says how many follow. Every length is checked against what the device holds
 // before anything is allocated.
-std::optional<Configuration> readConfigurationBlock(QIODevice &in, QString *error = nullptr);
+// `archiveElsewhere`: the device holds the fields alone and the archive lies elsewhere, so its
+// length is not checked against the device.
+std::optional<Configuration> readConfigurationBlock(QIODevice &in, QString *error = nullptr,
+                                                    bool archiveElsewhere = false);
 
 } // namespace velunar::courseware

@@ -595,8 +595,9 @@ bool Packager::writeArchive()
     };
     // The files written into the folder (built-in backgrounds) and the sources of the rest.
     QList<ZipWriter::File> files = m_archiveFiles;
-    const QDir root(item);
-    QDirIterator it(item, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    const QDir root(QFileInfo(item).absoluteFilePath());
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         files.append({root.relativeFilePath(path), path});
