@@ -40,6 +40,7 @@ void PlayerStartup::unpackBehind(const document::Lesson &lesson)
 void PlayerStartup::cleanUp()
 {
     m_run->cleanUp();
+    m_reader.reset();
     platform::removeShortPathLinks();
 }
 
@@ -115,6 +116,8 @@ std::optional<PlayerSetup> PlayerStartup::preparePackaged(const QString &executa
                                      ui::Prompter::Icon::Error);
         return std::nullopt;
     }
+    // What is still read lies in the courseware's own files.
+    m_reader->releaseBlock();
     PlayerSetup setup;
     setup.projectPath = m_run->projectPath();
     setup.resourceFolder = m_run->resourceFolder();

@@ -213,6 +213,19 @@ bool CoursewareReader::copyArchive(QIODevice &out, QString *error) const
     return true;
 }
 
+bool CoursewareReader::archiveInPlace() const
+{
+    return m_configuration.mode == QLatin1String(modeResourceFile) || !m_archiveInPlace.isEmpty();
+}
+
+void CoursewareReader::releaseBlock()
+{
+    const platform::EndCleanup::Hold hold;
+    m_block.reset();
+    m_blockFolder.reset();
+    m_blockOnEnd.reset();
+}
+
 QString CoursewareReader::archiveFile() const
 {
     if (m_configuration.mode == QLatin1String(modeResourceFile))

@@ -50,6 +50,11 @@ public:
     // archive went in as stored blocks is read in place, without unpacking the configuration.
     QString archiveFile() const;
     QList<ResourceUnpacker::Span> archiveSpans() const;
+    // Whether the archive is read from a file of the courseware itself ("item.dat", or the
+    // executable's stored blocks) rather than from the unpacked configuration.
+    bool archiveInPlace() const;
+    // Removes the unpacked configuration once nothing is read from it any more.
+    void releaseBlock();
     // What this courseware may still unpack; for an unpacker of its archive.
     UnpackBudget *budget() const { return &m_budget; }
 

@@ -44,7 +44,9 @@ bool CoursewareRun::prepare(const CoursewareReader &reader, QString *error, Unpa
     }
     if (!writeProject(reader, QDir(item).filePath(QLatin1String(runProjectFileName)), error))
         return false;
-    if (unpacking == Unpacking::Eager || reader.archiveFile().isEmpty() ||
+    // An archive inside the unpacked configuration (an earlier single-file package) is unpacked
+    // at once, so that the configuration can go.
+    if (unpacking == Unpacking::Eager || !reader.archiveInPlace() ||
         reader.archiveSpans().isEmpty())
         return reader.placeResources(item, error);
     m_unpacker = std::make_unique<ResourceUnpacker>(reader.archiveFile(), reader.archiveSpans(),

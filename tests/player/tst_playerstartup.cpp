@@ -400,6 +400,9 @@ private slots:
             QVERIFY2(setup, qPrintable(m_prompter.messageTexts().join('|')));
             QVERIFY2(setup->resourceFolder.startsWith(name + u'-'),
                      qPrintable(setup->resourceFolder));
+            // Files are unpacked when first needed.
+            if (setup->ensureResource)
+                setup->ensureResource(QStringLiteral("图片/红.png"));
             QVERIFY(QFile::exists(setup->resourceFolder + QStringLiteral("图片/红.png")));
             startup.cleanUp();
             QCOMPARE(entriesOf(platform::privateTempFolder()), QStringList());
