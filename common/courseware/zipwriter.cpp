@@ -378,7 +378,8 @@ bool ZipWriter::write(const QList<File> &files, QString *error)
         QByteArray dictionary;
         bool first = true;
         for (qint64 left = size;;) {
-            const qint64 want = qMin(left, limits::zipChunkBytes);
+            const qint64 want =
+                qMin(left, entry.stored ? limits::zipStoredChunkBytes : limits::zipChunkBytes);
             QByteArray chunk(qsizetype(want), Qt::Uninitialized);
             const qint64 got = want > 0 ? in.read(chunk.data(), want) : 0;
             if (got < 0)
@@ -387,12 +388,20 @@ bool ZipWriter::write(const QList<File> &files, QString *error)
             left -= got;
             // A file that shrank while it was read ends where its bytes end.
             const bool last = left <= 0 || got < want;
-            auto task = std::make_shared<std::packaged_task<Piece()>>(
-                [chunk, dictionary, last, stored = entry.stored] {
-                    return packPiece(chunk, dictionary, last, stored);
-                });
-            queue.push_back({index, first, last, task->get_future()});
-            pool.start([task] { (*task)(); });
+            if (entry.stored) {
+                // Only a checksum to take: done here, as a hand-over to a worker and back
+                // costs more than that on a busy machine.
+                std::promise<Piece> ready;
+                ready.set_value(packPiece(chunk, {}, last, true));
+                queue.push_back({index, first, last, ready.get_future()});
+            } else {
+                auto task =
+                    std::make_shared<std::packaged_task<Piece()>>([chunk, dictionary, last] {
+                        return packPiece(chunk, dictionary, last, false);
+                    });
+                queue.push_back({index, first, last, task->get_future()});
+                pool.start([task] { (*task)(); });
+            }
             first = false;
             if (!entry.stored)
                 dictionary = chunk.right(dictionaryBytes);

@@ -13,6 +13,8 @@ namespace limits {
 // Files are read and deflated in pieces of this size, each on a worker thread; each piece is
 // primed with the last 32 KB of the one before, so the result is as small as one stream.
 inline constexpr qint64 zipChunkBytes = 1 << 20;
+// Stored files are copied in larger pieces, on the writing thread.
+inline constexpr qint64 zipStoredChunkBytes = 4 << 20;
 // Pieces read ahead of the writer per worker thread: bounds memory to a few megabytes.
 inline constexpr int zipChunksAheadPerThread = 3;
 // How a file is judged before it is packed: up to three samples of this size (start, middle,
