@@ -107,12 +107,20 @@ QString quoted(const QString &path)
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
+// Runs ffmpeg; its last argument is the output file, written under a temporary name and renamed
+// when complete, so a file that exists is whole and a later run keeps it.
 bool ffmpeg(const QStringList &arguments)
 {
+    const QString out = arguments.last();
+    if (QFileInfo::exists(out))
+        return true;
+    const QFileInfo info(out);
+    const QString part = info.absolutePath() + QStringLiteral("/.part.") + info.fileName();
     QStringList command = {QStringLiteral("ffmpeg"), QStringLiteral("-v"), QStringLiteral("error"),
                            QStringLiteral("-y")};
-    command += arguments;
-    return runMeasured(command).exitCode == 0;
+    command += arguments.mid(0, arguments.size() - 1);
+    command.append(part);
+    return runMeasured(command).exitCode == 0 && QFile::rename(part, out);
 }
 
 QStringList lavfi(const QString &graph)
@@ -148,6 +156,18 @@ QString generate(const QString &folder, const LessonShape &shape)
                              QString::number(pages));
         return QStringLiteral("@1/") + name;
     };
+    // A component with the attributes the page renderer reads, so that the player builds the
+    // page (and reads its file) as it would a real lesson's.
+    const auto component = [&](const QString &page, const QString &name, const QString &file) {
+        project.insertChild(page, name, file);
+        const QString at = page + QLatin1Char('/') + name;
+        const std::pair<const char *, const char *> attributes[] = {
+            {"左边", "40"},    {"顶边", "40"},    {"宽度", "640"},    {"高度", "480"},
+            {"边框", "0"},     {"背景颜色", "0"}, {"显示方式", "1"},  {"播放动画", "假"},
+            {"播放方式", "0"}, {"播放次数", "1"}, {"全局播放", "假"}, {"自动播放", "假"}};
+        for (const auto &[key, value] : attributes)
+            project.addAttribute(at, QString::fromUtf8(key), QString::fromUtf8(value));
+    };
     const auto path = [&](const char *sub, int i, const char *ext) {
         const QString dir = QDir(folder).filePath(QLatin1String(sub));
         QDir().mkpath(dir);
@@ -166,7 +186,7 @@ QString generate(const QString &folder, const LessonShape &shape)
                     QStringList{QStringLiteral("-frames:v"), QStringLiteral("1"),
                                 QStringLiteral("-q:v"), QStringLiteral("6"), file}))
             return {};
-        project.insertChild(newPage(file), QStringLiteral("图片框1"), file);
+        component(newPage(file), QStringLiteral("图片框1"), file);
     }
     for (int i = 1; i <= shape.sounds; ++i) {
         const QString file = path("sounds", i, "wav");
@@ -179,7 +199,7 @@ QString generate(const QString &folder, const LessonShape &shape)
                             QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
                             QStringLiteral("pcm_s16le"), file}))
             return {};
-        project.insertChild(newPage(QStringLiteral("#背景2")), QStringLiteral("音乐框1"), file);
+        component(newPage(QStringLiteral("#背景2")), QStringLiteral("音乐框1"), file);
     }
     const auto video = [&](const char *ext, int i, const QString &size, const QStringList &codec) {
         const QString file = path("videos", i, ext);
@@ -189,7 +209,7 @@ QString generate(const QString &folder, const LessonShape &shape)
                     lavfi(QStringLiteral("sine=f=440:d=%1").arg(seconds)) + codec +
                     QStringList{QStringLiteral("-shortest"), file}))
             return false;
-        project.insertChild(newPage(QStringLiteral("#背景3")), QStringLiteral("视频框1"), file);
+        component(newPage(QStringLiteral("#背景3")), QStringLiteral("视频框1"), file);
         return true;
     };
     for (int i = 1; i <= shape.mp4s; ++i) {
@@ -213,7 +233,7 @@ QString generate(const QString &folder, const LessonShape &shape)
                             QStringLiteral("800k"), QStringLiteral("-f"), QStringLiteral("swf"),
                             file}))
             return {};
-        project.insertChild(newPage(QStringLiteral("#背景4")), QStringLiteral("动画框1"), file);
+        component(newPage(QStringLiteral("#背景4")), QStringLiteral("动画框1"), file);
     }
     const QString projectPath = QDir(folder).filePath(QStringLiteral("基准课件.epm"));
     return project.save(projectPath) ? projectPath : QString();
@@ -226,7 +246,6 @@ QString lessonIn(const QString &folder, const LessonShape &shape)
     const QString doneMark = QDir(folder).filePath(QStringLiteral(".complete"));
     if (QFileInfo::exists(doneMark) && QFileInfo::exists(projectPath))
         return projectPath;
-    QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     std::printf("generating %s with ffmpeg...\n", qPrintable(folder));
     std::fflush(stdout);
