@@ -1,10 +1,13 @@
-// The peer of the editor's start: a bare Qt window of a given size that paints once, writes
-// "painted WIDTHxHEIGHT" and ends. bench_start times it from the process start.
+// The peer of the programs' start-up benchmarks: a bare Qt window of a given size (the screen's
+// without one) that paints once, writes "painted WIDTHxHEIGHT" and ends. bench_start and
+// bench_packaging time it from the process start: what "start to first window" costs with
+// nothing of Velunar in it.
 //
 //   bench_barewindow [WIDTHxHEIGHT]
 
 #include <QApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -36,7 +39,8 @@ private:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    int width = 800, height = 600;
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    int width = screen.width(), height = screen.height();
     if (argc > 1)
         std::sscanf(argv[1], "%dx%d", &width, &height);
     BareWindow window;

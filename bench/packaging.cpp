@@ -1,14 +1,19 @@
-// Packaging benchmark: generates a resource set of realistic media sizes (random bytes, so it
-// does not compress, as real JPEG, MP3 and video files do not), packages it with
-// `velunar-cli package` in each mode, and measures `cp -r` and `zip -r -6` of the same files
-// in the same run. Each measured command runs as a child process, so its wall time and peak
-// resident memory (wait4's ru_maxrss) are its own. The mode "3" courseware is then started
-// (player self-test: configuration found, resources unpacked, nothing shown) and measured too.
+// Packaging benchmark on a realistic lesson: 85 JPEG photos, 12 WAV sounds, 4 MP4 and 2 AVI
+// videos and 4 SWF animations (about 300 MB), made with real encoders (ffmpeg) at bench time,
+// and a 1 MB lesson of the same kinds for the start-up comparison. Each lesson is packaged with
+// `velunar-cli package` in modes 1, 2 and 3, and the peers run in the same run on the same
+// files: cp -r, zip -6 (storing what zip stores by extension), tar | pigz -6 -p2 and unzip. The
+// mode-3 courseware is then started (player self-test: page 1 built, nothing shown) next to a
+// bare Qt window. Each measured command runs as a child process, so its wall time and peak
+// resident memory (wait4's ru_maxrss) are its own.
 //
-//   bench_packaging [MEGABYTES=300] [WORK_FOLDER]
+//   bench_packaging [--data FOLDER] [--cli VELUNAR_CLI]... [WORK_FOLDER]
 //
-// The generated files and the outputs live in a temporary folder under WORK_FOLDER ($TMPDIR or
-// /tmp by default) and are removed at the end.
+// --data keeps the generated lessons in FOLDER and reuses them on the next run (generating takes
+// minutes); without it they are made in the work folder and removed at the end. Each --cli adds a
+// velunar-cli to compare (an older build next to this one, in one run); by default the
+// velunar-cli beside this program. Outputs live in a temporary folder under WORK_FOLDER ($TMPDIR
+// or /tmp by default) and are removed at the end.
 
 #include "document/projectdocument.h"
 
@@ -16,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -40,8 +44,10 @@ struct Measure {
     long peakKb = 0;
 };
 
-// Runs a program with its arguments (no shell) and an optional extra environment.
-Measure runMeasured(const QStringList &command, const QStringList &extraEnvironment = {})
+// Runs a program with its arguments (no shell) and an optional extra environment; stdin and
+// stdout may be redirected to files (for the tar | pigz pipe, run as two children).
+Measure runMeasured(const QStringList &command, const QStringList &extraEnvironment = {},
+                    const QString &workingFolder = {})
 {
     std::vector<QByteArray> storage;
     std::vector<char *> argv;
@@ -66,6 +72,9 @@ Measure runMeasured(const QStringList &command, const QStringList &extraEnvironm
     // The commands' own output would drown the table.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const QByteArray folder = QFile::encodeName(workingFolder);
+    if (!workingFolder.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
 
     Measure m;
     const auto start = std::chrono::steady_clock::now();
@@ -84,40 +93,57 @@ Measure runMeasured(const QStringList &command, const QStringList &extraEnvironm
     return m;
 }
 
-bool writeRandomFile(const QString &path, qint64 size)
+// A shell line, for the one peer that is a pipe; its peak memory is the largest of its
+// processes.
+Measure runShell(const QString &line, const QString &workingFolder)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    for (qint64 left = size; left > 0;) {
-        const qint64 n = qMin<qint64>(left, chunk.size());
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(chunk.data()),
-                                              chunk.size() / 4);
-        if (file.write(chunk.constData(), n) != n)
-            return false;
-        left -= n;
-    }
-    return true;
+    return runMeasured({QStringLiteral("sh"), QStringLiteral("-c"), line}, {}, workingFolder);
 }
 
-struct Kind {
-    const char *folder;
-    const char *extension;
-    qint64 fileSize;
-    double share; // of the whole set
+QString quoted(const QString &path)
+{
+    QString q = path;
+    q.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+// Runs ffmpeg; its last argument is the output file, written under a temporary name and renamed
+// when complete, so a file that exists is whole and a later run keeps it.
+bool ffmpeg(const QStringList &arguments)
+{
+    const QString out = arguments.last();
+    if (QFileInfo::exists(out))
+        return true;
+    const QFileInfo info(out);
+    const QString part = info.absolutePath() + QStringLiteral("/.part.") + info.fileName();
+    QStringList command = {QStringLiteral("ffmpeg"), QStringLiteral("-v"), QStringLiteral("error"),
+                           QStringLiteral("-y")};
+    command += arguments.mid(0, arguments.size() - 1);
+    command.append(part);
+    return runMeasured(command).exitCode == 0 && QFile::rename(part, out);
+}
+
+QStringList lavfi(const QString &graph)
+{
+    return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), graph};
+}
+
+// The media of one lesson. `scale` 1 gives the realistic lesson; the small lesson has one file of
+// each kind at a fraction of the size.
+struct LessonShape {
+    int photos, sounds, mp4s, avis, animations;
+    QString photoSize;    // WxH
+    int soundSeconds;     // stereo 44.1 kHz 16-bit WAV: 176 KB a second
+    int videoSeconds;     // 1280x720 H.264 at 12 Mbit/s; 640x480 MPEG-4 at 8 Mbit/s
+    int animationSeconds; // 320x240 Sorenson video in SWF at 800 kbit/s
 };
 
-// Typical classroom media: photos and scans of a few hundred KB, songs of a few MB, clips of
-// tens of MB; the video clips take the largest share, as they do in real courseware.
-const Kind kinds[] = {
-    {"pictures", "jpg", 350 * 1024, 0.10},    {"music", "mp3", 4 * 1024 * 1024 + 300 * 1024, 0.25},
-    {"video", "mp4", 28 * 1024 * 1024, 0.60}, {"animations", "swf", 800 * 1024, 0.03},
-    {"documents", "doc", 200 * 1024, 0.02},
-};
+const LessonShape realistic{85, 12, 4, 2, 4, QStringLiteral("2048x1536"), 30, 10, 10};
+const LessonShape small{2, 1, 0, 0, 1, QStringLiteral("640x480"), 2, 0, 2};
 
-// Generates the files and a project that uses every one of them; returns the project path.
-QString generate(const QString &source, qint64 totalBytes, qint64 *written, int *fileCount)
+// Makes the files of a lesson in `folder` with ffmpeg and a project that uses every one, one page
+// per picture (its picture box) and per media file, documents none. Returns the project path.
+QString generate(const QString &folder, const LessonShape &shape)
 {
     velunar::document::ProjectDocument project;
     project.newDocument(QStringLiteral("基准课件"));
@@ -130,47 +156,104 @@ QString generate(const QString &source, qint64 totalBytes, qint64 *written, int 
                              QString::number(pages));
         return QStringLiteral("@1/") + name;
     };
-    *written = 0;
-    *fileCount = 0;
-    QStringList documents;
-    for (const Kind &kind : kinds) {
-        const QString folder = QDir(source).filePath(QLatin1String(kind.folder));
-        QDir().mkpath(folder);
-        const qint64 share = qint64(double(totalBytes) * kind.share);
-        const int count = int(qMax<qint64>(1, share / kind.fileSize));
-        for (int i = 0; i < count; ++i) {
-            const QString path = QStringLiteral("%1/%2 %3.%4")
-                                     .arg(folder, QLatin1String(kind.folder))
-                                     .arg(i + 1, 3, 10, QLatin1Char('0'))
-                                     .arg(QLatin1String(kind.extension));
-            if (!writeRandomFile(path, kind.fileSize))
-                return {};
-            *written += kind.fileSize;
-            ++*fileCount;
-            const QString ext = QLatin1String(kind.extension);
-            if (ext == QLatin1String("jpg")) {
-                const QString page = newPage(path);
-                project.insertChild(page, QStringLiteral("图片框1"), path);
-            } else if (ext == QLatin1String("mp3")) {
-                project.insertChild(newPage(QStringLiteral("#背景2")), QStringLiteral("音乐框1"),
-                                    path);
-            } else if (ext == QLatin1String("mp4")) {
-                project.insertChild(newPage(QStringLiteral("#背景3")), QStringLiteral("视频框1"),
-                                    path);
-            } else if (ext == QLatin1String("swf")) {
-                project.insertChild(newPage(QStringLiteral("#背景4")), QStringLiteral("动画框1"),
-                                    path);
-            } else {
-                documents.append(path);
-            }
-        }
+    // A component with the attributes the page renderer reads, so that the player builds the
+    // page (and reads its file) as it would a real lesson's.
+    const auto component = [&](const QString &page, const QString &name, const QString &file) {
+        project.insertChild(page, name, file);
+        const QString at = page + QLatin1Char('/') + name;
+        const std::pair<const char *, const char *> attributes[] = {
+            {"左边", "40"},    {"顶边", "40"},    {"宽度", "640"},    {"高度", "480"},
+            {"边框", "0"},     {"背景颜色", "0"}, {"显示方式", "1"},  {"播放动画", "假"},
+            {"播放方式", "0"}, {"播放次数", "1"}, {"全局播放", "假"}, {"自动播放", "假"}};
+        for (const auto &[key, value] : attributes)
+            project.addAttribute(at, QString::fromUtf8(key), QString::fromUtf8(value));
+    };
+    const auto path = [&](const char *sub, int i, const char *ext) {
+        const QString dir = QDir(folder).filePath(QLatin1String(sub));
+        QDir().mkpath(dir);
+        return QStringLiteral("%1/%2 %3.%4")
+            .arg(dir, QLatin1String(sub))
+            .arg(i, 3, 10, QLatin1Char('0'))
+            .arg(QLatin1String(ext));
+    };
+    for (int i = 1; i <= shape.photos; ++i) {
+        const QString file = path("photos", i, "jpg");
+        // A smooth scene with sensor grain: it encodes and compresses like a photo.
+        if (!ffmpeg(lavfi(QStringLiteral("gradients=s=%1:seed=%2:nb_colors=6,noise=alls=5:allf=t,"
+                                         "format=yuv420p")
+                              .arg(shape.photoSize)
+                              .arg(i)) +
+                    QStringList{QStringLiteral("-frames:v"), QStringLiteral("1"),
+                                QStringLiteral("-q:v"), QStringLiteral("6"), file}))
+            return {};
+        component(newPage(file), QStringLiteral("图片框1"), file);
     }
-    const QString last = newPage(QStringLiteral("#背景5"));
-    project.insertChild(last, QStringLiteral("附加资源"), QString::number(documents.size()));
-    project.insertChild(last + QStringLiteral("/附加资源"), QStringLiteral("文档"),
-                        documents.join(QLatin1Char(';')));
-    const QString projectPath = QDir(source).filePath(QStringLiteral("基准课件.epm"));
+    for (int i = 1; i <= shape.sounds; ++i) {
+        const QString file = path("sounds", i, "wav");
+        const QString seconds = QString::number(shape.soundSeconds);
+        if (!ffmpeg(
+                lavfi(QStringLiteral("anoisesrc=c=pink:a=0.6:d=%1:seed=%2").arg(seconds).arg(i)) +
+                lavfi(QStringLiteral("sine=f=%1:d=%2").arg(220 + 40 * i).arg(seconds)) +
+                QStringList{QStringLiteral("-filter_complex"),
+                            QStringLiteral("amix=inputs=2,aformat=sample_rates=44100"),
+                            QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+                            QStringLiteral("pcm_s16le"), file}))
+            return {};
+        component(newPage(QStringLiteral("#背景2")), QStringLiteral("音乐框1"), file);
+    }
+    const auto video = [&](const char *ext, int i, const QString &size, const QStringList &codec) {
+        const QString file = path("videos", i, ext);
+        const QString seconds = QString::number(shape.videoSeconds);
+        if (!ffmpeg(lavfi(QStringLiteral("testsrc2=s=%1:r=25:d=%2,noise=alls=6:allf=t")
+                              .arg(size, seconds)) +
+                    lavfi(QStringLiteral("sine=f=440:d=%1").arg(seconds)) + codec +
+                    QStringList{QStringLiteral("-shortest"), file}))
+            return false;
+        component(newPage(QStringLiteral("#背景3")), QStringLiteral("视频框1"), file);
+        return true;
+    };
+    for (int i = 1; i <= shape.mp4s; ++i) {
+        if (!video("mp4", i, QStringLiteral("1280x720"),
+                   {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                    QStringLiteral("ultrafast"), QStringLiteral("-b:v"), QStringLiteral("12M"),
+                    QStringLiteral("-c:a"), QStringLiteral("aac")}))
+            return {};
+    }
+    for (int i = 1; i <= shape.avis; ++i) {
+        if (!video("avi", shape.mp4s + i, QStringLiteral("640x480"),
+                   {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-b:v"),
+                    QStringLiteral("8M"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}))
+            return {};
+    }
+    for (int i = 1; i <= shape.animations; ++i) {
+        const QString file = path("animations", i, "swf");
+        if (!ffmpeg(
+                lavfi(QStringLiteral("testsrc=s=320x240:r=12:d=%1").arg(shape.animationSeconds)) +
+                QStringList{QStringLiteral("-c:v"), QStringLiteral("flv"), QStringLiteral("-b:v"),
+                            QStringLiteral("800k"), QStringLiteral("-f"), QStringLiteral("swf"),
+                            file}))
+            return {};
+        component(newPage(QStringLiteral("#背景4")), QStringLiteral("动画框1"), file);
+    }
+    const QString projectPath = QDir(folder).filePath(QStringLiteral("基准课件.epm"));
     return project.save(projectPath) ? projectPath : QString();
+}
+
+// The lesson in `folder`: made there unless a previous run left it complete.
+QString lessonIn(const QString &folder, const LessonShape &shape)
+{
+    const QString projectPath = QDir(folder).filePath(QStringLiteral("基准课件.epm"));
+    const QString doneMark = QDir(folder).filePath(QStringLiteral(".complete"));
+    if (QFileInfo::exists(doneMark) && QFileInfo::exists(projectPath))
+        return projectPath;
+    QDir().mkpath(folder);
+    std::printf("generating %s with ffmpeg...\n", qPrintable(folder));
+    std::fflush(stdout);
+    if (generate(folder, shape).isEmpty())
+        return {};
+    QFile mark(doneMark);
+    mark.open(QIODevice::WriteOnly);
+    return projectPath;
 }
 
 qint64 treeSize(const QString &path)
@@ -185,95 +268,162 @@ qint64 treeSize(const QString &path)
     return total;
 }
 
+int fileCount(const QString &path)
+{
+    int count = 0;
+    for (const QFileInfo &entry : QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        count += entry.isDir() ? fileCount(entry.filePath()) : 1;
+    return count;
+}
+
 QString programFolder()
 {
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
 }
 
-void printRow(const char *name, const Measure &m, qint64 outputBytes, const Measure &cp,
-              const Measure &zip)
+void printRow(const QString &name, const Measure &m, qint64 outputBytes)
 {
-    std::printf("%-26s %8.2f s %9.1f MB %9.1f MB %8.2fx %8.2fx%s\n", name, m.seconds,
+    std::printf("%-44s %8.2f s %9.1f MB %9.1f MB%s\n", qPrintable(name), m.seconds,
                 double(m.peakKb) / 1024.0, double(outputBytes) / (1024.0 * 1024.0),
-                cp.seconds > 0 ? m.seconds / cp.seconds : 0.0,
-                zip.seconds > 0 ? m.seconds / zip.seconds : 0.0, m.exitCode == 0 ? "" : "  FAILED");
+                m.exitCode == 0 ? "" : "  FAILED");
+    std::fflush(stdout);
+}
+
+struct Peers {
+    Measure pigz;
+};
+
+// Packages and starts one lesson with each velunar-cli, next to the peers on the same files.
+void benchLesson(const QString &label, const QString &project, const QStringList &clis,
+                 const QString &work, bool withPeers)
+{
+    const QString source = QFileInfo(project).absolutePath();
+    QDir().mkpath(work);
+    std::printf("\n%s: %d files, %.1f MB\n", qPrintable(label), fileCount(source) - 1,
+                double(treeSize(source)) / (1024.0 * 1024.0));
+    std::printf("%-44s %10s %12s %12s\n", "command", "time", "peak RSS", "output");
+    // Warm the page cache the same way for everyone.
+    runShell(QStringLiteral("cat -- */* > /dev/null"), source);
+
+    if (withPeers) {
+        const QString cpOut = QDir(work).filePath(QStringLiteral("cp-out"));
+        const Measure cp = runMeasured({QStringLiteral("cp"), QStringLiteral("-r"), source, cpOut});
+        printRow(QStringLiteral("cp -r"), cp, treeSize(cpOut));
+        QDir(cpOut).removeRecursively();
+
+        const QString zipOut = QDir(work).filePath(QStringLiteral("out.zip"));
+        const Measure zip =
+            runMeasured({QStringLiteral("zip"), QStringLiteral("-r"), QStringLiteral("-6"),
+                         QStringLiteral("-q"), QStringLiteral("-n"),
+                         QStringLiteral(".jpg:.mp4:.avi:.swf"), zipOut, QStringLiteral(".")},
+                        {}, source);
+        printRow(QStringLiteral("zip -6 -n .jpg:.mp4:.avi:.swf"), zip, QFileInfo(zipOut).size());
+
+        const QString unzipOut = QDir(work).filePath(QStringLiteral("unzip-out"));
+        const Measure unzip = runMeasured({QStringLiteral("unzip"), QStringLiteral("-q"), zipOut,
+                                           QStringLiteral("-d"), unzipOut});
+        printRow(QStringLiteral("unzip of that"), unzip, treeSize(unzipOut));
+        QDir(unzipOut).removeRecursively();
+        QFile::remove(zipOut);
+
+        const QString tgz = QDir(work).filePath(QStringLiteral("out.tar.gz"));
+        const Measure pigz =
+            runShell(QStringLiteral("tar -cf - . | pigz -6 -p2 > %1").arg(quoted(tgz)), source);
+        printRow(QStringLiteral("tar | pigz -6 -p2"), pigz, QFileInfo(tgz).size());
+        QFile::remove(tgz);
+    }
+
+    const QString privateTemp = QDir(work).filePath(QStringLiteral("tmp"));
+    QDir().mkpath(privateTemp);
+    for (int c = 0; c < clis.size(); ++c) {
+        const QString cli = clis.at(c);
+        const QString tag = clis.size() > 1 ? QStringLiteral(" [%1]").arg(c + 1) : QString();
+        QString singleFile;
+        for (const char *mode : {"1", "2", "3"}) {
+            const QString out =
+                QDir(work).filePath(QStringLiteral("mode%1-%2").arg(QLatin1String(mode)).arg(c));
+            const Measure m = runMeasured({cli, QStringLiteral("package"), project, out,
+                                           QStringLiteral("--mode"), QLatin1String(mode)},
+                                          {QStringLiteral("TMPDIR=") + privateTemp});
+            printRow(QStringLiteral("velunar-cli package --mode %1").arg(QLatin1String(mode)) + tag,
+                     m, treeSize(out));
+            if (QLatin1String(mode) == QLatin1String("3"))
+                singleFile = QDir(out).filePath(QStringLiteral("基准课件"));
+            else
+                QDir(out).removeRecursively();
+        }
+        // Twice: the first start also unpacks the player's runtime where one is carried.
+        Measure start;
+        for (int i = 0; i < 2; ++i)
+            start = runMeasured({singleFile}, {QStringLiteral("TMPDIR=") + privateTemp,
+                                               QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+                                               QStringLiteral("VELUNAR_PLAYER_SELFTEST=1")});
+        printRow(QStringLiteral("mode-3 courseware start to page 1") + tag, start, 0);
+        QDir(QFileInfo(singleFile).absolutePath()).removeRecursively();
+    }
+    const QString bare = QDir(programFolder()).filePath(QStringLiteral("bench_barewindow"));
+    if (QFileInfo(bare).isExecutable()) {
+        runMeasured({bare}, {QStringLiteral("QT_QPA_PLATFORM=offscreen")});
+        printRow(QStringLiteral("a bare Qt window"),
+                 runMeasured({bare}, {QStringLiteral("QT_QPA_PLATFORM=offscreen")}), 0);
+    }
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 300;
-    const QString base = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
+    QString dataFolder;
+    QStringList clis;
+    QString base = QDir::tempPath();
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--data") && i + 1 < argc)
+            dataFolder = QFileInfo(QString::fromLocal8Bit(argv[++i])).absoluteFilePath();
+        else if (arg == QLatin1String("--cli") && i + 1 < argc)
+            clis.append(QFileInfo(QString::fromLocal8Bit(argv[++i])).absoluteFilePath());
+        else if (!arg.startsWith(QLatin1String("--")))
+            base = arg;
+        else {
+            std::fprintf(stderr, "usage: bench_packaging [--data FOLDER] [--cli VELUNAR_CLI]... "
+                                 "[WORK_FOLDER]\n");
+            return 2;
+        }
+    }
     QTemporaryDir work(QDir(base).filePath(QStringLiteral("bench_packaging-XXXXXX")));
-    if (!work.isValid() || megabytes <= 0) {
-        std::fprintf(stderr, "usage: bench_packaging [MEGABYTES=300] [WORK_FOLDER]\n");
+    if (!work.isValid()) {
+        std::fprintf(stderr, "bench_packaging: cannot make a work folder in %s\n",
+                     qPrintable(base));
         return 2;
     }
-    const QString cli = QDir(programFolder()).filePath(QStringLiteral("velunar-cli"));
-    if (!QFileInfo(cli).isExecutable()) {
-        std::fprintf(stderr, "bench_packaging: %s is missing; build velunar-cli first\n",
-                     qPrintable(cli));
-        return 2;
+    if (clis.isEmpty())
+        clis.append(QDir(programFolder()).filePath(QStringLiteral("velunar-cli")));
+    for (const QString &cli : clis) {
+        if (!QFileInfo(cli).isExecutable()) {
+            std::fprintf(stderr, "bench_packaging: %s is missing; build velunar-cli first\n",
+                         qPrintable(cli));
+            return 2;
+        }
     }
-    const QString source = work.filePath(QStringLiteral("src"));
-    qint64 written = 0;
-    int files = 0;
-    std::printf("generating %lld MB of resources...\n", static_cast<long long>(megabytes));
-    std::fflush(stdout);
-    const QString project = generate(source, megabytes * 1024 * 1024, &written, &files);
-    if (project.isEmpty()) {
-        std::fprintf(stderr, "bench_packaging: cannot write the resource set\n");
+    if (dataFolder.isEmpty())
+        dataFolder = work.filePath(QStringLiteral("data"));
+    const QString large =
+        lessonIn(QDir(dataFolder).filePath(QStringLiteral("realistic")), realistic);
+    const QString little = lessonIn(QDir(dataFolder).filePath(QStringLiteral("small")), small);
+    if (large.isEmpty() || little.isEmpty()) {
+        std::fprintf(stderr,
+                     "bench_packaging: cannot generate the lessons (is ffmpeg installed?)\n");
         return 1;
     }
-    std::printf("resource set: %d files, %.1f MB in %s\n\n", files,
-                double(written) / (1024.0 * 1024.0), qPrintable(source));
-    // Warm the page cache the same way for everyone.
-    runMeasured({QStringLiteral("cat"), project});
-    runMeasured({QStringLiteral("cp"), QStringLiteral("-r"), source,
-                 work.filePath(QStringLiteral("warm"))});
-    QDir(work.filePath(QStringLiteral("warm"))).removeRecursively();
-
-    const QString cpOut = work.filePath(QStringLiteral("cp-out"));
-    const Measure cp = runMeasured({QStringLiteral("cp"), QStringLiteral("-r"), source, cpOut});
-    const qint64 cpBytes = treeSize(cpOut);
-    QDir(cpOut).removeRecursively();
-    const QString zipOut = work.filePath(QStringLiteral("out.zip"));
-    // zip stores paths relative to the current folder: run it from inside the source.
-    const QString here = QDir::currentPath();
-    QDir::setCurrent(source);
-    const Measure zipInSource =
-        runMeasured({QStringLiteral("zip"), QStringLiteral("-r"), QStringLiteral("-6"),
-                     QStringLiteral("-q"), zipOut, QStringLiteral(".")});
-    QDir::setCurrent(here);
-    const qint64 zipBytes = QFileInfo(zipOut).size();
-    QFile::remove(zipOut);
-
-    std::printf("%-26s %10s %12s %12s %9s %9s\n", "command", "time", "peak RSS", "output",
-                "vs cp -r", "vs zip");
-    printRow("cp -r", cp, cpBytes, cp, zipInSource);
-    printRow("zip -r -6", zipInSource, zipBytes, cp, zipInSource);
-
-    const QString privateTemp = work.filePath(QStringLiteral("tmp"));
-    QDir().mkpath(privateTemp);
-    const QStringList environment = {QStringLiteral("TMPDIR=") + privateTemp};
-    QString singleFile;
-    for (const char *mode : {"1", "2", "3"}) {
-        const QString out = work.filePath(QStringLiteral("mode%1").arg(QLatin1String(mode)));
-        const Measure m = runMeasured({cli, QStringLiteral("package"), project, out,
-                                       QStringLiteral("--mode"), QLatin1String(mode)},
-                                      environment);
-        const QByteArray name = QByteArray("velunar-cli package --mode ") + mode;
-        printRow(name.constData(), m, treeSize(out), cp, zipInSource);
-        if (QLatin1String(mode) == QLatin1String("3"))
-            singleFile = QDir(out).filePath(QStringLiteral("基准课件"));
-        else
-            QDir(out).removeRecursively();
-    }
-    const Measure start = runMeasured({singleFile}, {QStringLiteral("TMPDIR=") + privateTemp,
-                                                     QStringLiteral("QT_QPA_PLATFORM=offscreen"),
-                                                     QStringLiteral("VELUNAR_PLAYER_SELFTEST=1")});
-    printRow("player start, mode 3", start, 0, cp, zipInSource);
-    std::printf("\nratios: time of the command / time of cp -r and of zip -r -6 in this run.\n");
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("load average at the start: %.2f %.2f %.2f on %ld cores\n", load[0], load[1],
+                load[2], sysconf(_SC_NPROCESSORS_ONLN));
+    benchLesson(QStringLiteral("realistic lesson"), large, clis,
+                work.filePath(QStringLiteral("large")), true);
+    benchLesson(QStringLiteral("small lesson"), little, clis,
+                work.filePath(QStringLiteral("small")), false);
+    getloadavg(load, 3);
+    std::printf("\nload average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     return 0;
 }

@@ -126,6 +126,8 @@ int main(int argc, char *argv[])
         player::PlayerWindow window(*setup, seams);
         player::installAttachedResources(window);
         window.start();
+        // Page 1 is built with what it needs; the other pages' files follow behind.
+        startup.unpackBehind(window.lesson());
         if (selfTest) {
             reportSelfTest(startup, window);
         } else {

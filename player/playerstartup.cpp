@@ -3,6 +3,7 @@
 #include "courseware/configurationblock.h"
 #include "courseware/coursewarereader.h"
 #include "courseware/coursewarerun.h"
+#include "courseware/resourceunpacker.h"
 #include "platform/paths.h"
 #include "platform/runowner.h"
 #include "platform/shortpath.h"
@@ -31,9 +32,15 @@ PlayerStartup::PlayerStartup(const PlayerSeams &seams)
 
 PlayerStartup::~PlayerStartup() = default;
 
+void PlayerStartup::unpackBehind(const document::Lesson &lesson)
+{
+    m_run->unpackBehind(courseware::ResourceUnpacker::pageOrder(lesson));
+}
+
 void PlayerStartup::cleanUp()
 {
     m_run->cleanUp();
+    m_reader.reset();
     platform::removeShortPathLinks();
 }
 
@@ -77,7 +84,8 @@ std::optional<PlayerSetup> PlayerStartup::preparePreview(const QStringList &argu
 std::optional<PlayerSetup> PlayerStartup::preparePackaged(const QString &executablePath)
 {
     using courseware::CoursewareReader;
-    CoursewareReader reader;
+    m_reader = std::make_unique<CoursewareReader>();
+    CoursewareReader &reader = *m_reader;
     const CoursewareReader::Status status = reader.open(executablePath);
     if (status != CoursewareReader::Status::Ok)
         log(reader.errorString());
@@ -100,7 +108,7 @@ std::optional<PlayerSetup> PlayerStartup::preparePackaged(const QString &executa
         return std::nullopt;
 
     QString error;
-    if (!m_run->prepare(reader, &error)) {
+    if (!m_run->prepare(reader, &error, courseware::CoursewareRun::Unpacking::Lazy)) {
         log(error);
         m_run->cleanUp();
         if (m_seams.prompter)
@@ -108,9 +116,16 @@ std::optional<PlayerSetup> PlayerStartup::preparePackaged(const QString &executa
                                      ui::Prompter::Icon::Error);
         return std::nullopt;
     }
+    // What is still read lies in the courseware's own files.
+    m_reader->releaseBlock();
     PlayerSetup setup;
     setup.projectPath = m_run->projectPath();
     setup.resourceFolder = m_run->resourceFolder();
+    // A page, the directory or the attached-resources window asks for a file before it is
+    // used: it is unpacked then, unless the work behind has done it already.
+    setup.ensureResource = [run = m_run.get()](const QString &relativePath) {
+        run->ensureResource(relativePath);
+    };
     // The page is fitted to a screen of another size: the reader said No, or the display
     // offers no such mode.
     setup.designSize = courseware::parseResolution(m_resolution).value_or(QSize());

@@ -12,6 +12,10 @@ class CoursewareReader;
 class CoursewareRun;
 } // namespace velunar::courseware
 
+namespace velunar::document {
+class Lesson;
+}
+
 namespace velunar::player {
 
 // The player's start-up: with exactly three arguments a preview of a project file (path, the
@@ -42,12 +46,17 @@ public:
 
     static QString resolutionQuestion(int width, int height);
 
+    // Packaged modes "2" and "3": the resources not unpacked yet go behind, in page order.
+    void unpackBehind(const document::Lesson &lesson);
+
 private:
     std::optional<PlayerSetup> preparePreview(const QStringList &arguments);
     std::optional<PlayerSetup> preparePackaged(const QString &executablePath);
     bool resolutionAccepted();
 
     PlayerSeams m_seams;
+    // Kept while the run lasts: the resources are read from its archive as they are needed.
+    std::unique_ptr<courseware::CoursewareReader> m_reader;
     std::unique_ptr<courseware::CoursewareRun> m_run;
     QString m_mode;
     QString m_resolution;

@@ -321,6 +321,8 @@ QString PlayerWindow::resourcePath(const QString &category, const QString &text)
     const QString name = text::fileNameOfPath(text);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return QString();
+    if (m_setup.ensureResource)
+        m_setup.ensureResource(category + QLatin1Char('/') + name);
     return m_setup.resourceFolder + category + QLatin1Char('/') + name;
 }
 

@@ -41,6 +41,9 @@ struct PlayerSetup {
     // Preview: the editor's run temp folder that holds temp01.jpg … temp12.jpg.
     QString builtinFolder;
     int startPage = 1;
+    // Packaged: makes sure the resource at a path below resourceFolder ("图片/a.jpg") is there
+    // before it is read (it may still be in the archive); empty when all are there.
+    std::function<void(const QString &relativePath)> ensureResource;
     // Packaged: the screen size the courseware was made on (its configuration's resolution).
     // On a screen of another size the page is shown enlarged or reduced to fill it with its
     // proportions kept, black around it. Empty (a preview): the page fills the window as it is.

@@ -98,6 +98,23 @@ QByteArray configurationBlock(const Configuration &configuration, QByteArrayView
     return block;
 }
 
+QByteArray configurationHead(const Configuration &configuration)
+{
+    if (configuration.project.size() > 0xFFFFFFFFll || configuration.archiveSize > 0xFFFFFFFFll ||
+        configuration.archiveSize < 0)
+        return {};
+    QByteArray head =
+        text::toGbk(configuration.resolution) + '\0' + text::toGbk(configuration.mode) + '\0';
+    char length[4];
+    qToLittleEndian<quint32>(quint32(configuration.project.size()), length);
+    head.append(length, 4).append(configuration.project);
+    if (configuration.mode == QLatin1String(modeSingleFile)) {
+        qToLittleEndian<quint32>(quint32(configuration.archiveSize), length);
+        head.append(length, 4);
+    }
+    return head;
+}
+
 bool writeConfigurationBlock(QIODevice &out, const Configuration &configuration, QIODevice *archive,
                              qint64 archiveSize, QString *error)
 {
@@ -134,7 +151,8 @@ bool writeConfigurationBlock(QIODevice &out, const Configuration &configuration,
     return true;
 }
 
-std::optional<Configuration> readConfigurationBlock(QIODevice &in, QString *error)
+std::optional<Configuration> readConfigurationBlock(QIODevice &in, QString *error,
+                                                    bool archiveElsewhere)
 {
     Configuration configuration;
     const std::optional<QString> resolution = readText(in, "resolution", error);
@@ -185,7 +203,7 @@ std::optional<Configuration> readConfigurationBlock(QIODevice &in, QString *erro
     const std::optional<quint32> archiveSize = readLength(in, "archive", error);
     if (!archiveSize)
         return std::nullopt;
-    if (qint64(*archiveSize) > in.bytesAvailable()) {
+    if (!archiveElsewhere && qint64(*archiveSize) > in.bytesAvailable()) {
         fail(error, QStringLiteral("damaged configuration: the archive declares %1 bytes, only "
                                    "%2 follow")
                         .arg(*archiveSize)

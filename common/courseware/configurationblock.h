@@ -29,6 +29,10 @@ std::optional<QSize> parseResolution(const QString &text);
 // The block in memory; `archive` is written only in mode "3".
 QByteArray configurationBlock(const Configuration &configuration, QByteArrayView archive = {});
 
+// The fields up to the first archive byte; in mode "3" with the archive length archiveSize.
+// Empty when the project or the archive is larger than a u32 can say.
+QByteArray configurationHead(const Configuration &configuration);
+
 // Streaming form for large archives: in mode "3" copies `archiveSize` bytes from `archive`.
 bool writeConfigurationBlock(QIODevice &out, const Configuration &configuration, QIODevice *archive,
                              qint64 archiveSize, QString *error = nullptr);
@@ -36,6 +40,9 @@ bool writeConfigurationBlock(QIODevice &out, const Configuration &configuration,
 // Reads the fields up to the archive; on success `in` stands at the first archive byte and
 // archiveSize says how many follow. Every length is checked against what the device holds
 // before anything is allocated.
-std::optional<Configuration> readConfigurationBlock(QIODevice &in, QString *error = nullptr);
+// `archiveElsewhere`: the device holds the fields alone and the archive lies elsewhere, so its
+// length is not checked against the device.
+std::optional<Configuration> readConfigurationBlock(QIODevice &in, QString *error = nullptr,
+                                                    bool archiveElsewhere = false);
 
 } // namespace velunar::courseware

@@ -134,14 +134,15 @@ bool writeCoursewareExecutable(QByteArrayView playerProgram, QIODevice &packedCo
 
 bool writeCoursewareExecutablePacking(QByteArrayView playerProgram, QIODevice &configuration,
                                       qint64 configurationSize, QIODevice &out, QString *error,
-                                      const std::function<void(qint64 done)> &progress)
+                                      const std::function<void(qint64 done)> &progress,
+                                      qint64 storedFrom)
 {
     const std::optional<qsizetype> m = splitOffset(playerProgram, error);
     if (!m)
         return false;
     if (!writeInChunks(out, playerProgram.first(*m - 1)) || !writeAll(out, separatorBlock()))
         return writeError(out, error);
-    if (!packBlock(configuration, configurationSize, out, error, progress))
+    if (!packBlock(configuration, configurationSize, out, error, progress, storedFrom))
         return false;
     if (!writeInChunks(out, playerProgram.sliced(*m - 1)))
         return writeError(out, error);

@@ -29,11 +29,13 @@ bool writeCoursewareExecutable(QByteArrayView playerProgram, QIODevice &packedCo
 // The same, packing the configuration block on the way: `configurationSize` bytes of the
 // unpacked block are read from `configuration` and deflated straight into `out`, so neither
 // the block nor its packed form is ever held whole. `progress` (may be empty) gets the block
-// bytes packed so far.
+// bytes packed so far. From block offset `storedFrom` on (-1: never) the block goes in as
+// stored deflate blocks (see packBlock).
 bool writeCoursewareExecutablePacking(QByteArrayView playerProgram, QIODevice &configuration,
                                       qint64 configurationSize, QIODevice &out,
                                       QString *error = nullptr,
-                                      const std::function<void(qint64 done)> &progress = {});
+                                      const std::function<void(qint64 done)> &progress = {},
+                                      qint64 storedFrom = -1);
 std::optional<QByteArray> coursewareExecutable(QByteArrayView playerProgram,
                                                QByteArrayView packedConfiguration,
                                                QString *error = nullptr);

@@ -9,6 +9,7 @@
 #include "platform/runowner.h"
 #include "resourcearchive.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtEndian>
+
+#include <zlib.h>
 
 namespace velunar::courseware {
 
@@ -121,6 +124,10 @@ CoursewareReader::Status CoursewareReader::open(const QString &executablePath)
                    : Status::ConfigurationDamaged;
     }
 
+    m_archiveInPlace.clear();
+    if (openInPlace(file, location.start, location.size))
+        return Status::Ok;
+
     std::unique_ptr<QTemporaryFile> block;
     {
         const platform::EndCleanup::Hold hold;
@@ -182,20 +189,174 @@ QString CoursewareReader::executableFolder() const
 
 bool CoursewareReader::copyArchive(QIODevice &out, QString *error) const
 {
-    if (!m_block || !m_block->seek(m_archiveOffset))
+    if (m_configuration.mode.isEmpty())
         return fail(error, QStringLiteral("no configuration is open"));
-    QByteArray buffer(qBound<qint64>(1, m_configuration.archiveSize, qint64(256 * 1024)),
-                      Qt::Uninitialized);
-    for (qint64 left = m_configuration.archiveSize; left > 0;) {
-        const qint64 got = m_block->read(buffer.data(), qMin<qint64>(left, buffer.size()));
-        if (got <= 0)
+    if (m_configuration.mode != QLatin1String(modeSingleFile) || m_configuration.archiveSize == 0)
+        return true; // no archive inside
+    QFile in(archiveFile());
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("no configuration is open"));
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    for (const ResourceUnpacker::Span &span : archiveSpans()) {
+        if (!in.seek(span.offset))
             return fail(error, QStringLiteral("cannot read the embedded archive"));
-        if (out.write(buffer.constData(), got) != got)
-            return fail(error,
-                        QStringLiteral("cannot write the archive: %1").arg(out.errorString()));
-        left -= got;
+        for (qint64 left = span.size; left > 0;) {
+            const qint64 got = in.read(buffer.data(), qMin<qint64>(left, buffer.size()));
+            if (got <= 0)
+                return fail(error, QStringLiteral("cannot read the embedded archive"));
+            if (out.write(buffer.constData(), got) != got)
+                return fail(error,
+                            QStringLiteral("cannot write the archive: %1").arg(out.errorString()));
+            left -= got;
+        }
     }
     return true;
+}
+
+bool CoursewareReader::archiveInPlace() const
+{
+    return m_configuration.mode == QLatin1String(modeResourceFile) || !m_archiveInPlace.isEmpty();
+}
+
+void CoursewareReader::releaseBlock()
+{
+    const platform::EndCleanup::Hold hold;
+    m_block.reset();
+    m_blockFolder.reset();
+    m_blockOnEnd.reset();
+}
+
+QString CoursewareReader::archiveFile() const
+{
+    if (m_configuration.mode == QLatin1String(modeResourceFile))
+        return QDir(executableFolder()).filePath(QLatin1String(resourceArchiveName));
+    if (m_configuration.mode != QLatin1String(modeSingleFile))
+        return {};
+    if (!m_archiveInPlace.isEmpty())
+        return m_path;
+    return m_block ? m_block->fileName() : QString();
+}
+
+QList<ResourceUnpacker::Span> CoursewareReader::archiveSpans() const
+{
+    if (m_configuration.mode == QLatin1String(modeResourceFile))
+        return {{0, QFileInfo(archiveFile()).size()}};
+    if (m_configuration.mode != QLatin1String(modeSingleFile) || m_configuration.archiveSize == 0)
+        return {};
+    if (!m_archiveInPlace.isEmpty())
+        return m_archiveInPlace;
+    if (m_block)
+        m_block->flush();
+    return {{m_archiveOffset, m_configuration.archiveSize}};
+}
+
+namespace {
+
+// The length of the configuration's fields before the archive, once `bytes` hold them all;
+// nullopt while more are needed. `singleFile` says whether an archive follows.
+std::optional<qint64> headLength(const QByteArray &bytes, bool *singleFile, bool *damaged)
+{
+    const qsizetype resolutionEnd = bytes.indexOf('\0');
+    const qsizetype modeEnd = resolutionEnd < 0 ? -1 : bytes.indexOf('\0', resolutionEnd + 1);
+    if (modeEnd < 0) {
+        *damaged = bytes.size() > 256;
+        return std::nullopt;
+    }
+    *singleFile = bytes.mid(resolutionEnd + 1, modeEnd - resolutionEnd - 1) == modeSingleFile;
+    if (bytes.size() < modeEnd + 5)
+        return std::nullopt;
+    const qint64 project = qFromLittleEndian<quint32>(bytes.constData() + modeEnd + 1);
+    return modeEnd + 5 + project + (*singleFile ? 4 : 0);
+}
+
+} // namespace
+
+bool CoursewareReader::openInPlace(QIODevice &file, qint64 start, qint64 size)
+{
+    constexpr qint64 chunk = 64 * 1024;
+    if (size <= packedBlockHeaderSize || !file.seek(start + packedBlockHeaderSize))
+        return false;
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return false;
+    struct End {
+        z_stream *zs;
+        ~End() { inflateEnd(zs); }
+    } finish{&zs};
+    const qint64 streamSize = size - packedBlockHeaderSize;
+    // The fields are a project file and a few bytes; no more is inflated.
+    QByteArray head(qsizetype(platform::limits::maxProjectFileBytes + 1024), Qt::Uninitialized);
+    zs.next_out = reinterpret_cast<Bytef *>(head.data());
+    zs.avail_out = uInt(head.size());
+    QByteArray input(chunk, Qt::Uninitialized);
+    qint64 fed = 0;
+    std::optional<qint64> length;
+    bool singleFile = false;
+    bool damaged = false;
+    for (;;) {
+        if (zs.avail_in == 0) {
+            const qint64 got = fed < streamSize
+                                   ? file.read(input.data(), qMin<qint64>(chunk, streamSize - fed))
+                                   : 0;
+            if (got <= 0)
+                return false;
+            fed += got;
+            zs.next_in = reinterpret_cast<Bytef *>(input.data());
+            zs.avail_in = uInt(got);
+        }
+        const int rc = inflate(&zs, Z_BLOCK);
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            return false; // the end already, or damage: the full path says which
+        const QByteArray out = QByteArray::fromRawData(head.constData(), qsizetype(zs.total_out));
+        if (!length) {
+            length = headLength(out, &singleFile, &damaged);
+            if (damaged || (length && !singleFile))
+                return false;
+        }
+        if (length && qint64(zs.total_out) > *length)
+            return false; // the archive is compressed along with the fields
+        const bool atBoundary = (zs.data_type & 128) && (zs.data_type & 7) == 0;
+        if (length && qint64(zs.total_out) == *length && atBoundary)
+            break;
+        if (zs.avail_out == 0)
+            return false;
+    }
+
+    QBuffer fields;
+    fields.setData(head.left(qsizetype(*length)));
+    fields.open(QIODevice::ReadOnly);
+    QString error;
+    std::optional<Configuration> configuration = readConfigurationBlock(fields, &error, true);
+    if (!configuration)
+        return false;
+
+    // The archive follows in stored blocks, each a byte of 0 or 1 (the last), its length and
+    // the length's complement, then the bytes.
+    QList<ResourceUnpacker::Span> spans;
+    qint64 at = start + packedBlockHeaderSize + qint64(zs.total_in);
+    const qint64 end = start + size;
+    qint64 collected = 0;
+    while (collected < configuration->archiveSize) {
+        char header[5];
+        if (at + 5 > end || !file.seek(at) || file.read(header, 5) != 5)
+            return false;
+        const quint8 kind = quint8(header[0]);
+        const quint16 length16 = qFromLittleEndian<quint16>(header + 1);
+        const quint16 complement = qFromLittleEndian<quint16>(header + 3);
+        if (kind > 1 || quint16(~length16) != complement ||
+            collected + length16 > configuration->archiveSize || at + 5 + length16 > end)
+            return false;
+        if (length16 > 0)
+            spans.append({at + 5, length16});
+        collected += length16;
+        at += 5 + length16;
+        if (kind == 1 && collected < configuration->archiveSize)
+            return false;
+    }
+    m_configuration = *configuration;
+    m_archiveInPlace = spans;
+    m_budget = UnpackBudget(QFileInfo(m_path).size(), m_freeSpace);
+    return !m_archiveInPlace.isEmpty() || m_configuration.archiveSize == 0;
 }
 
 bool CoursewareReader::writeProject(const QString &filePath, QString *error) const
@@ -221,11 +382,12 @@ bool CoursewareReader::placeResources(const QString &folder, QString *error) con
 
     if (m_configuration.archiveSize == 0) // packaged without any resources
         return QDir().mkpath(folder) || fail(error, QStringLiteral("cannot create %1").arg(folder));
-    // The archive is unpacked where it lies in the unpacked configuration, not copied out first.
-    if (!m_block || !m_block->flush())
+    // The archive is unpacked where it lies, not copied out first.
+    const QString archive = archiveFile();
+    if (archive.isEmpty())
         return fail(error, QStringLiteral("no configuration is open"));
-    return unpackResourceArchive(m_block->fileName(), m_archiveOffset, m_configuration.archiveSize,
-                                 folder, error, &m_budget);
+    ResourceUnpacker unpacker(archive, archiveSpans(), folder, &m_budget);
+    return unpacker.open(error) && unpacker.unpackAll(error);
 }
 
 } // namespace velunar::courseware

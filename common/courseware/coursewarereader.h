@@ -2,6 +2,7 @@
 
 #include "configurationblock.h"
 #include "platform/endcleanup.h"
+#include "resourceunpacker.h"
 #include "unpackbudget.h"
 
 #include <QString>
@@ -44,6 +45,19 @@ public:
     QString executableFolder() const;
     const Configuration &configuration() const { return m_configuration; }
 
+    // Where the resource archive of modes "2" and "3" lies: "item.dat" beside the executable,
+    // or the spans of the file that hold the embedded one. A single-file courseware whose
+    // archive went in as stored blocks is read in place, without unpacking the configuration.
+    QString archiveFile() const;
+    QList<ResourceUnpacker::Span> archiveSpans() const;
+    // Whether the archive is read from a file of the courseware itself ("item.dat", or the
+    // executable's stored blocks) rather than from the unpacked configuration.
+    bool archiveInPlace() const;
+    // Removes the unpacked configuration once nothing is read from it any more.
+    void releaseBlock();
+    // What this courseware may still unpack; for an unpacker of its archive.
+    UnpackBudget *budget() const { return &m_budget; }
+
     // Copies the embedded archive (mode "3") to `out`.
     bool copyArchive(QIODevice &out, QString *error = nullptr) const;
     // Writes the project bytes to `filePath`, byte for byte.
@@ -54,6 +68,10 @@ public:
     bool placeResources(const QString &folder, QString *error = nullptr) const;
 
 private:
+    // The single-file fast path: inflates only the fields before the archive and finds the
+    // stored blocks that hold it. False (nothing changed) for any other form.
+    bool openInPlace(QIODevice &file, qint64 start, qint64 size);
+
     QString m_path;
     QString m_error;
     Configuration m_configuration;
@@ -63,6 +81,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_blockFolder;
     std::unique_ptr<QTemporaryFile> m_block; // the unpacked configuration block
     qint64 m_archiveOffset = 0;
+    // The embedded archive read in place in the executable (stored blocks); empty when the
+    // configuration was unpacked into m_block.
+    QList<ResourceUnpacker::Span> m_archiveInPlace;
     UnpackBudget::FreeSpace m_freeSpace;
     // What this courseware has unpacked so far, against its size; placing the resources adds
     // to it.

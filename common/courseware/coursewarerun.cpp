@@ -5,6 +5,7 @@
 #include "platform/fileops.h"
 #include "platform/paths.h"
 #include "platform/runowner.h"
+#include "resourceunpacker.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,7 @@ CoursewareRun::~CoursewareRun()
     cleanUp();
 }
 
-bool CoursewareRun::prepare(const CoursewareReader &reader, QString *error)
+bool CoursewareRun::prepare(const CoursewareReader &reader, QString *error, Unpacking unpacking)
 {
     cleanUp();
     const QString mode = reader.configuration().mode;
@@ -41,8 +42,30 @@ bool CoursewareRun::prepare(const CoursewareReader &reader, QString *error)
             *error = QStringLiteral("cannot create %1").arg(item);
         return false;
     }
-    return writeProject(reader, QDir(item).filePath(QLatin1String(runProjectFileName)), error) &&
-           reader.placeResources(item, error);
+    if (!writeProject(reader, QDir(item).filePath(QLatin1String(runProjectFileName)), error))
+        return false;
+    // An archive inside the unpacked configuration (an earlier single-file package) is unpacked
+    // at once, so that the configuration can go.
+    if (unpacking == Unpacking::Eager || !reader.archiveInPlace() ||
+        reader.archiveSpans().isEmpty())
+        return reader.placeResources(item, error);
+    m_unpacker = std::make_unique<ResourceUnpacker>(reader.archiveFile(), reader.archiveSpans(),
+                                                    item, reader.budget());
+    if (m_unpacker->open(error))
+        return true;
+    m_unpacker.reset();
+    return false;
+}
+
+bool CoursewareRun::ensureResource(const QString &relativePath)
+{
+    return !m_unpacker || m_unpacker->ensure(relativePath);
+}
+
+void CoursewareRun::unpackBehind(const QStringList &order)
+{
+    if (m_unpacker)
+        m_unpacker->startBackground(order);
 }
 
 bool CoursewareRun::makeRunFolder(QString *error)
@@ -81,6 +104,10 @@ bool CoursewareRun::writeProject(const CoursewareReader &reader, const QString &
 
 void CoursewareRun::cleanUp()
 {
+    // The thread that unpacks behind stops before its folder goes.
+    if (m_unpacker)
+        m_unpacker->stop();
+    m_unpacker.reset();
     // Only what this run made: a project name that was taken was never written.
     if (!m_runFolder.isEmpty())
         platform::removeFolderTree(m_runFolder);

@@ -3,10 +3,14 @@
 #include "platform/endcleanup.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 namespace velunar::courseware {
 
 class CoursewareReader;
+class ResourceUnpacker;
 
 // The files a packaged player works with while it runs: the project written out as
 // "a7211_.epm" and the resource folder. Mode "1" writes the project next to the executable and
@@ -30,7 +34,17 @@ public:
     CoursewareRun(const CoursewareRun &) = delete;
     CoursewareRun &operator=(const CoursewareRun &) = delete;
 
-    bool prepare(const CoursewareReader &reader, QString *error = nullptr);
+    // Eager: every resource is unpacked before prepare() returns. Lazy (modes "2" and "3"):
+    // only the archive's directory is read; ensureResource() unpacks a file when it is first
+    // needed and unpackBehind() the rest on a thread of its own. The reader must outlive the run.
+    enum class Unpacking { Eager, Lazy };
+    bool prepare(const CoursewareReader &reader, QString *error = nullptr,
+                 Unpacking unpacking = Unpacking::Eager);
+    // Blocks until the resource at `relativePath` ("图片/a.jpg") below the resource folder is
+    // there; false when the package has no such file. True at once when nothing is lazy.
+    bool ensureResource(const QString &relativePath);
+    // Unpacks the files not unpacked yet behind, those in `order` first.
+    void unpackBehind(const QStringList &order);
     void cleanUp();
 
     QString projectPath() const { return m_projectPath; }
@@ -43,6 +57,7 @@ private:
 
     QString m_projectPath;
     QString m_resourceFolder;
+    std::unique_ptr<ResourceUnpacker> m_unpacker;
     QString m_runFolder; // modes "2" and "3", and mode "1" when the project cannot go beside
     platform::EndCleanup m_runFolderOnEnd;
     platform::EndCleanup m_projectOnEnd;

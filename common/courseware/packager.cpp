@@ -15,6 +15,7 @@
 #include "text/textvalues.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -144,6 +145,32 @@ bool namesNoFile(const QString &entry)
 {
     return entry.isEmpty() || entry == QStringLiteral("无");
 }
+
+// Reads a block of bytes in memory and then, optionally, what a second device holds: the
+// configuration's fields followed by the archive, without copying the archive anywhere.
+class SequenceDevice : public QIODevice {
+public:
+    SequenceDevice(const QByteArray &head, QIODevice *tail) : m_head(head), m_tail(tail) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_at < m_head.size()) {
+            const qint64 n = qMin<qint64>(maxSize, m_head.size() - m_at);
+            memcpy(data, m_head.constData() + m_at, size_t(n));
+            m_at += n;
+            return n;
+        }
+        return m_tail ? m_tail->read(data, maxSize) : 0;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_head;
+    QIODevice *m_tail;
+    qint64 m_at = 0;
+};
 
 } // namespace
 
@@ -509,6 +536,8 @@ bool Packager::copyResources()
     progress(0, total);
     const QString item = m_output + QLatin1String(resourceFolderName) + QLatin1Char('/');
     QByteArray buffer(1 << 20, Qt::Uninitialized);
+    m_archiveFiles.clear();
+    std::array<QHash<QString, QString>, CategoryCount> sources; // stored name -> source
     for (int c = 0; c < CategoryCount; ++c) {
         const QString folder = item + categoryFolder(Category(c)) + QLatin1Char('/');
         ResourceNames &names = m_names[c];
@@ -526,14 +555,28 @@ bool Packager::copyResources()
                         return fail(copyFailure(entry, CopyResult::Unwritable), Icon::Error);
                 }
             } else if (isCopied(entry)) {
+                // Packed modes read each file once, from where it is, into the archive; only
+                // the folder mode copies.
+                const bool copies = modeText() == QLatin1String(modeResourceFolder);
                 const ResourceNames::Placement placed =
                     names.place(entry, text::fileNameOfPath(entry), [&](const QString &stored) {
-                        return sameFileBytes(folder + stored, entry);
+                        return copies ? sameFileBytes(folder + stored, entry)
+                                      : sameFileBytes(sources[c].value(stored), entry);
                     });
-                if (placed.needsCopy) {
+                if (placed.needsCopy && copies) {
                     const CopyResult copied = copyResource(entry, folder + placed.name, buffer);
                     if (copied != CopyResult::Copied)
                         return fail(copyFailure(entry, copied), Icon::Error);
+                } else if (placed.needsCopy) {
+                    QFile readable;
+                    if (!platform::openRegularFile(readable, entry))
+                        return fail(copyFailure(entry, QFileInfo(entry).isFile()
+                                                           ? CopyResult::Unreadable
+                                                           : CopyResult::NotRegular),
+                                    Icon::Error);
+                    sources[c].insert(placed.name, entry);
+                    m_archiveFiles.append(
+                        {categoryFolder(Category(c)) + QLatin1Char('/') + placed.name, entry});
                 }
             }
             progress(++done, total);
@@ -542,59 +585,70 @@ bool Packager::copyResources()
     return true;
 }
 
-bool Packager::writeConfiguration(const QString &configurationPath, const QByteArray &project)
+bool Packager::writeArchive()
 {
-    QFile out(configurationPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    Configuration configuration;
-    configuration.resolution = resolutionText(m_screen.width(), m_screen.height());
-    configuration.mode = modeText();
-    configuration.project = project;
-
     const QString item = m_output + QLatin1String(resourceFolderName);
-    const QString archivePath = m_output + QLatin1String(resourceArchiveName);
-    if (configuration.mode == QLatin1String(modeResourceFolder))
-        return writeConfigurationBlock(out, configuration, nullptr, 0) && out.flush();
-
     status(QStringLiteral("正在打包项目文件..."));
     progress(0, 100);
     const std::function<void(int)> archiveProgress = [this](int percent) {
         progress(percent, 100);
     };
-    if (!writeResourceArchive(item, archivePath, archiveProgress))
-        return false;
-    bool written = false;
-    if (configuration.mode == QLatin1String(modeSingleFile)) {
-        QFile archive(archivePath);
-        written = archive.open(QIODevice::ReadOnly) &&
-                  writeConfigurationBlock(out, configuration, &archive, archive.size());
-        archive.close();
-        written = written && out.flush();
-        QFile::remove(archivePath);
-    } else {
-        written = writeConfigurationBlock(out, configuration, nullptr, 0) && out.flush();
+    // The files written into the folder (built-in backgrounds) and the sources of the rest.
+    QList<ZipWriter::File> files = m_archiveFiles;
+    const QDir root(QFileInfo(item).absoluteFilePath());
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.append({root.relativeFilePath(path), path});
     }
+    std::sort(files.begin(), files.end(),
+              [](const ZipWriter::File &a, const ZipWriter::File &b) { return a.name < b.name; });
+    const bool written =
+        writeResourceArchive(files, m_output + QLatin1String(resourceArchiveName), archiveProgress);
     platform::removeFolderTree(item);
     return written;
 }
 
-bool Packager::writeExecutable(const QString &configurationPath)
+// The configuration goes straight into the executable: its fields first, then in mode "3" the
+// archive, whose bytes are compressed already and go in as stored blocks.
+bool Packager::writeExecutable(const QByteArray &project)
 {
+    Configuration configuration;
+    configuration.resolution = resolutionText(m_screen.width(), m_screen.height());
+    configuration.mode = modeText();
+    configuration.project = project;
+    const bool withArchive = configuration.mode == QLatin1String(modeSingleFile);
+    const QString archivePath = m_output + QLatin1String(resourceArchiveName);
+    QFile archive(archivePath);
+    if (withArchive) {
+        if (!archive.open(QIODevice::ReadOnly))
+            return false;
+        configuration.archiveSize = archive.size();
+    }
+    const QByteArray head = configurationHead(configuration);
+    if (head.isEmpty())
+        return false;
+    SequenceDevice block(head, withArchive ? &archive : nullptr);
+    block.open(QIODevice::ReadOnly);
+    const qint64 blockSize = head.size() + configuration.archiveSize;
+
     status(QStringLiteral("正在生成可执行文件..."));
     progress(0, 100);
-    QFile configuration(configurationPath);
-    if (!configuration.open(QIODevice::ReadOnly))
-        return false;
     // Only a complete, synced executable appears under its name; a failed write (a full disk)
     // leaves nothing behind.
     platform::AtomicFile out(m_output + executableName());
     out.setPermissions(0755);
-    return out.open() &&
-           writeCoursewareExecutablePacking(m_carried.playerProgram, configuration,
-                                            configuration.size(), out, nullptr,
-                                            percentOf(configuration.size())) &&
-           out.commit();
+    const bool written =
+        out.open() &&
+        writeCoursewareExecutablePacking(m_carried.playerProgram, block, blockSize, out, nullptr,
+                                         percentOf(blockSize), withArchive ? head.size() : -1) &&
+        out.commit();
+    if (withArchive) {
+        archive.close();
+        QFile::remove(archivePath);
+    }
+    return written;
 }
 
 QString Packager::executableNameProblem() const
@@ -652,16 +706,9 @@ bool Packager::buildPackage()
     if (project.isEmpty() || !writeWholeFile(projectCopy, project))
         return fail(packagingFailure, Icon::Error);
 
-    const QString configurationPath = platform::newTempPath();
-    const bool configured =
-        !configurationPath.isEmpty() && writeConfiguration(configurationPath, project);
+    const bool packed = modeText() == QLatin1String(modeResourceFolder) || writeArchive();
     QFile::remove(projectCopy);
-    // The configuration file holds a copy of every resource in mode "3": it goes whether the
-    // run ends well or not.
-    const bool written = configured && writeExecutable(configurationPath);
-    if (!configurationPath.isEmpty())
-        QFile::remove(configurationPath);
-    if (!written)
+    if (!packed || !writeExecutable(project))
         return fail(packagingFailure, Icon::Error);
     m_message = {m_options.successMessage(), Icon::Information};
     return true;

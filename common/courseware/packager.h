@@ -2,6 +2,7 @@
 
 #include "document/lesson.h"
 #include "resourcenames.h"
+#include "zipwriter.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -160,8 +161,8 @@ private:
     bool copyResources();
     bool buildPackage();
     void discardOutput();
-    bool writeConfiguration(const QString &configurationPath, const QByteArray &project);
-    bool writeExecutable(const QString &configurationPath);
+    bool writeArchive();
+    bool writeExecutable(const QByteArray &project);
 
     PackagingOptions m_options;
     Carried m_carried;
@@ -175,6 +176,8 @@ private:
     std::array<QStringList, CategoryCount> m_lists;
     QList<Reference> m_references;
     std::array<ResourceNames, CategoryCount> m_names;
+    // Packed modes: the archive's entries that are read from the author's files.
+    QList<ZipWriter::File> m_archiveFiles;
     bool m_outputMade = false; // the output folder was made by this run
     Message m_message;
 };

@@ -62,39 +62,70 @@ bool checkDeclaredLength(quint32 length, qint64 streamBytes, qint64 maxSize, QSt
     return true;
 }
 
-// Deflates what `next` delivers (an empty view ends the input) into `put`.
+// Deflates what `next` delivers (an empty view ends the input) into `put`. From input offset
+// `storedFrom` on (-1: never) the data goes in as stored blocks: the stream is flushed to a
+// byte boundary there and the level drops to 0, so data that is compressed already is copied
+// rather than compressed a second time, and the result is still one zlib stream.
 bool deflateAll(const std::function<QByteArrayView()> &next,
-                const std::function<bool(const char *, qsizetype)> &put, QString *error)
+                const std::function<bool(const char *, qsizetype)> &put, QString *error,
+                qint64 storedFrom = -1)
 {
     z_stream zs{};
     if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK)
         return fail(error, QStringLiteral("cannot start the compressor"));
+    struct End {
+        z_stream *zs;
+        ~End() { deflateEnd(zs); }
+    } end{&zs};
     QByteArray out(chunkSize, Qt::Uninitialized);
-    bool ok = true;
-    bool finished = false;
-    while (ok && !finished) {
-        const QByteArrayView in = next();
-        const int flush = in.isEmpty() ? Z_FINISH : Z_NO_FLUSH;
-        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
-        zs.avail_in = uInt(in.size());
-        do {
+    // Runs deflate until it has room left over (all input taken) or, finishing, the end.
+    const auto run = [&](int flush) {
+        for (;;) {
             zs.next_out = reinterpret_cast<Bytef *>(out.data());
             zs.avail_out = uInt(out.size());
             const int rc = deflate(&zs, flush);
-            if (rc == Z_STREAM_ERROR) {
-                ok = fail(error, QStringLiteral("compressor failure"));
-                break;
-            }
+            if (rc == Z_STREAM_ERROR)
+                return fail(error, QStringLiteral("compressor failure"));
             const qsizetype produced = out.size() - qsizetype(zs.avail_out);
-            if (produced > 0 && !put(out.constData(), produced)) {
-                ok = fail(error, QStringLiteral("cannot write the packed data"));
-                break;
+            if (produced > 0 && !put(out.constData(), produced))
+                return fail(error, QStringLiteral("cannot write the packed data"));
+            if (flush == Z_FINISH ? rc == Z_STREAM_END : zs.avail_out != 0)
+                return true;
+        }
+    };
+    const auto switchToStored = [&] {
+        zs.avail_in = 0;
+        if (!run(Z_SYNC_FLUSH))
+            return false;
+        zs.next_out = reinterpret_cast<Bytef *>(out.data());
+        zs.avail_out = uInt(out.size());
+        if (deflateParams(&zs, Z_NO_COMPRESSION, Z_DEFAULT_STRATEGY) != Z_OK)
+            return fail(error, QStringLiteral("compressor failure"));
+        const qsizetype produced = out.size() - qsizetype(zs.avail_out);
+        return produced == 0 || put(out.constData(), produced) ||
+               fail(error, QStringLiteral("cannot write the packed data"));
+    };
+    qint64 consumed = 0;
+    bool stored = false;
+    for (QByteArrayView in = next(); !in.isEmpty(); in = next()) {
+        while (!in.isEmpty()) {
+            if (!stored && storedFrom >= 0 && consumed == storedFrom) {
+                if (!switchToStored())
+                    return false;
+                stored = true;
             }
-            finished = rc == Z_STREAM_END;
-        } while (zs.avail_out == 0 || (flush == Z_FINISH && !finished));
+            qsizetype take = in.size();
+            if (!stored && storedFrom >= 0)
+                take = qsizetype(qMin<qint64>(take, storedFrom - consumed));
+            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+            zs.avail_in = uInt(take);
+            if (!run(Z_NO_FLUSH))
+                return false;
+            consumed += take;
+            in = in.sliced(take);
+        }
     }
-    deflateEnd(&zs);
-    return ok;
+    return run(Z_FINISH);
 }
 
 // Inflates the stream that `next` delivers into `put`, requiring exactly `expected` bytes out
@@ -198,7 +229,7 @@ QByteArray packBlock(QByteArrayView data)
 }
 
 bool packBlock(QIODevice &in, qint64 size, QIODevice &out, QString *error,
-               const std::function<void(qint64 done)> &progress)
+               const std::function<void(qint64 done)> &progress, qint64 storedFrom)
 {
     if (size < 0 || size > maxPackedDataSize)
         return fail(error, QStringLiteral("cannot pack %1 bytes: a packed block holds at most "
@@ -230,7 +261,7 @@ bool packBlock(QIODevice &in, qint64 size, QIODevice &out, QString *error,
         return QByteArrayView(buffer.constData(), got);
     };
     auto put = [&out](const char *p, qsizetype n) { return out.write(p, n) == n; };
-    if (!deflateAll(next, put, error))
+    if (!deflateAll(next, put, error, storedFrom))
         return false;
     if (readFailed)
         return fail(

@@ -30,8 +30,11 @@ QByteArray packBlock(QByteArrayView data);
 // Packs exactly `size` bytes read from `in` into `out`, streaming, so memory stays at zlib's
 // buffers whatever the size. Fails when `in` delivers fewer bytes or size exceeds a u32.
 // `progress` (may be empty) gets the number of input bytes packed so far after each chunk.
+// From input offset `storedFrom` on (-1: never) the data goes in as stored deflate blocks, each
+// a header of five bytes and the data as it is, starting on a byte boundary: for data that is
+// compressed already (a ZIP archive), which deflate would only spend time on.
 bool packBlock(QIODevice &in, qint64 size, QIODevice &out, QString *error = nullptr,
-               const std::function<void(qint64 done)> &progress = {});
+               const std::function<void(qint64 done)> &progress = {}, qint64 storedFrom = -1);
 
 // Unpacks a whole block. Fails with a reason on a wrong magic, a short header, a declared
 // length above maxSize or beyond what the stream could deliver, a damaged or truncated

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zipwriter.h"
+
 #include <QString>
 
 #include <functional>
@@ -15,6 +17,11 @@ class UnpackBudget;
 // `progress` (may be empty) gets 0…100 while the archive is written. An existing archive is
 // replaced only when the new one is complete.
 bool writeResourceArchive(const QString &folder, const QString &archivePath,
+                          const std::function<void(int percent)> &progress = {},
+                          QString *error = nullptr);
+
+// The same for a list of files, each with its name in the archive, in the order given.
+bool writeResourceArchive(const QList<ZipWriter::File> &files, const QString &archivePath,
                           const std::function<void(int percent)> &progress = {},
                           QString *error = nullptr);
 

@@ -55,6 +55,9 @@ TEST(ResourceArchive, RoundTripWithChineseNamesAndProgress)
         {QStringLiteral("音乐/歌曲.mp3"), noise(300000) + "end"},
         {QStringLiteral("文档/说明/深层.txt"), QByteArray()},
         {QStringLiteral("plain.txt"), QByteArray("ascii")},
+        // Stored or deflated by what the file holds, whatever its name says.
+        {QStringLiteral("文档/噪声.txt"), noise(200000)},
+        {QStringLiteral("图片/文字.jpg"), QByteArray("text that compresses well ").repeated(4000)},
     };
     for (auto it = files.begin(); it != files.end(); ++it) {
         QDir().mkpath(QFileInfo(QDir(item).filePath(it.key())).absolutePath());
@@ -71,7 +74,8 @@ TEST(ResourceArchive, RoundTripWithChineseNamesAndProgress)
     EXPECT_EQ(progress.last(), 100);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
 
-    // Standard deflate entries, names relative with "/", non-ASCII names flagged UTF-8.
+    // Standard entries, names relative with "/", non-ASCII names flagged UTF-8; what deflate
+    // cannot shrink is stored.
     const QList<CentralEntry> central = centralDirectory(readFile(archive));
     ASSERT_EQ(central.size(), files.size());
     for (const CentralEntry &e : central) {
@@ -80,9 +84,10 @@ TEST(ResourceArchive, RoundTripWithChineseNamesAndProgress)
         const bool ascii = QString::fromUtf8(e.name) == QString::fromLatin1(e.name);
         EXPECT_EQ(bool(e.flags & 0x0800), !ascii);
         EXPECT_EQ(e.flags & 0x0001, 0); // no password
-        if (!e.name.endsWith("深层.txt")) {
-            EXPECT_EQ(e.method, 8);
-        }
+        const QStringList noiseFiles = {QStringLiteral("图片/系统背景1.jpg"),
+                                        QStringLiteral("音乐/歌曲.mp3"),
+                                        QStringLiteral("文档/噪声.txt")};
+        EXPECT_EQ(e.method, noiseFiles.contains(QString::fromUtf8(e.name)) ? 0 : 8);
     }
 
     const QString out = dir.filePath(QStringLiteral("out/item"));

@@ -224,6 +224,72 @@ private slots:
         QDir(run).removeRecursively();
     }
 
+    // A resource-file courseware: page 1 shows with what it needs; jumping to the last page at
+    // once and asking for an attached document before anything unpacks behind finds both
+    // whole, a page not yet visited has nothing unpacked, and the rest follows behind.
+    void lazyCoursewareShowsAnyPageAtOnce()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("lazy"));
+        const QString item = folder + QStringLiteral("/item");
+        makeItemFolder(item);
+        QVERIFY(
+            writeFile(item + QStringLiteral("/图片/绿.png"), pngBytes(solidPicture(Qt::green))));
+        QVERIFY(writeFile(item + QStringLiteral("/图片/蓝.png"), pngBytes(solidPicture(Qt::blue))));
+        const QByteArray document = QByteArray("说明").repeated(100000);
+        QVERIFY(writeFile(item + QStringLiteral("/文档/说明.txt"), document));
+        QVERIFY(courseware::writeResourceArchive(item, folder + QStringLiteral("/item.dat")));
+        QDir(item).removeRecursively();
+        ProjectBuilder project(3, QStringLiteral("系统背景1.jpg"));
+        const QMap<QString, QString> fill = {{QStringLiteral("左边"), QStringLiteral("0")},
+                                             {QStringLiteral("顶边"), QStringLiteral("0")},
+                                             {QStringLiteral("宽度"), QStringLiteral("400")},
+                                             {QStringLiteral("高度"), QStringLiteral("300")},
+                                             {QStringLiteral("边框"), QStringLiteral("0")},
+                                             {QStringLiteral("背景颜色"), QStringLiteral("0")},
+                                             {QStringLiteral("显示方式"), QStringLiteral("1")},
+                                             {QStringLiteral("播放动画"), QStringLiteral("假")}};
+        project.addComponent(1, QStringLiteral("图片框1"), QStringLiteral("红.png"), fill);
+        project.addComponent(2, QStringLiteral("图片框1"), QStringLiteral("绿.png"), fill);
+        project.addComponent(3, QStringLiteral("图片框1"), QStringLiteral("蓝.png"), fill);
+        const courseware::Configuration configuration{
+            QStringLiteral("1024*768"), QStringLiteral("2"), project.document().toBytes(), 0};
+        const std::optional<QByteArray> executable = courseware::coursewareExecutable(
+            fakePlayerProgram(),
+            courseware::packBlock(courseware::configurationBlock(configuration)));
+        QVERIFY(executable);
+        const QString exe = folder + QStringLiteral("/课件");
+        QVERIFY(writeFile(exe, *executable));
+
+        player::PlayerStartup startup(seams());
+        const auto setup = startup.prepare({}, exe);
+        QVERIFY(setup);
+        const QString resources = setup->resourceFolder;
+        {
+            player::PlayerWindow window(*setup, seams());
+            window.start();
+            QVERIFY(window.components().pictureBoxes.first()->hasPicture());
+            QVERIFY(!QFile::exists(resources + QStringLiteral("图片/蓝.png")));
+            window.jumpToPage(3);
+            QCOMPARE(pageLabel(window), QStringLiteral("第 3 页共 3 页"));
+            QCOMPARE(window.components().pictureBoxes.size(), 1);
+            QVERIFY(window.components().pictureBoxes.first()->hasPicture());
+            QCOMPARE(window.components().pictureBoxes.first()->currentFrame().pixelColor(1, 1),
+                     QColor(Qt::blue));
+            const QString attached =
+                window.resourcePath(QStringLiteral("文档"), QStringLiteral("说明.txt"));
+            QCOMPARE(readFileBytes(attached), document);
+            QVERIFY(!QFile::exists(resources + QStringLiteral("图片/绿.png")));
+
+            startup.unpackBehind(window.lesson());
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(resources + QStringLiteral("图片/绿.png")) &&
+                                         readFileBytes(resources + QStringLiteral("图片/绿.png")) ==
+                                             pngBytes(solidPicture(Qt::green)),
+                                     20000);
+        }
+        startup.cleanUp();
+        QVERIFY(!QFile::exists(resources));
+    }
+
     void coursewareOfEachModeStartsAndCleansUp_data()
     {
         QTest::addColumn<QString>("mode");
@@ -400,6 +466,9 @@ private slots:
             QVERIFY2(setup, qPrintable(m_prompter.messageTexts().join('|')));
             QVERIFY2(setup->resourceFolder.startsWith(name + u'-'),
                      qPrintable(setup->resourceFolder));
+            // Files are unpacked when first needed.
+            if (setup->ensureResource)
+                setup->ensureResource(QStringLiteral("图片/红.png"));
             QVERIFY(QFile::exists(setup->resourceFolder + QStringLiteral("图片/红.png")));
             startup.cleanUp();
             QCOMPARE(entriesOf(platform::privateTempFolder()), QStringList());
