@@ -1,6 +1,7 @@
 #pragma once
 
 #include "displayobject.h"
+#include "fillrasterizer.h"
 #include "swftypes.h"
 
 #include <QElapsedTimer>
@@ -67,17 +68,6 @@ private:
     std::shared_ptr<const BuiltShape> morphShape(const MorphShapeCharacter &m, int ratio);
     std::shared_ptr<const BuiltShape> textShape(const Movie &movie, const TextCharacter &t);
     QImage bitmapImage(const BitmapCharacter &b, const ColorTransform &cx);
-    bool compositeFill(const QPainterPath &path, const FillStyle &style, const ColorTransform &cx,
-                       const QTransform &t);
-    // Accumulates the fill coverage of path under t into m_cover, in box coordinates; false
-    // when the outline cannot be flattened.
-    bool accumulate(const QPainterPath &path, const QTransform &t, const QRect &box);
-    void flattenCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3);
-    void line(QPointF p0, QPointF p1, int w, int h);
-    // The premultiplied colours (1024 steps) of a gradient under a colour transform; null when the
-    // gradient has no colours.
-    const QRgb *gradientRamp(const Gradient &g, const ColorTransform &cx);
-
     const Movie *m_movie = nullptr;
     qsizetype m_drawWork = 0; // path elements still allowed this frame
     QElapsedTimer m_frameTimer;
@@ -89,25 +79,8 @@ private:
     QHash<const Character *, std::shared_ptr<const BuiltShape>> m_texts;
     QHash<QString, QImage> m_bitmaps;
     qint64 m_bitmapPixels = 0; // pixels of the colour-transformed bitmaps kept
-    // Solid and gradient fills on an image are coloured and blended here rather than by
-    // QPainter, whose raster engine hands every large translucent or gradient fill to its
-    // thread pool and waits for it: that hand-off cost more than the painting itself.
-    // QPainter still makes the coverage: an opaque white fill on a cleared mask as large as
-    // the target, with one painter kept open on it for the whole frame.
-    QImage *m_target = nullptr;
-    QImage m_mask;
-    std::unique_ptr<QPainter> m_maskPainter;
-    bool m_maskClipped = false;
-    std::vector<const QPainterPath *> m_clipStack;
-    // Coverage accumulation: one cell per pixel of the fill's box and two more per row, all
-    // zero between fills; the cells each row's edges touched.
-    std::vector<float> m_cover;
-    std::vector<int> m_rowMin, m_rowMax;
-    std::vector<QPointF> m_points;
-    std::vector<size_t> m_subpaths;
-    // Gradient colours by gradient and colour transform; rebuilt only when these change.
-    QHash<QByteArray, std::vector<QRgb>> m_ramps;
-    QByteArray m_rampKey;
+    // Solid and gradient fills on an image.
+    FillRasterizer m_fills;
 };
 
 } // namespace velunar::swf
