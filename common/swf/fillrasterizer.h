@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace velunar::swf {
@@ -30,6 +31,11 @@ public:
     void pushClip(const QPainterPath *clip) { m_clipStack.push_back(clip); }
     void popClip() { m_clipStack.pop_back(); }
     void clearClips() { m_clipStack.clear(); }
+    bool hasClips() const { return !m_clipStack.empty(); }
+    const std::vector<const QPainterPath *> &clips() const { return m_clipStack; }
+    // Takes the clips away (while drawing an off-screen layer) and gives them back.
+    std::vector<const QPainterPath *> takeClips() { return std::exchange(m_clipStack, {}); }
+    void restoreClips(std::vector<const QPainterPath *> clips) { m_clipStack = std::move(clips); }
     // Ends a frame: the mask painter is closed.
     void finish() { m_maskPainter.reset(); }
 

@@ -1,5 +1,7 @@
 #include "swfrenderer.h"
 
+#include "blendcompositor.h"
+#include "layerfilter.h"
 #include "shapebuilder.h"
 #include "swfplayer.h"
 
@@ -14,6 +16,17 @@
 #include <limits>
 
 namespace velunar::swf {
+
+namespace {
+
+bool isFinite(const QRectF &r)
+{
+    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) &&
+           std::isfinite(r.bottom()) && std::fabs(r.left()) < 1e7 && std::fabs(r.top()) < 1e7 &&
+           std::fabs(r.right()) < 1e7 && std::fabs(r.bottom()) < 1e7;
+}
+
+} // namespace
 
 QTransform SwfRenderer::stageTransform(const Movie &movie, const QRectF &area)
 {
@@ -61,6 +74,7 @@ void SwfRenderer::render(QPainter &p, const SwfPlayer &player, const QRectF &are
     }
     m_drawWork = limits::maxDrawnElementsPerFrame;
     m_cut = false;
+    m_layerDepth = 0;
     m_frameTimer.start();
     p.save();
     p.fillRect(area, player.movie().background);
@@ -224,6 +238,78 @@ QRectF SwfRenderer::boundsOf(const SwfPlayer &player, const DisplayObject &o, co
 
 void SwfRenderer::drawObject(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
                              const QTransform &t, const ColorTransform &cx, int nesting)
+{
+    const bool blended = o.blendMode != BlendMode::Normal;
+    if (!blended && o.filters.empty()) {
+        drawContent(p, player, o, t, cx, nesting);
+        return;
+    }
+    // Alpha and erase act on the layer that holds them; on the stage itself they show nothing.
+    if ((o.blendMode == BlendMode::Alpha || o.blendMode == BlendMode::Erase) && m_layerDepth == 0)
+        return;
+    if (m_layerDepth >= limits::maxLayerNesting) {
+        drawContent(p, player, o, t, cx, nesting);
+        return;
+    }
+    // The layer covers the object's pixels and what its filters add around them, within reach
+    // of the device.
+    const double filterScale = m_stageScale * 20;
+    QMargins grow(2, 2, 2, 2);
+    for (const Filter &f : o.filters)
+        grow += LayerFilter::reach(f, filterScale);
+    const QRectF bounds = boundsOf(player, o, t, nesting);
+    if (!isFinite(bounds))
+        return;
+    QRect device = m_deviceRect.isEmpty() ? bounds.toAlignedRect() : m_deviceRect.toAlignedRect();
+    const QRect area = bounds.toAlignedRect().marginsAdded(grow) & device.marginsAdded(grow);
+    if (area.isEmpty() || qint64(area.width()) * area.height() > limits::maxLayerPixels)
+        return;
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        return;
+    layer.fill(0);
+    {
+        QImage *const outerTarget = m_fills.target();
+        const std::vector<const QPainterPath *> outerClips = m_fills.takeClips();
+        const QRectF outerDevice = m_deviceRect;
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::Antialiasing, true);
+        lp.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        m_fills.setTarget(&layer);
+        m_deviceRect = QRectF(layer.rect());
+        ++m_layerDepth;
+        drawContent(lp, player, o, t * QTransform::fromTranslate(-area.left(), -area.top()), cx,
+                    nesting);
+        --m_layerDepth;
+        lp.end();
+        m_fills.setTarget(outerTarget);
+        m_fills.restoreClips(outerClips);
+        m_deviceRect = outerDevice;
+    }
+    for (const Filter &f : o.filters)
+        LayerFilter::apply(layer, f, filterScale);
+    if (m_fills.hasClips()) {
+        // The masks the object lies under cut its layer.
+        QPainter cp(&layer);
+        cp.setRenderHint(QPainter::Antialiasing, true);
+        cp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        cp.setTransform(QTransform::fromTranslate(-area.left(), -area.top()));
+        for (const QPainterPath *clip : m_fills.clips())
+            cp.fillPath(*clip, Qt::white);
+    }
+    if (QImage *target = m_fills.target()) {
+        BlendCompositor::composite(*target, area.topLeft(), layer, o.blendMode);
+        return;
+    }
+    p.save();
+    p.setTransform(QTransform());
+    p.setCompositionMode(BlendCompositor::painterMode(o.blendMode));
+    p.drawImage(area.topLeft(), layer);
+    p.restore();
+}
+
+void SwfRenderer::drawContent(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
+                              const QTransform &t, const ColorTransform &cx, int nesting)
 {
     const Movie &movie = player.movie();
     if (o.opaqueBackground) {

@@ -26,6 +26,10 @@ inline constexpr int maxImageSide = 8192;
 // An image drawn at the movie's own size is fitted into this many pixels a side: a movie may
 // declare a stage of 100,000 pixels a side in a few bytes.
 inline constexpr int maxDefaultImageSide = 4096;
+// Off-screen layers of filtered and blended objects: at most this many pixels each (64 MB), and
+// layers in layers this deep; deeper ones are drawn straight onto the layer that holds them.
+inline constexpr qint64 maxLayerPixels = 16LL * 1024 * 1024;
+inline constexpr int maxLayerNesting = 16;
 } // namespace limits
 
 // Draws a player's display list with QPainter, anti-aliased. Built paths of shapes come from
@@ -55,6 +59,9 @@ private:
                       const QTransform &t, const ColorTransform &cx, int nesting);
     void drawObject(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
                     const QTransform &t, const ColorTransform &cx, int nesting);
+    // The object itself, without its filters and blend mode.
+    void drawContent(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
+                     const QTransform &t, const ColorTransform &cx, int nesting);
     void drawBuilt(QPainter &p, const Movie &movie, const BuiltShape &shape, const QTransform &t,
                    const ColorTransform &cx);
     void drawTextField(QPainter &p, const Movie &movie, const TextFieldState &field,
@@ -72,6 +79,7 @@ private:
     qsizetype m_drawWork = 0; // path elements still allowed this frame
     QElapsedTimer m_frameTimer;
     bool m_cut = false;
+    int m_layerDepth = 0;    // off-screen layers the drawing is in
     double m_stageScale = 1; // device pixels per twip
     QRectF m_deviceRect;     // the painted device; empty when unknown
     QHash<quint64, std::shared_ptr<const BuiltShape>> m_morphs;
