@@ -39,8 +39,10 @@ QPoint offsetOf(const Filter &f, double scale)
                   int(std::lround(std::sin(a) * d * scale)));
 }
 
-// A box blur of one plane (w x h values), radius rx across and ry down, run passes times.
-void blurPlane(std::vector<float> &plane, int w, int h, int rx, int ry, int passes)
+// A box blur of one plane (w x h values), radius rx across and ry down, run passes times;
+// beyond its edges the plane holds `outside`.
+void blurPlane(std::vector<float> &plane, int w, int h, int rx, int ry, int passes,
+               float outside = 0)
 {
     std::vector<float> line(size_t(std::max(w, h)));
     for (int pass = 0; pass < passes; ++pass) {
@@ -51,14 +53,12 @@ void blurPlane(std::vector<float> &plane, int w, int h, int rx, int ry, int pass
                 std::copy(row, row + w, line.begin());
                 float sum = 0;
                 for (int x = -rx; x <= rx; ++x)
-                    sum += x >= 0 && x < w ? line[size_t(x)] : 0;
+                    sum += x >= 0 && x < w ? line[size_t(x)] : outside;
                 for (int x = 0; x < w; ++x) {
                     row[x] = sum * scale;
                     const int in = x + rx + 1, out = x - rx;
-                    if (in < w)
-                        sum += line[size_t(in)];
-                    if (out >= 0)
-                        sum -= line[size_t(out)];
+                    sum += in < w ? line[size_t(in)] : outside;
+                    sum -= out >= 0 ? line[size_t(out)] : outside;
                 }
             }
         }
@@ -69,14 +69,12 @@ void blurPlane(std::vector<float> &plane, int w, int h, int rx, int ry, int pass
                     line[size_t(y)] = plane[size_t(qsizetype(y) * w + x)];
                 float sum = 0;
                 for (int y = -ry; y <= ry; ++y)
-                    sum += y >= 0 && y < h ? line[size_t(y)] : 0;
+                    sum += y >= 0 && y < h ? line[size_t(y)] : outside;
                 for (int y = 0; y < h; ++y) {
                     plane[size_t(qsizetype(y) * w + x)] = sum * scale;
                     const int in = y + ry + 1, out = y - ry;
-                    if (in < h)
-                        sum += line[size_t(in)];
-                    if (out >= 0)
-                        sum -= line[size_t(out)];
+                    sum += in < h ? line[size_t(in)] : outside;
+                    sum -= out >= 0 ? line[size_t(out)] : outside;
                 }
             }
         }
@@ -176,8 +174,10 @@ void blurLayer(QImage &layer, int rx, int ry, int passes)
 void shadow(QImage &layer, const Filter &f, double scale, QPoint offset)
 {
     const int w = layer.width(), h = layer.height();
+    // Inner shadows are cast by the transparent surroundings, which go on beyond the layer.
     std::vector<float> blurred = alphaPlane(layer, f.inner);
-    blurPlane(blurred, w, h, radiusOf(f.blurX, scale), radiusOf(f.blurY, scale), passesOf(f));
+    blurPlane(blurred, w, h, radiusOf(f.blurX, scale), radiusOf(f.blurY, scale), passesOf(f),
+              f.inner ? 1 : 0);
     const float strength = std::isfinite(f.strength) ? float(f.strength) : 0;
     const QRgb color = qPremultiply(f.color.rgba());
     const bool gradient = f.type == Filter::GradientGlow;

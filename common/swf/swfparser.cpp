@@ -192,8 +192,9 @@ std::vector<Filter> readFilterList(SwfReader &r)
             readFlags(5, false);
             break;
         case Filter::Bevel:
-            f.color = readRgba(r);
+            // The light colour comes first in the files Flash writes.
             f.highlight = readRgba(r);
+            f.color = readRgba(r);
             readBlur();
             readShadowPlacement();
             f.strength = r.fixed8();

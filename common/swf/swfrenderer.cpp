@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace velunar::swf {
@@ -70,6 +71,8 @@ void SwfRenderer::render(QPainter &p, const SwfPlayer &player, const QRectF &are
         m_texts.clear();
         m_bitmaps.clear();
         m_bitmapPixels = 0;
+        m_layers.clear();
+        m_layerPixels = 0;
         m_movie = &player.movie();
     }
     m_drawWork = limits::maxDrawnElementsPerFrame;
@@ -100,8 +103,18 @@ void SwfRenderer::render(QPainter &p, const SwfPlayer &player, const QRectF &are
             m_fills.setTarget(image);
         }
     }
+    ++m_frame;
     drawChildren(p, player, player.root(), player.root().matrix.toTransform() * stage,
                  player.root().cxform, 0);
+    // Layers of objects no longer drawn are let go.
+    for (auto it = m_layers.begin(); it != m_layers.end();) {
+        if (it->frame == m_frame) {
+            ++it;
+        } else {
+            m_layerPixels -= qint64(it->image.width()) * it->image.height();
+            it = m_layers.erase(it);
+        }
+    }
     m_fills.finish();
     m_fills.setTarget(nullptr);
     p.restore();
@@ -239,8 +252,36 @@ QRectF SwfRenderer::boundsOf(const SwfPlayer &player, const DisplayObject &o, co
 void SwfRenderer::drawObject(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
                              const QTransform &t, const ColorTransform &cx, int nesting)
 {
+    if (o.scrollRect) {
+        // The object shows the part of itself under its scroll rectangle, moved to its origin.
+        const QRectF r = *o.scrollRect;
+        if (!isFinite(r) || r.isEmpty())
+            return;
+        QPainterPath window;
+        window.addRect(QRectF(QPointF(0, 0), r.size()));
+        window = t.map(window);
+        if (m_fills.hasClips()) {
+            if (!takeDrawWork(window.elementCount() + m_fills.clips().back()->elementCount()))
+                return;
+            window = window.intersected(*m_fills.clips().back());
+        }
+        p.save();
+        p.setTransform(QTransform());
+        p.setClipPath(window, Qt::IntersectClip);
+        m_fills.pushClip(&window);
+        drawLayered(p, player, o, QTransform::fromTranslate(-r.left(), -r.top()) * t, cx, nesting);
+        m_fills.popClip();
+        p.restore();
+        return;
+    }
+    drawLayered(p, player, o, t, cx, nesting);
+}
+
+void SwfRenderer::drawLayered(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
+                              const QTransform &t, const ColorTransform &cx, int nesting)
+{
     const bool blended = o.blendMode != BlendMode::Normal;
-    if (!blended && o.filters.empty()) {
+    if (!blended && o.filters.empty() && !o.cacheAsBitmap) {
         drawContent(p, player, o, t, cx, nesting);
         return;
     }
@@ -264,11 +305,25 @@ void SwfRenderer::drawObject(QPainter &p, const SwfPlayer &player, const Display
     const QRect area = bounds.toAlignedRect().marginsAdded(grow) & device.marginsAdded(grow);
     if (area.isEmpty() || qint64(area.width()) * area.height() > limits::maxLayerPixels)
         return;
-    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-    if (layer.isNull())
-        return;
-    layer.fill(0);
-    {
+    // A layer whose object looks the same, under the same matrix but for a move by whole
+    // pixels, is taken from the last frame.
+    const QPointF whole(std::floor(t.dx()), std::floor(t.dy()));
+    quint64 key = lookKey(o, nesting);
+    for (double v :
+         {t.m11(), t.m12(), t.m21(), t.m22(), t.dx() - whole.x(), t.dy() - whole.y(), cx.rm, cx.gm,
+          cx.bm, cx.am, cx.ra, cx.ga, cx.ba, cx.aa, filterScale, double(area.left() - whole.x()),
+          double(area.top() - whole.y()), double(area.width()), double(area.height())})
+        key = mixKey(key, v);
+    QImage layer;
+    auto cached = m_layers.find(&o);
+    if (cached != m_layers.end() && cached->key == key) {
+        cached->frame = m_frame;
+        layer = cached->image;
+    } else {
+        layer = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        if (layer.isNull())
+            return;
+        layer.fill(0);
         QImage *const outerTarget = m_fills.target();
         const std::vector<const QPainterPath *> outerClips = m_fills.takeClips();
         const QRectF outerDevice = m_deviceRect;
@@ -285,17 +340,32 @@ void SwfRenderer::drawObject(QPainter &p, const SwfPlayer &player, const Display
         m_fills.setTarget(outerTarget);
         m_fills.restoreClips(outerClips);
         m_deviceRect = outerDevice;
+        for (const Filter &f : o.filters)
+            LayerFilter::apply(layer, f, filterScale);
+        const qint64 pixels = qint64(layer.width()) * layer.height();
+        if (cached != m_layers.end()) {
+            m_layerPixels -= qint64(cached->image.width()) * cached->image.height();
+            m_layers.erase(cached);
+        }
+        if (!m_cut && m_layerPixels + pixels <= limits::maxCachedLayerPixels) {
+            m_layers.insert(&o, CachedLayer{key, layer, m_frame});
+            m_layerPixels += pixels;
+        }
     }
-    for (const Filter &f : o.filters)
-        LayerFilter::apply(layer, f, filterScale);
     if (m_fills.hasClips()) {
-        // The masks the object lies under cut its layer.
+        // The masks the object lies under cut its layer, with smooth edges. The innermost clip
+        // is already cut by the outer ones.
+        QImage mask(layer.size(), QImage::Format_ARGB32_Premultiplied);
+        mask.fill(0);
+        QPainter mp(&mask);
+        mp.setRenderHint(QPainter::Antialiasing, true);
+        mp.setTransform(QTransform::fromTranslate(-area.left(), -area.top()));
+        mp.fillPath(*m_fills.clips().back(), Qt::white);
+        mp.end();
+        layer.detach();
         QPainter cp(&layer);
-        cp.setRenderHint(QPainter::Antialiasing, true);
         cp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        cp.setTransform(QTransform::fromTranslate(-area.left(), -area.top()));
-        for (const QPainterPath *clip : m_fills.clips())
-            cp.fillPath(*clip, Qt::white);
+        cp.drawImage(0, 0, mask);
     }
     if (QImage *target = m_fills.target()) {
         BlendCompositor::composite(*target, area.topLeft(), layer, o.blendMode);
@@ -306,6 +376,74 @@ void SwfRenderer::drawObject(QPainter &p, const SwfPlayer &player, const Display
     p.setCompositionMode(BlendCompositor::painterMode(o.blendMode));
     p.drawImage(area.topLeft(), layer);
     p.restore();
+}
+
+quint64 SwfRenderer::mixKey(quint64 key, double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (key ^ bits) * 0x100000001b3ULL + (key >> 29);
+}
+
+quint64 SwfRenderer::lookKey(const DisplayObject &o, int nesting)
+{
+    // Everything on which the drawn pixels of o and its children depend.
+    quint64 key = 0xcbf29ce484222325ULL;
+    if (nesting > limits::maxNesting)
+        return key;
+    auto mix = [&key](double v) { key = mixKey(key, v); };
+    mix(double(quintptr(o.character)));
+    mix(double(o.kind));
+    mix(o.ratio);
+    mix(o.visible);
+    mix(o.clipDepth);
+    mix(double(o.blendMode));
+    mix(o.buttonState);
+    mix(o.opaqueBackground ? double(o.opaqueBackground->rgba()) : -1.0);
+    if (o.scrollRect)
+        for (double v :
+             {o.scrollRect->x(), o.scrollRect->y(), o.scrollRect->width(), o.scrollRect->height()})
+            mix(v);
+    for (const Filter &f : o.filters)
+        for (double v : {double(f.type), double(f.color.rgba()), double(f.highlight.rgba()),
+                         f.blurX, f.blurY, f.angle, f.distance, f.strength, double(f.passes),
+                         double(f.inner + 2 * f.knockout + 4 * f.compositeSource + 8 * f.onTop),
+                         double(f.gradient.size()), double(f.matrix.size()),
+                         double(f.colorMatrix.size()), f.divisor, f.bias})
+            mix(v);
+    for (const Filter &f : o.filters) {
+        for (const GradientRecord &g : f.gradient) {
+            mix(g.ratio);
+            mix(double(g.color.rgba()));
+        }
+        for (float v : f.matrix)
+            mix(v);
+        for (float v : f.colorMatrix)
+            mix(v);
+    }
+    if (const TextFieldState *tf = o.textField.get()) {
+        mix(double(qHash(tf->text)));
+        mix(double(qHash(tf->fontName)));
+        for (double v :
+             {tf->bounds.x(), tf->bounds.y(), tf->bounds.width(), tf->bounds.height(),
+              double(tf->textColor.rgba()), double(tf->borderColor.rgba()),
+              double(tf->backgroundColor.rgba()), tf->size, double(tf->fontId), double(tf->align),
+              tf->leftMargin, tf->rightMargin, tf->indent, tf->leading})
+            mix(v);
+        mix(tf->html + 2 * tf->border + 4 * tf->background + 8 * tf->bold + 16 * tf->italic +
+            32 * tf->embedFonts + 64 * tf->multiline + 128 * tf->wordWrap + 256 * tf->password);
+    }
+    // Its own matrix and colour transform are the caller's; its children's are part of it.
+    for (const auto &[depth, child] : o.children) {
+        mix(depth);
+        const Matrix &m = child->matrix;
+        const ColorTransform &c = child->cxform;
+        for (double v :
+             {m.a, m.b, m.c, m.d, m.tx, m.ty, c.rm, c.gm, c.bm, c.am, c.ra, c.ga, c.ba, c.aa})
+            mix(v);
+        mix(double(lookKey(*child, nesting + 1)));
+    }
+    return key;
 }
 
 void SwfRenderer::drawContent(QPainter &p, const SwfPlayer &player, const DisplayObject &o,

@@ -30,6 +30,9 @@ inline constexpr int maxDefaultImageSide = 4096;
 // layers in layers this deep; deeper ones are drawn straight onto the layer that holds them.
 inline constexpr qint64 maxLayerPixels = 16LL * 1024 * 1024;
 inline constexpr int maxLayerNesting = 16;
+// Drawn layers kept from one frame to the next (filtered, blended and cached objects that do not
+// change): this many pixels in all (128 MB).
+inline constexpr qint64 maxCachedLayerPixels = 32LL * 1024 * 1024;
 } // namespace limits
 
 // Draws a player's display list with QPainter, anti-aliased. Built paths of shapes come from
@@ -59,6 +62,12 @@ private:
                       const QTransform &t, const ColorTransform &cx, int nesting);
     void drawObject(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
                     const QTransform &t, const ColorTransform &cx, int nesting);
+    // The object in its own off-screen layer when its filters, blend mode or caching ask for one.
+    void drawLayered(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
+                     const QTransform &t, const ColorTransform &cx, int nesting);
+    static quint64 mixKey(quint64 key, double value);
+    // A digest of everything the pixels of o and its children depend on.
+    static quint64 lookKey(const DisplayObject &o, int nesting);
     // The object itself, without its filters and blend mode.
     void drawContent(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
                      const QTransform &t, const ColorTransform &cx, int nesting);
@@ -79,7 +88,15 @@ private:
     qsizetype m_drawWork = 0; // path elements still allowed this frame
     QElapsedTimer m_frameTimer;
     bool m_cut = false;
-    int m_layerDepth = 0;    // off-screen layers the drawing is in
+    int m_layerDepth = 0; // off-screen layers the drawing is in
+    struct CachedLayer {
+        quint64 key = 0;
+        QImage image; // filtered, before masks cut it
+        quint64 frame = 0;
+    };
+    QHash<const DisplayObject *, CachedLayer> m_layers;
+    qint64 m_layerPixels = 0;
+    quint64 m_frame = 0;
     double m_stageScale = 1; // device pixels per twip
     QRectF m_deviceRect;     // the painted device; empty when unknown
     QHash<quint64, std::shared_ptr<const BuiltShape>> m_morphs;
