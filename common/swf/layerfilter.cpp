@@ -63,19 +63,31 @@ void blurPlane(std::vector<float> &plane, int w, int h, int rx, int ry, int pass
             }
         }
         if (ry > 0) {
+            // Down the columns, a row at a time: running sums per column keep to the rows in
+            // memory order.
             const float scale = 1.0f / float(2 * ry + 1);
-            for (int x = 0; x < w; ++x) {
-                for (int y = 0; y < h; ++y)
-                    line[size_t(y)] = plane[size_t(qsizetype(y) * w + x)];
-                float sum = 0;
-                for (int y = -ry; y <= ry; ++y)
-                    sum += y >= 0 && y < h ? line[size_t(y)] : outside;
-                for (int y = 0; y < h; ++y) {
-                    plane[size_t(qsizetype(y) * w + x)] = sum * scale;
-                    const int in = y + ry + 1, out = y - ry;
-                    sum += in < h ? line[size_t(in)] : outside;
-                    sum -= out >= 0 ? line[size_t(out)] : outside;
+            std::vector<float> sums(size_t(w), 0.0f);
+            const std::vector<float> source = plane;
+            auto row = [&](int y) { return source.data() + qsizetype(y) * w; };
+            for (int y = -ry; y <= ry; ++y) {
+                if (y >= 0 && y < h) {
+                    const float *r = row(y);
+                    for (int x = 0; x < w; ++x)
+                        sums[size_t(x)] += r[x];
+                } else {
+                    for (float &v : sums)
+                        v += outside;
                 }
+            }
+            for (int y = 0; y < h; ++y) {
+                float *d = plane.data() + qsizetype(y) * w;
+                for (int x = 0; x < w; ++x)
+                    d[x] = sums[size_t(x)] * scale;
+                const int in = y + ry + 1, out = y - ry;
+                const float *ri = in < h ? row(in) : nullptr;
+                const float *ro = out >= 0 ? row(out) : nullptr;
+                for (int x = 0; x < w; ++x)
+                    sums[size_t(x)] += (ri ? ri[x] : outside) - (ro ? ro[x] : outside);
             }
         }
     }
