@@ -193,9 +193,20 @@ QPainterPath SwfRenderer::outlineOf(const SwfPlayer &player, const DisplayObject
     }
     case CharacterKind::EditText:
         if (o.textField) {
-            QPainterPath r;
-            r.addRect(o.textField->bounds);
-            out = t.map(r);
+            // A field of embedded glyphs masks by its glyphs; one of device text by its box.
+            QPainterPath glyphs;
+            m_textOutline = &glyphs;
+            QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+            QPainter sp(&scratch);
+            drawTextField(sp, movie, *o.textField, t, ColorTransform());
+            m_textOutline = nullptr;
+            if (!glyphs.isEmpty()) {
+                out = glyphs;
+            } else {
+                QPainterPath r;
+                r.addRect(o.textField->bounds);
+                out = t.map(r);
+            }
         }
         break;
     case CharacterKind::Sprite:
@@ -281,7 +292,10 @@ void SwfRenderer::drawLayered(QPainter &p, const SwfPlayer &player, const Displa
                               const QTransform &t, const ColorTransform &cx, int nesting)
 {
     const bool blended = o.blendMode != BlendMode::Normal;
-    if (!blended && o.filters.empty() && !o.cacheAsBitmap) {
+    // Objects under a mask go through a layer too when the drawing is on an image, so that the
+    // mask's edges are smooth (the painter's clipping is not anti-aliased).
+    const bool masked = m_fills.hasClips() && m_fills.target();
+    if (!blended && o.filters.empty() && !o.cacheAsBitmap && !masked) {
         drawContent(p, player, o, t, cx, nesting);
         return;
     }
@@ -302,7 +316,9 @@ void SwfRenderer::drawLayered(QPainter &p, const SwfPlayer &player, const Displa
     if (!isFinite(bounds))
         return;
     QRect device = m_deviceRect.isEmpty() ? bounds.toAlignedRect() : m_deviceRect.toAlignedRect();
-    const QRect area = bounds.toAlignedRect().marginsAdded(grow) & device.marginsAdded(grow);
+    QRect area = bounds.toAlignedRect().marginsAdded(grow) & device.marginsAdded(grow);
+    if (m_fills.hasClips()) // what the masks cut away is not drawn
+        area &= m_fills.clips().back()->controlPointRect().toAlignedRect().adjusted(-1, -1, 1, 1);
     if (area.isEmpty() || qint64(area.width()) * area.height() > limits::maxLayerPixels)
         return;
     // A layer whose object looks the same, under the same matrix but for a move by whole
@@ -862,9 +878,16 @@ void SwfRenderer::drawTextField(QPainter &p, const Movie &movie, const TextField
             if (y - ascent > b.bottom())
                 break;
         }
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        p.drawPath(path);
+        if (m_textOutline) {
+            // The glyphs within the field, for a mask.
+            QPainterPath field;
+            field.addRect(b);
+            m_textOutline->addPath(t.map(path.intersected(field)));
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawPath(path);
+        }
     } else if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         // Device fonts need the font database of a GUI application.
         QString family = f.fontName;

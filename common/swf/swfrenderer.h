@@ -88,7 +88,8 @@ private:
     qsizetype m_drawWork = 0; // path elements still allowed this frame
     QElapsedTimer m_frameTimer;
     bool m_cut = false;
-    int m_layerDepth = 0; // off-screen layers the drawing is in
+    QPainterPath *m_textOutline = nullptr; // collects the glyphs of a field instead of drawing
+    int m_layerDepth = 0;                  // off-screen layers the drawing is in
     struct CachedLayer {
         quint64 key = 0;
         QImage image; // filtered, before masks cut it

@@ -511,3 +511,38 @@ TEST(SwfPictures, CachedLayersFollowEveryChangeOfTheirObject)
         EXPECT_TRUE(near(img, 76, 70, Qt::blue));
     }
 }
+
+TEST(SwfPictures, MasksCutWithSmoothEdgesAndFieldsMaskByTheirGlyphs)
+{
+    // A mask from 20.5 to 40.5 pixels over a red square: the half-covered columns are half red.
+    Place mask(1, 1);
+    mask.clipDepth = 2;
+    auto m =
+        parse(movie({backgroundColor(Qt::white), solidRect(1, QRect(410, 0, 400, 2000), Qt::blue),
+                     solidRect(2, px(0, 0, 100, 100), Qt::red), placeObject2(mask),
+                     placeObject2(Place(2, 2)), showFrame()}));
+    ASSERT_TRUE(m);
+    SwfPlayer player(m);
+    SwfRenderer renderer;
+    QImage img = renderer.renderImage(player, QSize(100, 100));
+    EXPECT_TRUE(near(img, 30, 50, Qt::red));
+    EXPECT_TRUE(near(img, 20, 50, QColor(255, 128, 128), 12));
+    EXPECT_TRUE(near(img, 40, 50, QColor(255, 128, 128), 12));
+    EXPECT_TRUE(near(img, 10, 50, Qt::white));
+
+    // A field of square glyphs (15.6 pixels, 4.4 apart, from 4 to 19.6 pixels down) masks a red
+    // square: red in the glyphs, white between them.
+    Place field(1, 1);
+    field.clipDepth = 2;
+    m = parse(movie({backgroundColor(Qt::white), squareFont(3, "Squares", "AB"),
+                     editText(1, px(0, 0, 100, 30), 3, 400, Qt::black, "AB", true, false),
+                     solidRect(2, px(0, 0, 100, 100), Qt::red), placeObject2(field),
+                     placeObject2(Place(2, 2)), showFrame()}));
+    ASSERT_TRUE(m);
+    SwfPlayer fieldPlayer(m);
+    img = renderer.renderImage(fieldPlayer, QSize(100, 100));
+    EXPECT_TRUE(near(img, 10, 12, Qt::red));
+    EXPECT_TRUE(near(img, 20, 12, Qt::white));
+    EXPECT_TRUE(near(img, 30, 12, Qt::red));
+    EXPECT_TRUE(near(img, 50, 12, Qt::white)); // beyond the text, inside the field's box
+}
