@@ -354,6 +354,23 @@ QMargins LayerFilter::reach(const Filter &f, double scale)
     }
 }
 
+int LayerFilter::passesOverLayer(const Filter &f)
+{
+    switch (f.type) {
+    case Filter::Convolution:
+        return f.matrixX > 0 && f.matrixY > 0 && f.matrixX <= limits::maxConvolutionSide &&
+                       f.matrixY <= limits::maxConvolutionSide
+                   ? f.matrixX * f.matrixY
+                   : 1;
+    case Filter::ColorMatrix:
+        return 1;
+    case Filter::Blur:
+        return 4 * (2 * passesOf(f) + 1); // every channel
+    default:
+        return 2 * passesOf(f) + 3;
+    }
+}
+
 void LayerFilter::apply(QImage &layer, const Filter &f, double scale)
 {
     if (layer.isNull())

@@ -16,6 +16,8 @@ public:
     // pixel: the layer must be that much larger than what is drawn into it.
     static QMargins reach(const Filter &filter, double scale);
     static void apply(QImage &layer, const Filter &filter, double scale);
+    // About how many times the filter walks over every pixel of the layer.
+    static int passesOverLayer(const Filter &filter);
 };
 
 } // namespace velunar::swf

@@ -336,6 +336,14 @@ void SwfRenderer::drawLayered(QPainter &p, const SwfPlayer &player, const Displa
         cached->frame = m_frame;
         layer = cached->image;
     } else {
+        // Filters cost the frame's allowance by the pixels they walk: a movie of many huge
+        // blurs is cut short rather than holding the program up.
+        qint64 walks = 1;
+        for (const Filter &f : o.filters)
+            walks += LayerFilter::passesOverLayer(f);
+        if (!takeDrawWork(qsizetype(qint64(area.width()) * area.height() * walks /
+                                    limits::layerPixelsPerDrawElement)))
+            return;
         layer = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
         if (layer.isNull())
             return;
@@ -356,8 +364,11 @@ void SwfRenderer::drawLayered(QPainter &p, const SwfPlayer &player, const Displa
         m_fills.setTarget(outerTarget);
         m_fills.restoreClips(outerClips);
         m_deviceRect = outerDevice;
-        for (const Filter &f : o.filters)
+        for (const Filter &f : o.filters) {
+            if (!takeDrawWork(0))
+                return;
             LayerFilter::apply(layer, f, filterScale);
+        }
         const qint64 pixels = qint64(layer.width()) * layer.height();
         if (cached != m_layers.end()) {
             m_layerPixels -= qint64(cached->image.width()) * cached->image.height();

@@ -30,6 +30,9 @@ inline constexpr int maxDefaultImageSide = 4096;
 // layers in layers this deep; deeper ones are drawn straight onto the layer that holds them.
 inline constexpr qint64 maxLayerPixels = 16LL * 1024 * 1024;
 inline constexpr int maxLayerNesting = 16;
+// A pixel of an off-screen layer walked once costs this fraction of a path element of the
+// frame's drawing allowance.
+inline constexpr qint64 layerPixelsPerDrawElement = 64;
 // Drawn layers kept from one frame to the next (filtered, blended and cached objects that do not
 // change): this many pixels in all (128 MB).
 inline constexpr qint64 maxCachedLayerPixels = 32LL * 1024 * 1024;
