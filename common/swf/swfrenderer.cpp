@@ -364,11 +364,8 @@ void SwfRenderer::drawLayered(QPainter &p, const SwfPlayer &player, const Displa
         m_fills.setTarget(outerTarget);
         m_fills.restoreClips(outerClips);
         m_deviceRect = outerDevice;
-        for (const Filter &f : o.filters) {
-            if (!takeDrawWork(0))
-                return;
+        for (const Filter &f : o.filters)
             LayerFilter::apply(layer, f, filterScale);
-        }
         const qint64 pixels = qint64(layer.width()) * layer.height();
         if (cached != m_layers.end()) {
             m_layerPixels -= qint64(cached->image.width()) * cached->image.height();
