@@ -98,6 +98,7 @@ int main(int argc, char **argv)
         ++compared;
         QFile file(dir.filePath(QStringLiteral("test.swf")));
         QImage drawn;
+        bool cut = false;
         if (file.open(QIODevice::ReadOnly)) {
             const ConversionResult result = SwfParser::parse(file.readAll());
             if (result.movie) {
@@ -105,8 +106,14 @@ int main(int argc, char **argv)
                 const int frames = framesOf(dir.filePath(QStringLiteral("test.toml")));
                 for (int i = 1; i < frames; ++i)
                     player.advance();
+                // A frame cut short by the drawing time limit (a busy machine) is drawn again.
                 SwfRenderer renderer;
-                drawn = renderer.renderImage(player, expected.size());
+                for (int attempt = 0; attempt < 5; ++attempt) {
+                    drawn = renderer.renderImage(player, expected.size());
+                    if (!renderer.lastFrameCut())
+                        break;
+                    cut = attempt == 4;
+                }
             }
         }
         if (!out.isEmpty() && !drawn.isNull())
@@ -116,7 +123,8 @@ int main(int argc, char **argv)
         matched += ok;
         if (!ok)
             misses[causeOf(name)] << name;
-        std::printf("%-5s %6.2f%% %s\n", ok ? "ok" : "MISS", share * 100, qPrintable(name));
+        std::printf("%-5s %6.2f%% %s%s\n", ok ? "ok" : "MISS", share * 100, qPrintable(name),
+                    cut ? " (cut short by the drawing time limit)" : "");
     }
     std::printf("\nmatched %d of %d (%.1f%%)\n", matched, compared,
                 compared ? 100.0 * matched / compared : 0.0);

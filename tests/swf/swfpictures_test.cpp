@@ -406,6 +406,11 @@ TEST(SwfPictures, SharedSuiteMoviesLookAsInFlash)
         "edittext-edittext_border_basic_scale2",
         "edittext-edittext_border_filters",
         "edittext-edittext_negative_bounds",
+        "filters-any_blur_scales_with_screen",
+        "filters-bevel",
+        "filters-bevel_full",
+        "filters-bevel_inner",
+        "filters-bevel_outer",
         "filters-blur_scales_with_screen",
         "filters-blur_size_grows",
         "filters-color_matrix",
@@ -432,9 +437,12 @@ TEST(SwfPictures, SharedSuiteMoviesLookAsInFlash)
         SwfPlayer player(result.movie);
         for (int i = 1; i < (frames.hasMatch() ? frames.captured(1).toInt() : 1); ++i)
             player.advance();
+        // A frame cut short by the drawing time limit on a busy machine is drawn again.
         SwfRenderer renderer;
-        const QImage drawn =
-            renderer.renderImage(player, expected.size()).convertToFormat(QImage::Format_ARGB32);
+        QImage drawn = renderer.renderImage(player, expected.size());
+        for (int attempt = 0; attempt < 5 && renderer.lastFrameCut(); ++attempt)
+            drawn = renderer.renderImage(player, expected.size());
+        drawn = drawn.convertToFormat(QImage::Format_ARGB32);
         const QImage want = expected.convertToFormat(QImage::Format_ARGB32);
         qint64 off = 0;
         for (int y = 0; y < want.height(); ++y)
