@@ -45,6 +45,12 @@ struct DisplayObject : std::enable_shared_from_this<DisplayObject> {
     int clipDepth = 0;
     bool visible = true;
     std::optional<QColor> opaqueBackground;
+    // How the object is drawn: its filters, how its layer meets what lies beneath, whether it is
+    // kept as a bitmap between frames, and the part of it shown (its own units, twips).
+    std::vector<Filter> filters;
+    BlendMode blendMode = BlendMode::Normal;
+    bool cacheAsBitmap = false;
+    std::optional<QRectF> scrollRect;
     bool scripted = false; // made by a script: timeline rebuilds keep it
     quint64 bornTick = 0;
 
@@ -59,6 +65,16 @@ struct DisplayObject : std::enable_shared_from_this<DisplayObject> {
     std::shared_ptr<ScriptObject> script; // variables and the object scripts see
 
     bool isClip() const { return kind == CharacterKind::Sprite; }
+    // The filters, blend mode and bitmap caching a place command carries.
+    void applyLook(const FrameCommand &c)
+    {
+        if (c.hasFilters)
+            filters = c.filters;
+        if (c.hasBlendMode)
+            blendMode = c.blendMode;
+        if (c.hasCacheAsBitmap)
+            cacheAsBitmap = c.cacheAsBitmap;
+    }
     int frameCount() const { return timeline ? timeline->frameCount : 1; }
 };
 

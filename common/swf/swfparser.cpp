@@ -147,44 +147,107 @@ quint16 localCode(quint16 code, int version)
     return decoded.size() == 1 && text::invalidByteOf(decoded[0]) < 0 ? decoded[0].unicode() : code;
 }
 
-// Filters are not drawn, but the fields after a filter list can only be read once its
-// entries have been walked: each kind has its own size, some depend on counts inside.
-void skipFilterList(SwfReader &r)
+// A filter list of a placed object; an unknown kind ends the record, since its size is unknown.
+std::vector<Filter> readFilterList(SwfReader &r)
 {
+    std::vector<Filter> filters;
     const int n = r.u8();
     for (int i = 0; i < n && !r.failed(); ++i) {
-        switch (r.u8()) {
-        case 0: // drop shadow
-            r.skip(23);
+        Filter f;
+        f.type = r.u8();
+        auto readBlur = [&] {
+            f.blurX = r.fixed16();
+            f.blurY = r.fixed16();
+        };
+        auto readShadowPlacement = [&] {
+            f.angle = r.fixed16();
+            f.distance = r.fixed16();
+        };
+        // Inner, knockout and composite-source flags, then the passes in the low bits.
+        auto readFlags = [&](int passBits, bool hasOnTop) {
+            const int flags = r.u8();
+            f.inner = flags & 0x80;
+            f.knockout = flags & 0x40;
+            f.compositeSource = flags & 0x20;
+            f.onTop = hasOnTop && (flags & 0x10);
+            f.passes = flags & ((1 << passBits) - 1);
+        };
+        switch (f.type) {
+        case Filter::DropShadow:
+            f.color = readRgba(r);
+            readBlur();
+            readShadowPlacement();
+            f.strength = r.fixed8();
+            readFlags(5, false);
             break;
-        case 1: // blur
-            r.skip(9);
+        case Filter::Blur: {
+            readBlur();
+            f.passes = r.u8() >> 3;
             break;
-        case 2: // glow
-            r.skip(15);
+        }
+        case Filter::Glow:
+            f.color = readRgba(r);
+            readBlur();
+            f.strength = r.fixed8();
+            readFlags(5, false);
             break;
-        case 3: // bevel
-            r.skip(27);
+        case Filter::Bevel:
+            // The light colour comes first in the files Flash writes.
+            f.highlight = readRgba(r);
+            f.color = readRgba(r);
+            readBlur();
+            readShadowPlacement();
+            f.strength = r.fixed8();
+            readFlags(4, true);
             break;
-        case 4:   // gradient glow
-        case 7: { // gradient bevel
+        case Filter::GradientGlow:
+        case Filter::GradientBevel: {
             const int colors = r.u8();
-            r.skip(colors * 5 + 19);
+            f.gradient.resize(size_t(colors));
+            for (GradientRecord &g : f.gradient)
+                g.color = readRgba(r);
+            for (GradientRecord &g : f.gradient)
+                g.ratio = r.u8();
+            readBlur();
+            readShadowPlacement();
+            f.strength = r.fixed8();
+            readFlags(4, true);
             break;
         }
-        case 5: { // convolution
-            const int mx = r.u8(), my = r.u8();
-            r.skip(8 + 4 * mx * my + 4 + 1);
+        case Filter::Convolution: {
+            f.matrixX = r.u8();
+            f.matrixY = r.u8();
+            f.divisor = r.f32();
+            f.bias = r.f32();
+            f.matrix.resize(size_t(f.matrixX * f.matrixY));
+            for (float &v : f.matrix)
+                v = r.f32();
+            f.color = readRgba(r);
+            const int flags = r.u8();
+            f.clamp = flags & 0x02;
+            f.preserveAlpha = flags & 0x01;
             break;
         }
-        case 6: // colour matrix
-            r.skip(80);
+        case Filter::ColorMatrix:
+            f.colorMatrix.resize(20);
+            for (float &v : f.colorMatrix)
+                v = r.f32();
             break;
         default:
             r.fail();
             break;
         }
+        if (!r.failed())
+            filters.push_back(std::move(f));
     }
+    return filters;
+}
+
+BlendMode readBlendMode(SwfReader &r)
+{
+    const int mode = r.u8();
+    return mode >= int(BlendMode::Normal) && mode <= int(BlendMode::HardLight) ? BlendMode(mode)
+                                                                               : BlendMode::Normal;
 }
 
 int readCount(SwfReader &r, int shapeVersion)
@@ -567,12 +630,18 @@ bool SwfParser::parseControl(int code, SwfReader &r, Timeline &timeline,
         if (flags & 0x40)
             c.clipDepth = r.u16();
         if (code == 70) {
-            if (flags2 & 0x01)
-                skipFilterList(r);
-            if (flags2 & 0x02)
-                r.u8(); // blend mode
-            if (flags2 & 0x04)
-                r.u8(); // cache as bitmap
+            if (flags2 & 0x01) {
+                c.hasFilters = true;
+                c.filters = readFilterList(r);
+            }
+            if (flags2 & 0x02) {
+                c.hasBlendMode = true;
+                c.blendMode = readBlendMode(r);
+            }
+            if (flags2 & 0x04) {
+                c.hasCacheAsBitmap = true;
+                c.cacheAsBitmap = r.u8() != 0;
+            }
             if (flags2 & 0x20) {
                 c.hasVisible = true;
                 c.visible = r.u8() != 0;
@@ -1336,9 +1405,9 @@ void SwfParser::defineButton(int code, SwfReader &r)
         if (code == 34) {
             rec.cxform = readCxform(r, true);
             if (flags & 0x10)
-                skipFilterList(r);
+                rec.filters = readFilterList(r);
             if (flags & 0x20)
-                r.u8(); // blend mode
+                rec.blendMode = readBlendMode(r);
         }
         if (!r.failed() && button->records.size() < 1000)
             button->records.push_back(rec);

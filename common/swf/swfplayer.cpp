@@ -150,6 +150,7 @@ void SwfPlayer::applyPlace(DisplayObject &clip, const FrameCommand &c, int nesti
             target->clipDepth = c.clipDepth;
         if (c.hasVisible)
             target->visible = c.visible;
+        target->applyLook(c);
         if (c.data.size() == 5 && c.data[0] == 1)
             target->opaqueBackground =
                 QColor(quint8(c.data[1]), quint8(c.data[2]), quint8(c.data[3]), quint8(c.data[4]));
@@ -170,6 +171,7 @@ void SwfPlayer::applyPlace(DisplayObject &clip, const FrameCommand &c, int nesti
         target->clipDepth = c.clipDepth;
     if (c.hasVisible)
         target->visible = c.visible;
+    target->applyLook(c);
 }
 
 void SwfPlayer::removeDepth(DisplayObject &clip, int depth)
@@ -256,6 +258,18 @@ void mergePlacement(FrameCommand &p, const FrameCommand &c)
         p.hasVisible = true;
         p.visible = c.visible;
     }
+    if (c.hasFilters) {
+        p.hasFilters = true;
+        p.filters = c.filters;
+    }
+    if (c.hasBlendMode) {
+        p.hasBlendMode = true;
+        p.blendMode = c.blendMode;
+    }
+    if (c.hasCacheAsBitmap) {
+        p.hasCacheAsBitmap = true;
+        p.cacheAsBitmap = c.cacheAsBitmap;
+    }
 }
 
 } // namespace
@@ -318,6 +332,9 @@ void SwfPlayer::rebuildTo(DisplayObject &clip, int frame, int nesting)
             if (!c.name.isEmpty())
                 o.name = c.name;
             o.clipDepth = c.clipDepth;
+            o.filters = c.filters;
+            o.blendMode = c.blendMode;
+            o.cacheAsBitmap = c.cacheAsBitmap;
             continue;
         }
         c.characterId = slot.characterId;
@@ -495,6 +512,8 @@ void SwfPlayer::setButtonState(DisplayObject &button, int state, int nesting)
         o->depth = r.depth;
         o->matrix = r.matrix;
         o->cxform = r.cxform * b->cxform;
+        o->filters = r.filters;
+        o->blendMode = r.blendMode;
         o->parent = &button;
         if (button.children.count(r.depth))
             releaseInstance(*button.children[r.depth]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "displayobject.h"
+#include "fillrasterizer.h"
 #include "swftypes.h"
 
 #include <QElapsedTimer>
@@ -25,6 +26,16 @@ inline constexpr int maxImageSide = 8192;
 // An image drawn at the movie's own size is fitted into this many pixels a side: a movie may
 // declare a stage of 100,000 pixels a side in a few bytes.
 inline constexpr int maxDefaultImageSide = 4096;
+// Off-screen layers of filtered and blended objects: at most this many pixels each (64 MB), and
+// layers in layers this deep; deeper ones are drawn straight onto the layer that holds them.
+inline constexpr qint64 maxLayerPixels = 16LL * 1024 * 1024;
+inline constexpr int maxLayerNesting = 16;
+// A pixel of an off-screen layer walked once costs this fraction of a path element of the
+// frame's drawing allowance.
+inline constexpr qint64 layerPixelsPerDrawElement = 64;
+// Drawn layers kept from one frame to the next (filtered, blended and cached objects that do not
+// change): this many pixels in all (128 MB).
+inline constexpr qint64 maxCachedLayerPixels = 32LL * 1024 * 1024;
 } // namespace limits
 
 // Draws a player's display list with QPainter, anti-aliased. Built paths of shapes come from
@@ -54,6 +65,15 @@ private:
                       const QTransform &t, const ColorTransform &cx, int nesting);
     void drawObject(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
                     const QTransform &t, const ColorTransform &cx, int nesting);
+    // The object in its own off-screen layer when its filters, blend mode or caching ask for one.
+    void drawLayered(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
+                     const QTransform &t, const ColorTransform &cx, int nesting);
+    static quint64 mixKey(quint64 key, double value);
+    // A digest of everything the pixels of o and its children depend on.
+    static quint64 lookKey(const DisplayObject &o, int nesting);
+    // The object itself, without its filters and blend mode.
+    void drawContent(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
+                     const QTransform &t, const ColorTransform &cx, int nesting);
     void drawBuilt(QPainter &p, const Movie &movie, const BuiltShape &shape, const QTransform &t,
                    const ColorTransform &cx);
     void drawTextField(QPainter &p, const Movie &movie, const TextFieldState &field,
@@ -67,21 +87,20 @@ private:
     std::shared_ptr<const BuiltShape> morphShape(const MorphShapeCharacter &m, int ratio);
     std::shared_ptr<const BuiltShape> textShape(const Movie &movie, const TextCharacter &t);
     QImage bitmapImage(const BitmapCharacter &b, const ColorTransform &cx);
-    bool compositeFill(const QPainterPath &path, const FillStyle &style, const ColorTransform &cx,
-                       const QTransform &t);
-    // Accumulates the fill coverage of path under t into m_cover, in box coordinates; false
-    // when the outline cannot be flattened.
-    bool accumulate(const QPainterPath &path, const QTransform &t, const QRect &box);
-    void flattenCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3);
-    void line(QPointF p0, QPointF p1, int w, int h);
-    // The premultiplied colours (1024 steps) of a gradient under a colour transform; null when the
-    // gradient has no colours.
-    const QRgb *gradientRamp(const Gradient &g, const ColorTransform &cx);
-
     const Movie *m_movie = nullptr;
     qsizetype m_drawWork = 0; // path elements still allowed this frame
     QElapsedTimer m_frameTimer;
     bool m_cut = false;
+    QPainterPath *m_textOutline = nullptr; // collects the glyphs of a field instead of drawing
+    int m_layerDepth = 0;                  // off-screen layers the drawing is in
+    struct CachedLayer {
+        quint64 key = 0;
+        QImage image; // filtered, before masks cut it
+        quint64 frame = 0;
+    };
+    QHash<const DisplayObject *, CachedLayer> m_layers;
+    qint64 m_layerPixels = 0;
+    quint64 m_frame = 0;
     double m_stageScale = 1; // device pixels per twip
     QRectF m_deviceRect;     // the painted device; empty when unknown
     QHash<quint64, std::shared_ptr<const BuiltShape>> m_morphs;
@@ -89,25 +108,8 @@ private:
     QHash<const Character *, std::shared_ptr<const BuiltShape>> m_texts;
     QHash<QString, QImage> m_bitmaps;
     qint64 m_bitmapPixels = 0; // pixels of the colour-transformed bitmaps kept
-    // Solid and gradient fills on an image are coloured and blended here rather than by
-    // QPainter, whose raster engine hands every large translucent or gradient fill to its
-    // thread pool and waits for it: that hand-off cost more than the painting itself.
-    // QPainter still makes the coverage: an opaque white fill on a cleared mask as large as
-    // the target, with one painter kept open on it for the whole frame.
-    QImage *m_target = nullptr;
-    QImage m_mask;
-    std::unique_ptr<QPainter> m_maskPainter;
-    bool m_maskClipped = false;
-    std::vector<const QPainterPath *> m_clipStack;
-    // Coverage accumulation: one cell per pixel of the fill's box and two more per row, all
-    // zero between fills; the cells each row's edges touched.
-    std::vector<float> m_cover;
-    std::vector<int> m_rowMin, m_rowMax;
-    std::vector<QPointF> m_points;
-    std::vector<size_t> m_subpaths;
-    // Gradient colours by gradient and colour transform; rebuilt only when these change.
-    QHash<QByteArray, std::vector<QRgb>> m_ramps;
-    QByteArray m_rampKey;
+    // Solid and gradient fills on an image.
+    FillRasterizer m_fills;
 };
 
 } // namespace velunar::swf

@@ -55,6 +55,55 @@ struct Gradient {
     std::vector<GradientRecord> records;
 };
 
+// A bitmap filter of a placed clip, button or text, as stored in the movie.
+struct Filter {
+    enum Type {
+        DropShadow = 0,
+        Blur = 1,
+        Glow = 2,
+        Bevel = 3,
+        GradientGlow = 4,
+        Convolution = 5,
+        ColorMatrix = 6,
+        GradientBevel = 7
+    };
+    int type = Blur;
+    QColor color = Qt::black;             // shadow, glow; the shadow of a bevel
+    QColor highlight = Qt::white;         // bevel
+    std::vector<GradientRecord> gradient; // gradient glow and bevel
+    double blurX = 4, blurY = 4;          // pixels
+    double angle = 0;                     // radians
+    double distance = 0;                  // pixels
+    double strength = 1;
+    bool inner = false, knockout = false, compositeSource = true, onTop = false;
+    int passes = 1;
+    // Convolution
+    int matrixX = 0, matrixY = 0;
+    double divisor = 1, bias = 0;
+    std::vector<float> matrix;
+    bool clamp = true, preserveAlpha = true;
+    // Colour matrix: 4 rows of 5 (red, green, blue, alpha, offset).
+    std::vector<float> colorMatrix;
+};
+
+// How a placed object's layer meets what lies beneath it.
+enum class BlendMode {
+    Normal = 1,
+    Layer,
+    Multiply,
+    Screen,
+    Lighten,
+    Darken,
+    Difference,
+    Add,
+    Subtract,
+    Invert,
+    Alpha,
+    Erase,
+    Overlay,
+    HardLight
+};
+
 struct FillStyle {
     enum Type { Solid, Linear, Radial, Focal, Bitmap };
     Type type = Solid;
@@ -131,6 +180,8 @@ struct ButtonRecord {
     int depth = 0;
     Matrix matrix;
     ColorTransform cxform;
+    std::vector<Filter> filters;
+    BlendMode blendMode = BlendMode::Normal;
 };
 
 struct ButtonAction {
@@ -161,6 +212,12 @@ struct FrameCommand {
     int clipDepth = 0;
     bool hasVisible = false;
     bool visible = true;
+    bool hasFilters = false;
+    std::vector<Filter> filters;
+    bool hasBlendMode = false;
+    BlendMode blendMode = BlendMode::Normal;
+    bool hasCacheAsBitmap = false;
+    bool cacheAsBitmap = false;
     QByteArray data; // action code or sound block
     SoundInfo sound;
 };

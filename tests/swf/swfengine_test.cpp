@@ -508,8 +508,9 @@ TEST(SwfTimeline, PlaceAndRemoveTagsOfEveryVersion)
 {
     // Frame 1: PlaceObject (red, depth 1); PlaceObject3 after a glow and a drop shadow filter
     // (green, shown) and with visibility off (blue). Frame 2: RemoveObject takes the red away.
-    const QByteArray glow = QByteArray(1, 1) + char(2) + QByteArray(15, 0);
-    const QByteArray shadow = QByteArray(1, 1) + char(0) + QByteArray(23, 0);
+    // (Both filters are empty: no colour, no blur, the object drawn.)
+    const QByteArray glow = QByteArray(1, 1) + char(2) + QByteArray(14, 0) + char(0x21);
+    const QByteArray shadow = QByteArray(1, 1) + char(0) + QByteArray(22, 0) + char(0x21);
     Place shown(2, 2, false, 30 * 20, 0);
     shown.filters = glow;
     shown.visible = 1;

@@ -618,10 +618,14 @@ QByteArray placeObject3(const Place &p)
     int flags2 = 0;
     if (!p.filters.isEmpty())
         flags2 |= 0x01;
+    if (p.blendMode >= 0)
+        flags2 |= 0x02;
     if (p.visible >= 0)
         flags2 |= 0x20;
     body.insert(1, char(flags2));
     body += p.filters;
+    if (p.blendMode >= 0)
+        body += char(p.blendMode);
     if (p.visible >= 0)
         body += char(p.visible);
     return tag(70, body);

@@ -107,6 +107,7 @@ struct Place {
     int clipDepth;
     // PlaceObject3 only
     QByteArray filters; // a whole filter list, count first
+    int blendMode = -1; // -1: not given
     int visible = -1;   // -1: not given
 };
 QByteArray placeObject2(const Place &p);

@@ -1,0 +1,556 @@
+// Filters, blend modes and off-screen layers: small movies whose pixels are worked out by hand,
+// and the shared suite's movies that must keep looking as a Flash player draws them.
+#include "swf/displayobject.h"
+#include "swf/swfparser.h"
+#include "swf/swfplayer.h"
+#include "swf/swfrenderer.h"
+#include "swfwriter_helper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace velunar::swf;
+using namespace swftest;
+
+namespace {
+
+QRect px(int x, int y, int w, int h)
+{
+    return QRect(x * 20, y * 20, w * 20, h * 20);
+}
+
+QColor at(const QImage &img, int x, int y)
+{
+    return QColor::fromRgba(img.pixel(x, y));
+}
+
+::testing::AssertionResult near(const QImage &img, int x, int y, const QColor &want,
+                                int tolerance = 3)
+{
+    const QColor got = at(img, x, y);
+    if (std::abs(got.red() - want.red()) <= tolerance &&
+        std::abs(got.green() - want.green()) <= tolerance &&
+        std::abs(got.blue() - want.blue()) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "pixel " << x << "," << y << " is " << got.name().toStdString() << " not "
+           << want.name().toStdString();
+}
+
+// Filter records as a movie stores them.
+class FilterBytes {
+public:
+    FilterBytes &u8(int v)
+    {
+        m_data.append(char(v));
+        return *this;
+    }
+    FilterBytes &color(const QColor &c)
+    {
+        return u8(c.red()).u8(c.green()).u8(c.blue()).u8(c.alpha());
+    }
+    FilterBytes &fixed16(double v)
+    {
+        const qint32 n = qint32(std::lround(v * 65536));
+        for (int i = 0; i < 4; ++i)
+            u8((n >> (8 * i)) & 0xff);
+        return *this;
+    }
+    FilterBytes &fixed8(double v)
+    {
+        const qint16 n = qint16(std::lround(v * 256));
+        return u8(n & 0xff).u8((n >> 8) & 0xff);
+    }
+    FilterBytes &f32(float v)
+    {
+        quint32 n;
+        std::memcpy(&n, &v, 4);
+        for (int i = 0; i < 4; ++i)
+            u8((n >> (8 * i)) & 0xff);
+        return *this;
+    }
+    QByteArray data() const { return m_data; }
+
+private:
+    QByteArray m_data;
+};
+
+enum FilterFlag { Inner = 0x80, Knockout = 0x40, Composite = 0x20, OnTop = 0x10 };
+
+QByteArray list(const QList<QByteArray> &filters)
+{
+    QByteArray out(1, char(filters.size()));
+    for (const QByteArray &f : filters)
+        out += f;
+    return out;
+}
+
+QByteArray dropShadow(const QColor &c, double blur, double angle, double distance, int flags)
+{
+    return FilterBytes()
+        .u8(0)
+        .color(c)
+        .fixed16(blur)
+        .fixed16(blur)
+        .fixed16(angle)
+        .fixed16(distance)
+        .fixed8(1)
+        .u8(flags)
+        .data();
+}
+
+QByteArray glow(const QColor &c, double blur, int flags)
+{
+    return FilterBytes().u8(2).color(c).fixed16(blur).fixed16(blur).fixed8(1).u8(flags).data();
+}
+
+QByteArray blur(double size, int passes)
+{
+    return FilterBytes().u8(1).fixed16(size).fixed16(size).u8(passes << 3).data();
+}
+
+QByteArray bevel(const QColor &light, const QColor &shadow, double blur, double distance, int flags)
+{
+    return FilterBytes()
+        .u8(3)
+        .color(light)
+        .color(shadow)
+        .fixed16(blur)
+        .fixed16(blur)
+        .fixed16(M_PI / 4)
+        .fixed16(distance)
+        .fixed8(1)
+        .u8(flags)
+        .data();
+}
+
+QByteArray colorMatrix(const QList<float> &m)
+{
+    FilterBytes b;
+    b.u8(6);
+    for (float v : m)
+        b.f32(v);
+    return b.data();
+}
+
+QByteArray convolution(int w, int h, const QList<float> &m, int flags)
+{
+    FilterBytes b;
+    b.u8(5).u8(w).u8(h).f32(1).f32(0);
+    for (float v : m)
+        b.f32(v);
+    return b.color(Qt::transparent).u8(flags).data();
+}
+
+// A red square (20..60 pixels) placed with the given filters on a white stage of 100 x 100.
+QImage filteredSquare(const QByteArray &filters)
+{
+    Place p(1, 1);
+    p.filters = filters;
+    auto m = parse(movie({backgroundColor(Qt::white), solidRect(1, px(20, 20, 40, 40), Qt::red),
+                          placeObject3(p), showFrame()}));
+    if (!m)
+        return {};
+    SwfPlayer player(m);
+    SwfRenderer renderer;
+    return renderer.renderImage(player, QSize(100, 100));
+}
+
+} // namespace
+
+TEST(SwfPictures, BlendModesMixTheLayerWithWhatLiesBeneath)
+{
+    // A square of (100, 150, 250) blended over one of (200, 100, 50).
+    struct Case {
+        const char *name;
+        int mode;
+        QColor want;
+    };
+    const Case cases[] = {
+        {"normal", 1, QColor(100, 150, 250)},
+        {"layer", 2, QColor(100, 150, 250)},
+        {"multiply", 3, QColor(78, 59, 49)},
+        {"screen", 4, QColor(222, 191, 251)},
+        {"lighten", 5, QColor(200, 150, 250)},
+        {"darken", 6, QColor(100, 100, 50)},
+        {"difference", 7, QColor(100, 50, 200)},
+        {"add", 8, QColor(255, 250, 255)},
+        {"subtract", 9, QColor(100, 0, 0)},
+        {"invert", 10, QColor(55, 155, 205)},
+        {"overlay", 13, QColor(188, 118, 98)},
+        {"hard light", 14, QColor(157, 127, 247)},
+        {"unknown is normal", 200, QColor(100, 150, 250)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Place top(2, 2, false, 40 * 20, 0);
+        top.blendMode = c.mode;
+        auto m = parse(movie({backgroundColor(Qt::white),
+                              solidRect(1, px(0, 0, 60, 100), QColor(200, 100, 50)),
+                              solidRect(2, px(0, 0, 60, 100), QColor(100, 150, 250)),
+                              placeObject2(Place(1, 1)), placeObject3(top), showFrame()}));
+        ASSERT_TRUE(m);
+        SwfPlayer player(m);
+        SwfRenderer renderer;
+        const QImage img = renderer.renderImage(player, QSize(100, 100));
+        EXPECT_TRUE(near(img, 50, 50, c.want));               // over the lower square
+        EXPECT_TRUE(near(img, 20, 50, QColor(200, 100, 50))); // the lower square alone
+    }
+}
+
+TEST(SwfPictures, AlphaAndEraseActOnTheEnclosingLayerOnly)
+{
+    // A clip holds a red square (0..60) and, over part of it (40..100), a square of a quarter
+    // alpha with the alpha or erase blend mode. The clip is a layer, or not.
+    struct Case {
+        const char *name;
+        int childMode;
+        int clipMode; // -1: none
+        QColor overlap, childAlone;
+    };
+    const Case cases[] = {
+        {"alpha in a layer", 11, 2, QColor(255, 191, 191), Qt::white},
+        {"erase in a layer", 12, 2, QColor(255, 64, 64), Qt::white},
+        // Without a layer to act on, the square shows nothing.
+        {"alpha on the stage", 11, -1, Qt::red, Qt::white},
+        {"erase on the stage", 12, -1, Qt::red, Qt::white},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Place child(2, 2, false, 40 * 20, 0);
+        child.blendMode = c.childMode;
+        Place clip(1, 10);
+        clip.blendMode = c.clipMode;
+        auto m =
+            parse(movie({backgroundColor(Qt::white), solidRect(1, px(0, 0, 60, 100), Qt::red),
+                         solidRect(2, px(0, 0, 60, 100), QColor(0, 0, 255, 64)),
+                         sprite(10, {placeObject2(Place(1, 1)), placeObject3(child), showFrame()}),
+                         placeObject3(clip), showFrame()}));
+        ASSERT_TRUE(m);
+        SwfPlayer player(m);
+        SwfRenderer renderer;
+        const QImage img = renderer.renderImage(player, QSize(100, 100));
+        EXPECT_TRUE(near(img, 20, 50, Qt::red));
+        EXPECT_TRUE(near(img, 50, 50, c.overlap));
+        EXPECT_TRUE(near(img, 80, 50, c.childAlone));
+    }
+}
+
+TEST(SwfPictures, DropShadowsReachBeyondTheObjectAndFollowTheirFlags)
+{
+    // A black shadow without blur, 10 pixels away at 45 degrees: it covers 27..67.
+    struct Case {
+        const char *name;
+        int flags;
+        QColor inside, nearTopLeftInside, shadowAlone;
+    };
+    const Case cases[] = {
+        {"plain", Composite | 1, Qt::red, Qt::red, Qt::black},
+        {"knockout", Knockout | Composite | 1, Qt::white, Qt::white, Qt::black},
+        {"hide object", 1, Qt::black, Qt::white, Qt::black},
+        // Inner: the shadow falls inside, along the top and left edges.
+        {"inner", Inner | Composite | 1, Qt::red, Qt::black, Qt::white},
+        {"inner knockout", Inner | Knockout | Composite | 1, Qt::white, Qt::black, Qt::white},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage img = filteredSquare(list({dropShadow(Qt::black, 0, M_PI / 4, 10, c.flags)}));
+        ASSERT_FALSE(img.isNull());
+        EXPECT_TRUE(near(img, 45, 45, c.inside));
+        EXPECT_TRUE(near(img, 22, 22, c.nearTopLeftInside));
+        EXPECT_TRUE(near(img, 65, 65, c.shadowAlone)); // beyond the object's own bounds
+        EXPECT_TRUE(near(img, 10, 10, Qt::white));
+    }
+}
+
+TEST(SwfPictures, BlursSpreadByQualityAndGlowsSurroundTheObject)
+{
+    // A 10-pixel blur spreads 5 pixels per pass.
+    const QImage once = filteredSquare(list({blur(10, 1)}));
+    const QImage thrice = filteredSquare(list({blur(10, 3)}));
+    ASSERT_FALSE(once.isNull());
+    EXPECT_TRUE(near(once, 40, 40, Qt::red));
+    EXPECT_TRUE(near(once, 20, 40, QColor(255, 116, 116), 4)); // 6 of 11 pixels red
+    EXPECT_TRUE(near(once, 13, 40, Qt::white));
+    EXPECT_TRUE(near(thrice, 40, 40, Qt::red));
+    EXPECT_LT(at(thrice, 13, 40).green(), 250); // the third pass reaches further
+    EXPECT_TRUE(near(thrice, 3, 40, Qt::white));
+    EXPECT_TRUE(near(filteredSquare(list({blur(10, 0)})), 19, 40, Qt::white)); // no passes
+
+    const QImage glowing = filteredSquare(list({glow(Qt::blue, 8, Composite | 1)}));
+    EXPECT_TRUE(near(glowing, 40, 40, Qt::red));
+    EXPECT_TRUE(near(glowing, 61, 40, QColor(170, 170, 255), 4)); // 3 of 9 pixels
+    EXPECT_TRUE(near(glowing, 80, 40, Qt::white));
+    const QImage knocked = filteredSquare(list({glow(Qt::blue, 8, Knockout | Composite | 1)}));
+    EXPECT_TRUE(near(knocked, 40, 40, Qt::white));
+    EXPECT_TRUE(near(knocked, 61, 40, QColor(170, 170, 255), 4));
+    // Inner glows colour the edge inside.
+    const QImage inner = filteredSquare(list({glow(Qt::blue, 8, Inner | Composite | 1)}));
+    EXPECT_TRUE(near(inner, 40, 40, Qt::red));
+    EXPECT_TRUE(near(inner, 21, 40, QColor(170, 0, 85), 4)); // 3 of 9 pixels outside
+    EXPECT_TRUE(near(inner, 18, 40, Qt::white));
+}
+
+TEST(SwfPictures, BevelsLightOneSideAndShadeTheOther)
+{
+    // Light from the top left: the top left edges turn white, the bottom right ones black.
+    const QImage inner =
+        filteredSquare(list({bevel(Qt::white, Qt::black, 4, 4, Inner | Composite | 1)}));
+    ASSERT_FALSE(inner.isNull());
+    EXPECT_TRUE(near(inner, 40, 40, Qt::red));
+    EXPECT_GT(at(inner, 21, 40).green(), 100); // lit
+    EXPECT_LT(at(inner, 58, 40).red(), 150);   // shaded
+    EXPECT_TRUE(near(inner, 17, 40, Qt::white));
+    EXPECT_TRUE(near(inner, 63, 40, Qt::white)); // an inner bevel stays on the object
+    // An outer one lies around the object: shade beyond the bottom right edge.
+    const QImage outer = filteredSquare(list({bevel(Qt::white, Qt::black, 4, 4, Composite | 1)}));
+    EXPECT_TRUE(near(outer, 58, 40, Qt::red));
+    EXPECT_LT(at(outer, 61, 40).green(), 150);
+}
+
+TEST(SwfPictures, ColourMatricesAndConvolutionsWorkOnEveryPixel)
+{
+    // Red and blue swap places.
+    const QImage swapped = filteredSquare(
+        list({colorMatrix({0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0})}));
+    ASSERT_FALSE(swapped.isNull());
+    EXPECT_TRUE(near(swapped, 40, 40, Qt::blue));
+    EXPECT_TRUE(near(swapped, 10, 10, Qt::white));
+    // Offsets are in colour steps: half the green added.
+    const QImage offset = filteredSquare(
+        list({colorMatrix({1, 0, 0, 0, 0, 0, 1, 0, 0, 128, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0})}));
+    EXPECT_TRUE(near(offset, 40, 40, QColor(255, 128, 0)));
+    // A matrix whose only weight is its left cell moves the picture one pixel right: each pixel
+    // takes its left neighbour's colour.
+    const QImage moved =
+        filteredSquare(list({convolution(3, 3, {0, 0, 0, 1, 0, 0, 0, 0, 0}, 0x02)}));
+    EXPECT_TRUE(near(moved, 60, 40, Qt::red));
+    EXPECT_TRUE(near(moved, 20, 40, Qt::white));
+    EXPECT_TRUE(near(moved, 40, 40, Qt::red));
+}
+
+TEST(SwfPictures, TextFieldsAndButtonsTakeFiltersToo)
+{
+    // A text field with a black border and a button of a red square, each with a blue shadow
+    // 10 pixels to the right.
+    Place field(1, 1);
+    field.filters = list({dropShadow(Qt::blue, 0, 0, 10, Composite | 1)});
+    Place button(2, 3, false, 0, 60 * 20);
+    button.filters = field.filters;
+    auto m = parse(movie({backgroundColor(Qt::white),
+                          editText(1, px(10, 10, 40, 30), 0, 240, Qt::black, "", false, true),
+                          solidRect(2, px(10, 0, 20, 20), Qt::red), button2(3, 2, 2, 2, 2, {}),
+                          placeObject3(field), placeObject3(button), showFrame()}));
+    ASSERT_TRUE(m);
+    SwfPlayer player(m);
+    SwfRenderer renderer;
+    const QImage img = renderer.renderImage(player, QSize(100, 100));
+    // A bordered field is opaque: its shadow shows beyond its right edge only.
+    EXPECT_TRUE(near(img, 10, 25, Qt::black));
+    EXPECT_TRUE(near(img, 20, 25, Qt::white));
+    EXPECT_TRUE(near(img, 55, 25, Qt::blue));
+    EXPECT_TRUE(near(img, 65, 25, Qt::white));
+    EXPECT_TRUE(near(img, 20, 70, Qt::red));
+    EXPECT_TRUE(near(img, 35, 70, Qt::blue));
+    EXPECT_TRUE(near(img, 45, 70, Qt::white));
+}
+
+TEST(SwfPictures, HostileFiltersStayBounded)
+{
+    // Huge blurs, a convolution beyond any use and an unknown filter kind: the frame is drawn
+    // and the object keeps its place.
+    const QImage huge =
+        filteredSquare(list({blur(1e6, 31), dropShadow(Qt::black, 1e6, 1, 1e9, 1)}));
+    ASSERT_FALSE(huge.isNull());
+    QList<float> big(20 * 20, 1.0f);
+    const QImage wide = filteredSquare(list({convolution(20, 20, big, 0)}));
+    EXPECT_TRUE(near(wide, 40, 40, Qt::red));
+    const QImage unknown = filteredSquare(QByteArray(1, 1) + char(9) + QByteArray(40, 1));
+    EXPECT_TRUE(near(unknown, 40, 40, Qt::red));
+}
+
+TEST(SwfPictures, SharedSuiteMoviesLookAsInFlash)
+{
+    const QDir suite(QStringLiteral(VELUNAR_SHARED "/swf-conformance/visual"));
+    if (!suite.exists())
+        GTEST_SKIP() << "the shared conformance suite is not beside the source tree";
+    // The movies drawn as a Flash player draws them: at most 3% of the pixels off by more than
+    // 12% in any channel. bench_swfvisual measures the whole folder.
+    const char *matching[] = {
+        "blend_modes-add",
+        "blend_modes-alpha_no_layer",
+        "blend_modes-darken",
+        "blend_modes-difference",
+        "blend_modes-erase_no_layer",
+        "blend_modes-hardlight",
+        "blend_modes-invert",
+        "blend_modes-layer_alpha",
+        "blend_modes-layer_erase",
+        "blend_modes-lighten",
+        "blend_modes-multiply",
+        "blend_modes-overlay",
+        "blend_modes-overlay_onto_stage",
+        "blend_modes-screen",
+        "blend_modes-subtract",
+        "bmd_draw_with_msaa_issue_10579",
+        "cache_as_bitmap-children_changed",
+        "cache_as_bitmap-drawing_api",
+        "drawing_api-cursor",
+        "edittext-edittext_background_basic_scale2",
+        "edittext-edittext_border_basic_scale2",
+        "edittext-edittext_border_filters",
+        "edittext-edittext_negative_bounds",
+        "filters-any_blur_scales_with_screen",
+        "filters-bevel",
+        "filters-bevel_full",
+        "filters-bevel_inner",
+        "filters-bevel_outer",
+        "filters-blur_scales_with_screen",
+        "filters-blur_size_grows",
+        "filters-color_matrix",
+        "filters-drop_shadow",
+        "filters-drop_shadow_scales_with_screen",
+        "filters-glow",
+        "filters-glow_with_alpha_strength",
+        "filters-glow_without_composite_source",
+    };
+    for (const char *name : matching) {
+        SCOPED_TRACE(name);
+        const QDir dir(suite.filePath(QString::fromUtf8(name)));
+        const QImage expected(dir.filePath(QStringLiteral("output.expected.png")));
+        ASSERT_FALSE(expected.isNull());
+        QFile file(dir.filePath(QStringLiteral("test.swf")));
+        QFile toml(dir.filePath(QStringLiteral("test.toml")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(toml.open(QIODevice::ReadOnly));
+        const auto frames =
+            QRegularExpression(QStringLiteral("(?m)^num_(?:frames|ticks)\\s*=\\s*(\\d+)"))
+                .match(QString::fromUtf8(toml.readAll()));
+        const ConversionResult result = SwfParser::parse(file.readAll());
+        ASSERT_TRUE(result.movie);
+        SwfPlayer player(result.movie);
+        for (int i = 1; i < (frames.hasMatch() ? frames.captured(1).toInt() : 1); ++i)
+            player.advance();
+        // A frame cut short by the drawing time limit on a busy machine is drawn again.
+        SwfRenderer renderer;
+        QImage drawn = renderer.renderImage(player, expected.size());
+        for (int attempt = 0; attempt < 5 && renderer.lastFrameCut(); ++attempt)
+            drawn = renderer.renderImage(player, expected.size());
+        drawn = drawn.convertToFormat(QImage::Format_ARGB32);
+        const QImage want = expected.convertToFormat(QImage::Format_ARGB32);
+        qint64 off = 0;
+        for (int y = 0; y < want.height(); ++y)
+            for (int x = 0; x < want.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = want.pixel(x, y);
+                if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))}) > 31)
+                    ++off;
+            }
+        EXPECT_LE(double(off) / (double(want.width()) * want.height()), 0.03);
+    }
+}
+
+namespace {
+
+// A clip (depth 1) holding a red square at 0..40 and a blue one at 40..80 pixels.
+std::shared_ptr<const Movie> twoSquareClip()
+{
+    return parse(
+        movie({backgroundColor(Qt::white), solidRect(1, px(0, 0, 40, 40), Qt::red),
+               solidRect(2, px(40, 0, 40, 40), Qt::blue),
+               sprite(10, {placeObject2(Place(1, 1)), placeObject2(Place(2, 2)), showFrame()}),
+               placeObject2(Place(1, 10, false, 10 * 20, 10 * 20)), showFrame()}));
+}
+
+} // namespace
+
+TEST(SwfPictures, ScrollRectanglesShowPartOfAnObjectAtItsOrigin)
+{
+    auto m = twoSquareClip();
+    ASSERT_TRUE(m);
+    SwfPlayer player(m);
+    DisplayObject &clip = *player.root().children.at(1);
+    clip.scrollRect = QRectF(30 * 20, 0, 20 * 20, 20 * 20);
+    SwfRenderer renderer;
+    QImage img = renderer.renderImage(player, QSize(100, 100));
+    EXPECT_TRUE(near(img, 15, 20, Qt::red));  // 30..40 of the clip
+    EXPECT_TRUE(near(img, 25, 20, Qt::blue)); // 40..50
+    EXPECT_TRUE(near(img, 35, 20, Qt::white));
+    EXPECT_TRUE(near(img, 20, 35, Qt::white));
+    // With a filter, the layer is cut by the window too.
+    clip.filters.push_back(Filter{});
+    img = renderer.renderImage(player, QSize(100, 100));
+    EXPECT_TRUE(near(img, 15, 15, Qt::red));
+    EXPECT_TRUE(near(img, 40, 15, Qt::white));
+}
+
+TEST(SwfPictures, CachedLayersFollowEveryChangeOfTheirObject)
+{
+    // One renderer draws frame after frame of a clip kept as a bitmap, and of a filtered one:
+    // each change must show, and a move by whole pixels must move the picture.
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "filtered" : "cached");
+        auto m = twoSquareClip();
+        ASSERT_TRUE(m);
+        SwfPlayer player(m);
+        DisplayObject &clip = *player.root().children.at(1);
+        if (filtered)
+            clip.filters.push_back(Filter{}); // a 4-pixel blur
+        else
+            clip.cacheAsBitmap = true;
+        SwfRenderer renderer;
+        EXPECT_TRUE(near(renderer.renderImage(player, QSize(100, 100)), 30, 30, Qt::red));
+        clip.children.at(1)->cxform.rm = 0; // the red square turns black
+        EXPECT_TRUE(near(renderer.renderImage(player, QSize(100, 100)), 30, 30, Qt::black));
+        clip.children.at(2)->matrix.ty = 40 * 20; // the blue one moves down
+        QImage img = renderer.renderImage(player, QSize(100, 100));
+        EXPECT_TRUE(near(img, 70, 30, Qt::white));
+        EXPECT_TRUE(near(img, 70, 70, Qt::blue));
+        clip.matrix.tx += 5 * 20; // the clip moves right by 5 pixels
+        img = renderer.renderImage(player, QSize(100, 100));
+        EXPECT_TRUE(near(img, 12, 30, Qt::white));
+        EXPECT_TRUE(near(img, 20, 30, Qt::black));
+        EXPECT_TRUE(near(img, 76, 70, Qt::blue));
+    }
+}
+
+TEST(SwfPictures, MasksCutWithSmoothEdgesAndFieldsMaskByTheirGlyphs)
+{
+    // A mask from 20.5 to 40.5 pixels over a red square: the half-covered columns are half red.
+    Place mask(1, 1);
+    mask.clipDepth = 2;
+    auto m =
+        parse(movie({backgroundColor(Qt::white), solidRect(1, QRect(410, 0, 400, 2000), Qt::blue),
+                     solidRect(2, px(0, 0, 100, 100), Qt::red), placeObject2(mask),
+                     placeObject2(Place(2, 2)), showFrame()}));
+    ASSERT_TRUE(m);
+    SwfPlayer player(m);
+    SwfRenderer renderer;
+    QImage img = renderer.renderImage(player, QSize(100, 100));
+    EXPECT_TRUE(near(img, 30, 50, Qt::red));
+    EXPECT_TRUE(near(img, 20, 50, QColor(255, 128, 128), 12));
+    EXPECT_TRUE(near(img, 40, 50, QColor(255, 128, 128), 12));
+    EXPECT_TRUE(near(img, 10, 50, Qt::white));
+
+    // A field of square glyphs (15.6 pixels, 4.4 apart, from 4 to 19.6 pixels down) masks a red
+    // square: red in the glyphs, white between them.
+    Place field(1, 1);
+    field.clipDepth = 2;
+    m = parse(movie({backgroundColor(Qt::white), squareFont(3, "Squares", "AB"),
+                     editText(1, px(0, 0, 100, 30), 3, 400, Qt::black, "AB", true, false),
+                     solidRect(2, px(0, 0, 100, 100), Qt::red), placeObject2(field),
+                     placeObject2(Place(2, 2)), showFrame()}));
+    ASSERT_TRUE(m);
+    SwfPlayer fieldPlayer(m);
+    img = renderer.renderImage(fieldPlayer, QSize(100, 100));
+    EXPECT_TRUE(near(img, 10, 12, Qt::red));
+    EXPECT_TRUE(near(img, 20, 12, Qt::white));
+    EXPECT_TRUE(near(img, 30, 12, Qt::red));
+    EXPECT_TRUE(near(img, 50, 12, Qt::white)); // beyond the text, inside the field's box
+}
