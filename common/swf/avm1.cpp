@@ -1194,9 +1194,12 @@ Avm1Value Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, 
                 m_player.removeObject(*o);
             break;
         }
-        case 0x26: // trace
-            frame.pop();
+        case 0x26: { // trace
+            const Avm1Value v = frame.pop();
+            if (m_player.onTrace)
+                m_player.onTrace(v.isUndefined() ? QStringLiteral("undefined") : v.toString());
             break;
+        }
         case 0x27: { // start drag: dragging is not supported, the arguments are consumed
             frame.pop();
             frame.pop();

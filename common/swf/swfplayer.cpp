@@ -1,6 +1,7 @@
 #include "swfplayer.h"
 
 #include "avm1.h"
+#include "swfinputscript.h"
 
 #include <QPainterPath>
 
@@ -705,6 +706,89 @@ bool SwfPlayer::mouseRelease(const QPointF &p)
         mouseMove(p);
     }
     return true;
+}
+
+// The key a button's key-press condition names for one of the movie's key codes.
+static int buttonKeyOf(int keyCode)
+{
+    switch (keyCode) {
+    case 37:
+        return 1;
+    case 39:
+        return 2;
+    case 36:
+        return 3;
+    case 35:
+        return 4;
+    case 45:
+        return 5;
+    case 46:
+        return 6;
+    case 8:
+        return 8;
+    case 13:
+        return 13;
+    case 38:
+        return 14;
+    case 40:
+        return 15;
+    case 33:
+        return 16;
+    case 34:
+        return 17;
+    case 9:
+        return 18;
+    case 27:
+        return 19;
+    default:
+        return 0;
+    }
+}
+
+void SwfPlayer::handleInput(const SwfInputEvent &event)
+{
+    const QPointF twips = event.pos * 20;
+    switch (event.type) {
+    case SwfInputEvent::MouseMove:
+        m_mouse = twips;
+        mouseMove(twips);
+        break;
+    case SwfInputEvent::MouseDown:
+        m_mouse = twips;
+        m_keysDown.insert(1);
+        mousePress(twips);
+        break;
+    case SwfInputEvent::MouseUp:
+        m_mouse = twips;
+        m_keysDown.remove(1);
+        mouseRelease(twips);
+        break;
+    case SwfInputEvent::KeyDown:
+        if (event.keyCode <= 0)
+            break;
+        m_keysDown.insert(event.keyCode);
+        m_lastKeyCode = event.keyCode;
+        m_lastKeyAscii = event.character.isNull()
+                             ? (event.keyCode == 13 || event.keyCode == 9 || event.keyCode == 27 ||
+                                        event.keyCode == 8 || event.keyCode == 32
+                                    ? event.keyCode
+                                    : 0)
+                             : event.character.unicode();
+        if (const int key = buttonKeyOf(event.keyCode))
+            keyPress(key);
+        else if (event.keyCode == 32)
+            keyPress(32);
+        break;
+    case SwfInputEvent::KeyUp:
+        m_keysDown.remove(event.keyCode);
+        break;
+    case SwfInputEvent::TextInput: {
+        const int c = event.character.unicode();
+        if (c > 32 && c < 127)
+            keyPress(c);
+        break;
+    }
+    }
 }
 
 } // namespace velunar::swf

@@ -4,6 +4,8 @@
 #include "swftypes.h"
 
 #include <QPointF>
+#include <QSet>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -13,6 +15,7 @@ namespace velunar::swf {
 
 class Avm1;
 struct ScriptLimits;
+struct SwfInputEvent;
 
 namespace limits {
 inline constexpr int maxNesting = 32;                // clips inside clips
@@ -60,6 +63,16 @@ public:
     // 19 escape, 32..126 the character. The buttons on the display list that wait for the key
     // run their actions; true when any did.
     bool keyPress(int key);
+    // An event of a recorded or forwarded input stream (stage pixels, the movie's key codes).
+    void handleInput(const SwfInputEvent &event);
+    // The mouse's last position in stage twips, and the keys held down (the movie's codes).
+    QPointF mousePosition() const { return m_mouse; }
+    bool isKeyDown(int keyCode) const { return m_keysDown.contains(keyCode); }
+    int lastKeyCode() const { return m_lastKeyCode; }
+    int lastKeyAscii() const { return m_lastKeyAscii; }
+    // The folder movies loaded by this movie are read from; empty means none may be loaded.
+    void setMovieFolder(const QString &folder) { m_movieFolder = folder; }
+    QString movieFolder() const { return m_movieFolder; }
 
     // Whether the movie's scripts were stopped for holding more than limits::maxScriptMemory;
     // the movie plays on without them.
@@ -73,6 +86,8 @@ public:
     std::function<void()> onStopAllSounds;
     std::function<void(const QByteArray &block)> onStreamBlock;
     std::function<void(const QString &url, const QString &target)> onGetUrl;
+    // Each line a script traces, as the reference player prints it.
+    std::function<void(const QString &line)> onTrace;
 
     // Used by the script interpreter.
     void gotoFrame(DisplayObject &clip, int frame, bool play);
@@ -114,6 +129,11 @@ private:
     std::vector<PendingAction> m_queue;
     std::weak_ptr<DisplayObject> m_hover;
     std::weak_ptr<DisplayObject> m_pressed;
+    QPointF m_mouse;
+    QSet<int> m_keysDown;
+    int m_lastKeyCode = 0;
+    int m_lastKeyAscii = 0;
+    QString m_movieFolder;
     quint64 m_tick = 0;
     int m_instances = 0;
     qsizetype m_work = limits::maxWorkPerTick;
