@@ -1,5 +1,6 @@
 #pragma once
 
+#include "avm1value.h"
 #include "displayobject.h"
 #include "swftypes.h"
 
@@ -26,6 +27,9 @@ inline constexpr qsizetype maxWorkPerTick = 2000000; // display-list commands ap
 // The same work, for making one object: a frame can make a quarter of the objects that may be
 // alive at once, so clips and buttons that keep replacing their own copies stop early.
 inline constexpr qsizetype workPerInstance = maxWorkPerTick / (maxInstances / 4);
+// Longest text a user may type into an input field, and the most a variables file gives.
+inline constexpr qsizetype maxTypedText = 65536;
+inline constexpr qint64 maxLoadedBytes = 1 << 20;
 } // namespace limits
 
 // Plays a Movie: display lists, timelines of the root and its clips, buttons and the frame
@@ -99,12 +103,66 @@ public:
     void runQueuedActions();
     quint64 tick() const { return m_tick; }
     QTransform worldTransform(const DisplayObject &object) const;
+    // Bounds of an object's content in the coordinates of space (the stage when null), twips.
+    QRectF boundsIn(const DisplayObject &object, const DisplayObject *space) const;
+    // Whether a stage point (twips) falls on the object: on its bounds, or on its shapes.
+    bool hitTest(const DisplayObject &object, const QPointF &stagePoint, bool shape) const;
+    // The clip under the mouse other than the one being dragged, for _droptarget.
+    DisplayObject *dropTarget() const;
+    QString movieUrl() const { return m_movieUrl; }
+    void setMovieUrl(const QString &url) { m_movieUrl = url; }
+    void textChanged(DisplayObject &field);
+    std::shared_ptr<DisplayObject> duplicateClip(DisplayObject &clip, const QString &name,
+                                                 int depth);
+    std::shared_ptr<DisplayObject> createEmptyClip(DisplayObject &parent, const QString &name,
+                                                   int depth);
+    std::shared_ptr<DisplayObject> attachMovie(DisplayObject &parent, const QString &exportName,
+                                               const QString &name, int depth);
+    void swapDepths(DisplayObject &object, int depth);
+    void startDrag(DisplayObject &object, bool lockCenter, const QRectF &pixelBounds);
+    void stopDrag();
+    bool isDragging() const { return !m_drag.expired(); }
+    // Loading other movies and variables: only files in the movie's own folder.
+    void loadMovie(DisplayObject &clip, const QString &url);
+    void loadMovieNum(int level, const QString &url);
+    void loadVariables(DisplayObject &clip, const QString &url);
+    void unloadMovie(DisplayObject &clip);
+    // The path of a file a movie asks for, when it lies inside the movie's folder; empty else.
+    QString resolveLocalFile(const QString &url) const;
+    void callFrame(DisplayObject &clip, const QString &frame);
+    SwfDrawing &drawing(DisplayObject &clip);
+    void drawingChanged(DisplayObject &clip);
+    void applyTextFormat(DisplayObject &field,
+                         const std::function<Avm1Value(const QString &)> &get);
+    void startExportedSound(const QString &exportName);
+    // The text field that takes typed keys, if any.
+    DisplayObject *focusedText() const { return m_focus.lock().get(); }
+    void setFocus(DisplayObject *field);
 
 private:
     struct PendingAction {
         std::weak_ptr<DisplayObject> target;
         QByteArray code;
+        QString handler; // a script handler to call instead of code (onLoad, onPress, ...)
     };
+    void queueHandler(DisplayObject &target, const QString &handler);
+    // Queues a clip's placed handlers for an event and its script handler of that name.
+    void queueClipEvent(DisplayObject &clip, quint32 event, const char *handler);
+    void queueClipEventEverywhere(DisplayObject &container, quint32 event, const char *handler,
+                                  int &budget);
+    void collectClips(DisplayObject &container, std::vector<std::shared_ptr<DisplayObject>> &out,
+                      int &budget) const;
+    bool isInteractiveClip(const DisplayObject &o) const;
+    void fireClip(DisplayObject &clip, quint32 event, const char *handler);
+    void updateDrag();
+    bool hitContent(const DisplayObject &o, const QTransform &t, const QPointF &p,
+                    int &budget) const;
+    void boundsOfContent(const DisplayObject &o, const QTransform &t, QRectF &out,
+                         int &budget) const;
+    DisplayObject *objectAt(DisplayObject &container, const QTransform &t, const QPointF &p,
+                            const DisplayObject *skip, int &budget) const;
+    void typeInto(DisplayObject &field, int keyCode, QChar character);
+    void runPendingLoads();
     std::shared_ptr<DisplayObject> instantiate(quint16 characterId, int nesting);
     void initInstance(DisplayObject &object, int nesting);
     void executeFrame(DisplayObject &clip, int frame, bool withActions, int nesting);
@@ -134,6 +192,18 @@ private:
     int m_lastKeyCode = 0;
     int m_lastKeyAscii = 0;
     QString m_movieFolder;
+    QString m_movieUrl;
+    std::weak_ptr<DisplayObject> m_drag;
+    QPointF m_dragOffset;
+    bool m_dragLockCenter = false;
+    QRectF m_dragBounds; // pixels in the parent's space; null: no constraint
+    std::weak_ptr<DisplayObject> m_focus;
+    std::weak_ptr<DisplayObject> m_lastDrop;
+    struct PendingLoad {
+        std::weak_ptr<DisplayObject> clip;
+        QString path;
+    };
+    std::vector<PendingLoad> m_loads;
     quint64 m_tick = 0;
     int m_instances = 0;
     qsizetype m_work = limits::maxWorkPerTick;
