@@ -645,7 +645,8 @@ QStringList Avm1::enumerate(const Avm1Value &object)
                 level.append(QString::number(i));
         if (DisplayObject *d = c->display.lock().get())
             for (const auto &[depth, child] : d->children)
-                if (!child->name.isEmpty())
+                if (!child->name.isEmpty() &&
+                    (child->isClip() || child->kind == CharacterKind::Button || child->textField))
                     level.append(child->name);
         c->properties.forEach([&](const PropertyMap::Entry &e) {
             if (!(e.flags & DontEnum))
@@ -1227,9 +1228,13 @@ Avm1::Flow Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end,
                                                                     : Avm1Value());
                     break;
                 }
-                case 5:
-                    frame.push(Avm1Value::fromBool(d.u8() != 0));
+                case 5: {
+                    // Version 4 had no booleans: they are the numbers 1 and 0 there.
+                    const bool b = d.u8() != 0;
+                    frame.push(version < 5 ? Avm1Value::fromNumber(b ? 1 : 0)
+                                           : Avm1Value::fromBool(b));
                     break;
+                }
                 case 6:
                     frame.push(Avm1Value::fromNumber(d.f64()));
                     break;

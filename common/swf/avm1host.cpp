@@ -277,7 +277,7 @@ Avm1Value fscommand(Avm1 &, const Avm1Value &, const std::vector<Avm1Value> &)
 void installHost(Avm1 &vm)
 {
     auto global = vm.global();
-    auto broadcaster = vm.newObject();
+    auto broadcaster = vm.newFunction(noop);
     vm.defineHidden(global, QStringLiteral("AsBroadcaster"), Avm1Value::fromObject(broadcaster));
     vm.defineMethod(broadcaster, QStringLiteral("initialize"), initialize);
     vm.defineMethod(broadcaster, QStringLiteral("addListener"), addListener);

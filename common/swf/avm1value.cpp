@@ -40,6 +40,17 @@ double Avm1Value::toNumber() const
             text.push_back(char(c.unicode()));
         }
         const char *end = text.data() + text.size();
+        // A leading zero makes the rest octal, as the player reads numbers.
+        {
+            const size_t start = text.front() == '-' ? 1 : 0;
+            if (!hex && text.size() > start + 1 && text[start] == '0' &&
+                text.find_first_not_of("01234567", start) == std::string::npos) {
+                qint64 v = 0;
+                const auto [p, ec] = std::from_chars(text.data() + start, end, v, 8);
+                if (ec == std::errc() && p == end)
+                    return start ? -double(v) : double(v);
+            }
+        }
         if (hex) {
             qint64 v = 0;
             const auto [p, ec] = std::from_chars(text.data(), end, v, 16);

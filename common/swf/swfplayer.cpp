@@ -18,7 +18,6 @@ SwfPlayer::SwfPlayer(std::shared_ptr<const Movie> movie, bool start)
 {
     m_root->kind = CharacterKind::Sprite;
     m_root->timeline = &m_movie->timeline;
-    m_root->name = QStringLiteral("_root");
     m_instances = 1;
     if (start)
         begin();
@@ -102,6 +101,8 @@ void SwfPlayer::initInstance(DisplayObject &o, int nesting)
         t->indent = e->indent;
         t->leading = e->leading;
         t->variable = e->variableName;
+        t->input = !e->readOnly;
+        t->selectable = !e->noSelect;
         o.textField = std::move(t);
     }
 }
@@ -153,6 +154,8 @@ void SwfPlayer::applyPlace(DisplayObject &clip, const FrameCommand &c, int nesti
             target->ratio = c.ratio;
         if (!c.name.isEmpty())
             target->name = c.name;
+        else if (target->name.isEmpty())
+            target->name = QStringLiteral("instance%1").arg(++m_unnamed);
         if (c.clipDepth)
             target->clipDepth = c.clipDepth;
         if (c.hasVisible)
@@ -393,13 +396,7 @@ int SwfPlayer::nestingOf(const DisplayObject &o) const
 
 void SwfPlayer::advanceClip(DisplayObject &clip, int nesting)
 {
-    if (clip.isClip() && clip.timeline && clip.playing && clip.frameCount() > 1) {
-        const int next = clip.currentFrame + 1;
-        if (next >= clip.frameCount())
-            rebuildTo(clip, 0, nesting);
-        else
-            executeFrame(clip, next, true, nesting);
-    }
+    // Children move on before their parent: their frame actions run first.
     std::vector<std::shared_ptr<DisplayObject>> children;
     children.reserve(clip.children.size());
     for (auto &[depth, child] : clip.children)
@@ -409,6 +406,13 @@ void SwfPlayer::advanceClip(DisplayObject &clip, int nesting)
             continue;
         if (child->kind == CharacterKind::Sprite || child->kind == CharacterKind::Button)
             advanceClip(*child, nesting + 1);
+    }
+    if (clip.isClip() && clip.timeline && clip.playing && clip.frameCount() > 1) {
+        const int next = clip.currentFrame + 1;
+        if (next >= clip.frameCount())
+            rebuildTo(clip, 0, nesting);
+        else
+            executeFrame(clip, next, true, nesting);
     }
 }
 

@@ -206,6 +206,7 @@ private:
     std::vector<PendingLoad> m_loads;
     quint64 m_tick = 0;
     int m_instances = 0;
+    int m_unnamed = 0; // placed objects without a name are called instance1, instance2, ...
     qsizetype m_work = limits::maxWorkPerTick;
     bool m_running = false;
     bool m_begun = false;
