@@ -1,9 +1,11 @@
-// velunar-cli swf-info and swf-render: inspect and draw SWF movies with the animation engine.
+// velunar-cli swf-info, swf-render and swf-trace: inspect, draw and run SWF movies with the
+// animation engine.
 #include "command.h"
 
 #include "swf/swfparser.h"
 #include "swf/swfplayer.h"
 #include "swf/swfrenderer.h"
+#include "swf/swftracerunner.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -105,11 +107,41 @@ int swfRender(const QStringList &args)
     return 0;
 }
 
+int swfTrace(const QStringList &args)
+{
+    bool ok = false;
+    const int frames = args[1].toInt(&ok);
+    if (!ok || frames < 1) {
+        printError(QStringLiteral("FRAMES must be a positive number"));
+        return 2;
+    }
+    QString input;
+    if (args.size() > 2) {
+        if (args.size() != 4 || args[2] != QLatin1String("--input")) {
+            printError(
+                QStringLiteral("usage: velunar-cli swf-trace FILE FRAMES [--input EVENTS.json]"));
+            return 2;
+        }
+        input = args[3];
+    }
+    const swf::SwfTraceRunner::Result result = swf::SwfTraceRunner::run(args[0], frames, input);
+    if (!result.loaded) {
+        printError(result.error);
+        return 1;
+    }
+    for (const QString &line : result.lines)
+        printLine(line);
+    return 0;
+}
+
 const CommandRegistration infoCommand{
     {QStringLiteral("swf-info"), QStringLiteral("FILE"), 1, 1, swfInfo}};
 const CommandRegistration renderCommand{{QStringLiteral("swf-render"),
                                          QStringLiteral("FILE FRAME OUT.png [--size WxH]"), 3, 5,
                                          swfRender}};
+const CommandRegistration traceCommand{{QStringLiteral("swf-trace"),
+                                        QStringLiteral("FILE FRAMES [--input EVENTS.json]"), 2, 4,
+                                        swfTrace, true}};
 
 } // namespace
 } // namespace velunar::cli

@@ -2,11 +2,15 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace velunar::swf {
 
+class Avm1;
 struct DisplayObject;
 struct ScriptObject;
 
@@ -46,28 +50,153 @@ struct Avm1Value {
         v.object = std::move(o);
         return v;
     }
+    static Avm1Value null() { return fromObject(nullptr); }
     bool isUndefined() const { return type == Undefined; }
+    bool isNullish() const { return type == Undefined || type == Null; }
+    bool isObject() const { return type == Object && object; }
+    // The conversions of primitive values; objects convert through their valueOf and
+    // toString methods, which only the interpreter can call (Avm1::toNumber, Avm1::toString).
     double toNumber() const;
     bool toBool(int version) const;
     QString toString() const;
     int toInt() const;
+    // As a trace prints it: undefined as "undefined".
+    QString toDisplayString() const;
 };
 
-// An object of the scripting language: plain properties, optionally standing for a display
-// object (held weakly, so a removed clip leaves a dead reference, not a dangling one), or a
-// function defined by the script.
+// A number as the player prints it: up to 15 significant digits, exponents beyond 1e15 and
+// below 1e-5, "NaN", "Infinity", "-Infinity", and -0 as "0".
+QString numberToString(double n);
+// A number from text as the player reads it: blanks around it, hexadecimal "0x..", an
+// exponent; NaN for anything else. Empty text is 0 before version 5 and NaN later (as a
+// script's Number("") sees it, the empty text is 0).
+double stringToNumber(const QString &text);
+// ToInt32 of the language: wraps modulo 2^32.
+qint32 toInt32(double d);
+
+// Property attributes set by ASSetPropFlags.
+enum PropertyFlag { DontEnum = 1, DontDelete = 2, ReadOnly = 4 };
+
+// The properties of an object in the order they were made: scripts enumerate them (newest
+// first) and print what they find, so the order is part of what a movie shows.
+class PropertyMap {
+public:
+    // Movies before version 7 match names without regard to case; the interpreter sets this
+    // for the movie whose scripts run on this thread.
+    static thread_local bool caseInsensitive;
+    struct Entry {
+        QString key;
+        Avm1Value value;
+        // addProperty's getter and setter (functions); the value is unused then.
+        Avm1Value getter, setter;
+        int flags = 0;
+        bool removed = false;
+    };
+    bool contains(const QString &key) const { return find(key) != nullptr; }
+    Avm1Value value(const QString &key) const
+    {
+        const Entry *e = find(key);
+        return e ? e->value : Avm1Value();
+    }
+    Entry *find(const QString &key);
+    const Entry *find(const QString &key) const;
+    // Sets the value, making the entry at the end when it is new; the flags stay.
+    Entry &insert(const QString &key, const Avm1Value &value);
+    bool remove(const QString &key);
+    void clear();
+    qsizetype size() const { return m_index.size(); }
+    // Every live entry in the order made.
+    template <typename F> void forEach(F &&f) const
+    {
+        for (const Entry &e : m_entries)
+            if (!e.removed)
+                f(e);
+    }
+    template <typename F> void forEachMutable(F &&f)
+    {
+        for (Entry &e : m_entries)
+            if (!e.removed)
+                f(e);
+    }
+    // For the memory count: each entry's key and values.
+    template <typename F> void forEachValue(F &&f) const
+    {
+        forEach([&](const Entry &e) {
+            f(e.value);
+            f(e.getter);
+            f(e.setter);
+        });
+    }
+
+private:
+    void compact();
+    std::vector<Entry> m_entries;
+    QHash<QString, qsizetype> m_index;
+    qsizetype m_removed = 0;
+};
+
+// A built-in function: this, the arguments; `construct` is true under `new`.
+using NativeFunction = Avm1Value (*)(Avm1 &vm, const Avm1Value &self,
+                                     const std::vector<Avm1Value> &args);
+
+// An object of the scripting language: properties (with __proto__ among them), optionally
+// standing for a display object (held weakly, so a removed clip leaves a dead reference, not a
+// dangling one), an array's elements, a boxed primitive, or a function.
 struct ScriptObject {
-    QHash<QString, Avm1Value> properties;
+    PropertyMap properties;
     std::weak_ptr<DisplayObject> display;
-    QString className; // "TextFormat", "Function", ...
-    // Functions
+    QString className; // "Object", "Array", "Function", "String", "Date", ...
+    // Arrays
+    bool isArray = false;
+    std::vector<Avm1Value> elements;
+    // Boxed String, Number, Boolean, and a Date's time
+    Avm1Value primitive;
+    // Functions defined by a script
     QByteArray code;
     QStringList parameters;
     std::vector<int> parameterRegisters;
     int registerCount = 0;
     int flags = 0;
     bool isFunction = false;
+    bool isFunction2 = false;
+    std::vector<QString> constants;                   // the pool the function was defined under
+    std::vector<std::shared_ptr<ScriptObject>> scope; // what its body sees, outermost first
+    std::weak_ptr<DisplayObject> definedIn;           // the clip whose timeline defined it
+    NativeFunction native = nullptr;
+    // `super` of a method: what it calls and sees.
+    std::shared_ptr<ScriptObject> superThis, superProto;
+    // A watch() callback per property name, with its user data.
     bool isDisplay() const { return !display.expired(); }
+
+    // Every object this one refers to, for the memory count and the cycle collector.
+    template <typename F> void forEachReference(F &&f) const
+    {
+        auto visit = [&](const Avm1Value &v) {
+            if (v.object)
+                f(v.object.get());
+        };
+        properties.forEachValue(visit);
+        for (const Avm1Value &v : elements)
+            visit(v);
+        visit(primitive);
+        for (const auto &s : scope)
+            if (s)
+                f(s.get());
+        if (superThis)
+            f(superThis.get());
+        if (superProto)
+            f(superProto.get());
+    }
+    // Drops everything it refers to, which breaks cycles through it.
+    void clearReferences()
+    {
+        properties.clear();
+        elements.clear();
+        primitive = Avm1Value();
+        scope.clear();
+        superThis.reset();
+        superProto.reset();
+    }
 };
 
 } // namespace velunar::swf

@@ -9,6 +9,8 @@
 
 namespace velunar::swf {
 
+class SwfDrawing;
+
 // Run-time state of a text field, from DefineEditText or made by a script.
 struct TextFieldState {
     QRectF bounds; // twips
@@ -30,6 +32,10 @@ struct TextFieldState {
     int align = 0;
     double leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
     QString variable;
+    bool input = false; // the user may type into it
+    int maxChars = 0;   // 0: no limit
+    int scroll = 1;
+    bool selectable = true;
 };
 
 // One instance on a display list: a shape, a clip with its own timeline, a button, a text.
@@ -62,6 +68,13 @@ struct DisplayObject : std::enable_shared_from_this<DisplayObject> {
     int buttonState = 0; // 0 up, 1 over, 2 down
 
     std::unique_ptr<TextFieldState> textField;
+    // Handlers placed on the clip in the authoring tool.
+    std::vector<ClipAction> clipActions;
+    bool enabled = true;
+    // What scripts drew into the clip, shown by a child at drawingDepth.
+    std::shared_ptr<SwfDrawing> drawing;
+    std::shared_ptr<const ShapeCharacter> drawnShape;
+    static constexpr int drawingDepth = -(1 << 30);
     std::shared_ptr<ScriptObject> script; // variables and the object scripts see
 
     bool isClip() const { return kind == CharacterKind::Sprite; }

@@ -43,14 +43,24 @@ public:
             total += ScriptMemory::objectBytes + o->code.size();
             for (const QString &p : o->parameters)
                 string(p);
-            for (auto it = o->properties.cbegin(); it != o->properties.cend(); ++it) {
+            o->properties.forEach([&](const PropertyMap::Entry &e) {
                 total += ScriptMemory::slotBytes;
-                string(it.key());
-                const Avm1Value &v = it.value();
+                string(e.key);
+                for (const Avm1Value *v : {&e.value, &e.getter, &e.setter}) {
+                    if (v->type == Avm1Value::String)
+                        string(v->string);
+                    object(v->object.get());
+                }
+            });
+            total += qint64(o->elements.size()) * ScriptMemory::slotBytes;
+            for (const Avm1Value &v : o->elements)
                 if (v.type == Avm1Value::String)
                     string(v.string);
-                object(v.object.get());
-            }
+            if (o->primitive.type == Avm1Value::String)
+                string(o->primitive.string);
+            for (const QString &c : o->constants)
+                string(c);
+            o->forEachReference([&](const ScriptObject *r) { object(r); });
         }
     }
 

@@ -147,6 +147,29 @@ quint16 localCode(quint16 code, int version)
     return decoded.size() == 1 && text::invalidByteOf(decoded[0]) < 0 ? decoded[0].unicode() : code;
 }
 
+// The event handlers placed on a clip: a list of (events, actions) records.
+void readClipActions(SwfReader &r, FrameCommand &c, int version)
+{
+    auto flags = [&]() -> quint32 { return version >= 6 ? r.u32() : r.u16(); };
+    r.u16();
+    flags();
+    while (!r.failed() && c.clipActions.size() < 64) {
+        ClipAction a;
+        a.events = flags();
+        if (a.events == 0 || r.failed())
+            break;
+        qint64 size = r.u32();
+        if ((a.events & ClipAction::KeyPress) && size > 0) {
+            a.keyCode = r.u8();
+            --size;
+        }
+        if (size < 0 || size > r.remaining())
+            break;
+        a.code = r.bytes(size);
+        c.clipActions.push_back(std::move(a));
+    }
+}
+
 // A filter list of a placed object; an unknown kind ends the record, since its size is unknown.
 std::vector<Filter> readFilterList(SwfReader &r)
 {
@@ -494,6 +517,7 @@ ConversionResult SwfParser::parse(const QByteArray &bytes)
     }
     auto movie = std::make_shared<Movie>();
     movie->version = quint8(file[3]);
+    movie->byteSize = file.size();
     SwfReader r(file);
     r.skip(8);
     movie->frameRect = readRect(r);
@@ -653,7 +677,8 @@ bool SwfParser::parseControl(int code, SwfReader &r, Timeline &timeline,
                              char(bg.blue()) + char(bg.alpha());
             }
         }
-        // Clip actions (flags & 0x80) are not used by the player; the rest of the tag is skipped.
+        if ((flags & 0x80) && !r.failed())
+            readClipActions(r, c, version);
         if (c.depth > 0 || c.characterId)
             push(c);
         return true;
@@ -837,6 +862,16 @@ void SwfParser::parseDefinition(int code, SwfReader &r)
     case 9: // SetBackgroundColor
         m_movie.background = readRgb(r);
         break;
+    case 56: { // ExportAssets
+        const int count = r.u16();
+        for (int i = 0; i < count && !r.failed() && m_movie.exports.size() < 65536; ++i) {
+            const quint16 id = r.u16();
+            const QString name = r.string(m_movie.version);
+            if (!r.failed())
+                m_movie.exports.insert(name, id);
+        }
+        break;
+    }
     case 59: { // DoInitAction
         r.u16();
         if (m_movie.initActions.size() < 1000)

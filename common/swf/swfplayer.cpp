@@ -1,8 +1,14 @@
 #include "swfplayer.h"
 
 #include "avm1.h"
+#include "swfdrawing.h"
+#include "swfinputscript.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainterPath>
+#include <QUrlQuery>
 
 namespace velunar::swf {
 
@@ -12,7 +18,6 @@ SwfPlayer::SwfPlayer(std::shared_ptr<const Movie> movie, bool start)
 {
     m_root->kind = CharacterKind::Sprite;
     m_root->timeline = &m_movie->timeline;
-    m_root->name = QStringLiteral("_root");
     m_instances = 1;
     if (start)
         begin();
@@ -96,12 +101,15 @@ void SwfPlayer::initInstance(DisplayObject &o, int nesting)
         t->indent = e->indent;
         t->leading = e->leading;
         t->variable = e->variableName;
+        t->input = !e->readOnly;
+        t->selectable = !e->noSelect;
         o.textField = std::move(t);
     }
 }
 
 void SwfPlayer::releaseInstance(DisplayObject &object)
 {
+
     // A removed subtree may outlive its removal while a script still runs for it; its parent
     // links are cut so nothing reaches a freed owner.
     m_instances -= 1;
@@ -146,6 +154,8 @@ void SwfPlayer::applyPlace(DisplayObject &clip, const FrameCommand &c, int nesti
             target->ratio = c.ratio;
         if (!c.name.isEmpty())
             target->name = c.name;
+        else if (target->name.isEmpty())
+            target->name = QStringLiteral("instance%1").arg(++m_unnamed);
         if (c.clipDepth)
             target->clipDepth = c.clipDepth;
         if (c.hasVisible)
@@ -154,7 +164,11 @@ void SwfPlayer::applyPlace(DisplayObject &clip, const FrameCommand &c, int nesti
         if (c.data.size() == 5 && c.data[0] == 1)
             target->opaqueBackground =
                 QColor(quint8(c.data[1]), quint8(c.data[2]), quint8(c.data[3]), quint8(c.data[4]));
+        target->clipActions = c.clipActions;
+        queueClipEvent(*target, ClipAction::Initialize, nullptr);
         initInstance(*target, nesting + 1);
+        if (target->isClip())
+            queueClipEvent(*target, ClipAction::Load, "onLoad");
         return;
     }
     if (!target)
@@ -190,6 +204,11 @@ void SwfPlayer::executeFrame(DisplayObject &clip, int frame, bool withActions, i
         return;
     clip.currentFrame = frame;
     m_work -= qsizetype(clip.timeline->frames[size_t(frame)].size()) + 1;
+    // A frame's own actions run before those of the clips it places.
+    if (withActions)
+        for (const FrameCommand &c : clip.timeline->frames[size_t(frame)])
+            if (c.type == CommandType::Action)
+                runFrameCommand(clip, c);
     for (const FrameCommand &c : clip.timeline->frames[size_t(frame)]) {
         switch (c.type) {
         case CommandType::Place:
@@ -199,6 +218,7 @@ void SwfPlayer::executeFrame(DisplayObject &clip, int frame, bool withActions, i
             removeDepth(clip, c.depth);
             break;
         case CommandType::Action:
+            break;
         case CommandType::StartSound:
         case CommandType::StreamBlock:
             // Frames a goto walks over are not heard and run no actions.
@@ -299,6 +319,7 @@ void SwfPlayer::rebuildTo(DisplayObject &clip, int frame, int nesting)
                     mergePlacement(s.place, c);
                     if (!c.data.isEmpty())
                         s.place.data = c.data;
+                    s.place.clipActions = c.clipActions;
                     wanted[c.depth] = s;
                 } else if (it != wanted.end()) {
                     mergePlacement(it->second.place, c);
@@ -392,13 +413,7 @@ int SwfPlayer::nestingOf(const DisplayObject &o) const
 
 void SwfPlayer::advanceClip(DisplayObject &clip, int nesting)
 {
-    if (clip.isClip() && clip.timeline && clip.playing && clip.frameCount() > 1) {
-        const int next = clip.currentFrame + 1;
-        if (next >= clip.frameCount())
-            rebuildTo(clip, 0, nesting);
-        else
-            executeFrame(clip, next, true, nesting);
-    }
+    // Children move on before their parent: their frame actions run first.
     std::vector<std::shared_ptr<DisplayObject>> children;
     children.reserve(clip.children.size());
     for (auto &[depth, child] : clip.children)
@@ -409,6 +424,13 @@ void SwfPlayer::advanceClip(DisplayObject &clip, int nesting)
         if (child->kind == CharacterKind::Sprite || child->kind == CharacterKind::Button)
             advanceClip(*child, nesting + 1);
     }
+    if (clip.isClip() && clip.timeline && clip.playing && clip.frameCount() > 1) {
+        const int next = clip.currentFrame + 1;
+        if (next >= clip.frameCount())
+            rebuildTo(clip, 0, nesting);
+        else
+            executeFrame(clip, next, true, nesting);
+    }
 }
 
 void SwfPlayer::advance()
@@ -416,8 +438,15 @@ void SwfPlayer::advance()
     begin();
     ++m_tick;
     m_work = limits::maxWorkPerTick;
+    runPendingLoads();
+    m_avm->startTick();
+    m_avm->runTimers(qint64(double(m_tick) * 1000.0 / std::max(1.0, m_movie->frameRate)));
+    // Every clip's enterFrame handlers, then the frames' own actions.
+    int budget = limits::maxInstances;
+    queueClipEventEverywhere(*m_root, ClipAction::EnterFrame, "onEnterFrame", budget);
     advanceClip(*m_root, 0);
     runQueuedActions();
+    updateDrag();
 }
 
 void SwfPlayer::queueActions(DisplayObject &target, const QByteArray &code)
@@ -438,8 +467,12 @@ void SwfPlayer::runQueuedActions()
     while (!m_queue.empty() && budget-- > 0) {
         PendingAction a = std::move(m_queue.front());
         m_queue.erase(m_queue.begin());
-        if (auto target = a.target.lock())
-            m_avm->run(a.code, target);
+        if (auto target = a.target.lock()) {
+            if (!a.handler.isEmpty())
+                m_avm->callHandler(*target, a.handler);
+            else
+                m_avm->run(a.code, target);
+        }
     }
     m_queue.clear();
     m_avm->endTick();
@@ -495,6 +528,10 @@ QTransform SwfPlayer::worldTransform(const DisplayObject &object) const
 
 void SwfPlayer::setButtonState(DisplayObject &button, int state, int nesting)
 {
+    if (button.kind != CharacterKind::Button) {
+        button.buttonState = state;
+        return;
+    }
     const auto *b = static_cast<const ButtonCharacter *>(button.character);
     if (!b)
         return;
@@ -596,6 +633,12 @@ std::shared_ptr<DisplayObject> SwfPlayer::buttonAtIn(DisplayObject &container, c
                     return it->second;
             }
         } else if (o.kind == CharacterKind::Sprite) {
+            if (isInteractiveClip(o)) {
+                int budget = 10000;
+                if (hitContent(o, ot, p, budget))
+                    return it->second;
+                continue;
+            }
             if (auto hit = buttonAtIn(o, ot, p))
                 return hit;
         }
@@ -610,6 +653,24 @@ std::shared_ptr<DisplayObject> SwfPlayer::buttonAt(const QPointF &stagePoint) co
 
 void SwfPlayer::fireButton(DisplayObject &button, int conditionBits)
 {
+    static const struct {
+        int bit;
+        quint32 event;
+        const char *handler;
+    } events[] = {{0x0001, ClipAction::RollOver, "onRollOver"},
+                  {0x0002, ClipAction::RollOut, "onRollOut"},
+                  {0x0004, ClipAction::Press, "onPress"},
+                  {0x0008, ClipAction::Release, "onRelease"},
+                  {0x0010, ClipAction::DragOut, "onDragOut"},
+                  {0x0020, ClipAction::DragOver, "onDragOver"},
+                  {0x0040, ClipAction::ReleaseOutside, "onReleaseOutside"}};
+    for (const auto &e : events)
+        if (conditionBits & e.bit)
+            queueClipEvent(button, e.event, e.handler);
+    if (button.kind != CharacterKind::Button) {
+        runQueuedActions();
+        return;
+    }
     const auto *b = static_cast<const ButtonCharacter *>(button.character);
     if (!b)
         return;
@@ -724,6 +785,665 @@ bool SwfPlayer::mouseRelease(const QPointF &p)
         mouseMove(p);
     }
     return true;
+}
+
+// The key a button's key-press condition names for one of the movie's key codes.
+static int buttonKeyOf(int keyCode)
+{
+    switch (keyCode) {
+    case 37:
+        return 1;
+    case 39:
+        return 2;
+    case 36:
+        return 3;
+    case 35:
+        return 4;
+    case 45:
+        return 5;
+    case 46:
+        return 6;
+    case 8:
+        return 8;
+    case 13:
+        return 13;
+    case 38:
+        return 14;
+    case 40:
+        return 15;
+    case 33:
+        return 16;
+    case 34:
+        return 17;
+    case 9:
+        return 18;
+    case 27:
+        return 19;
+    default:
+        return 0;
+    }
+}
+
+void SwfPlayer::handleInput(const SwfInputEvent &event)
+{
+    const QPointF twips = event.pos * 20;
+    m_work = limits::maxWorkPerTick;
+    int budget = limits::maxInstances;
+    switch (event.type) {
+    case SwfInputEvent::MouseMove:
+        m_mouse = twips;
+        updateDrag();
+        m_avm->startTick();
+        m_avm->broadcast(QStringLiteral("Mouse"), QStringLiteral("onMouseMove"));
+        queueClipEventEverywhere(*m_root, ClipAction::MouseMove, "onMouseMove", budget);
+        runQueuedActions();
+        mouseMove(twips);
+        break;
+    case SwfInputEvent::MouseDown: {
+        m_mouse = twips;
+        m_keysDown.insert(1);
+        // A click on an input field gives it the keyboard.
+        int hitBudget = limits::maxInstances;
+        DisplayObject *under = objectAt(*m_root, QTransform(), twips, nullptr, hitBudget);
+        setFocus(under && under->textField && under->textField->input ? under : nullptr);
+        m_avm->startTick();
+        m_avm->broadcast(QStringLiteral("Mouse"), QStringLiteral("onMouseDown"));
+        queueClipEventEverywhere(*m_root, ClipAction::MouseDown, "onMouseDown", budget);
+        runQueuedActions();
+        mousePress(twips);
+        break;
+    }
+    case SwfInputEvent::MouseUp:
+        m_mouse = twips;
+        m_keysDown.remove(1);
+        m_avm->startTick();
+        m_avm->broadcast(QStringLiteral("Mouse"), QStringLiteral("onMouseUp"));
+        queueClipEventEverywhere(*m_root, ClipAction::MouseUp, "onMouseUp", budget);
+        runQueuedActions();
+        mouseRelease(twips);
+        break;
+    case SwfInputEvent::KeyDown: {
+        if (event.keyCode <= 0)
+            break;
+        m_keysDown.insert(event.keyCode);
+        m_lastKeyCode = event.keyCode;
+        const int c = event.keyCode;
+        m_lastKeyAscii = !event.character.isNull() ? event.character.unicode()
+                         : (c == 13 || c == 9 || c == 27 || c == 8 || c == 32) ? c
+                                                                               : 0;
+        m_avm->startTick();
+        m_avm->broadcast(QStringLiteral("Key"), QStringLiteral("onKeyDown"));
+        queueClipEventEverywhere(*m_root, ClipAction::KeyDown, "onKeyDown", budget);
+        runQueuedActions();
+        if (DisplayObject *field = focusedText(); field && (c == 8 || c == 46 || c == 13))
+            typeInto(*field, c, QChar());
+        if (const int key = buttonKeyOf(c))
+            keyPress(key);
+        else if (c == 32)
+            keyPress(32);
+        break;
+    }
+    case SwfInputEvent::KeyUp:
+        m_keysDown.remove(event.keyCode);
+        m_lastKeyCode = event.keyCode;
+        m_avm->startTick();
+        m_avm->broadcast(QStringLiteral("Key"), QStringLiteral("onKeyUp"));
+        queueClipEventEverywhere(*m_root, ClipAction::KeyUp, "onKeyUp", budget);
+        runQueuedActions();
+        break;
+    case SwfInputEvent::TextInput: {
+        const int c = event.character.unicode();
+        if (DisplayObject *field = focusedText(); field && c >= 32)
+            typeInto(*field, 0, event.character);
+        if (c > 32 && c < 127)
+            keyPress(c);
+        break;
+    }
+    }
+}
+
+void SwfPlayer::setFocus(DisplayObject *field)
+{
+    m_focus = field ? field->weak_from_this() : std::weak_ptr<DisplayObject>();
+}
+
+void SwfPlayer::typeInto(DisplayObject &field, int keyCode, QChar character)
+{
+    TextFieldState &t = *field.textField;
+    QString text = t.text;
+    if (keyCode == 8 || keyCode == 46) {
+        if (!text.isEmpty())
+            text.chop(1);
+    } else if (keyCode == 13) {
+        if (!t.multiline)
+            return;
+        text += QLatin1Char('\r');
+    } else if (!character.isNull()) {
+        if (t.maxChars > 0 && text.size() >= t.maxChars)
+            return;
+        if (text.size() >= limits::maxTypedText)
+            return;
+        text += character;
+    }
+    t.text = text;
+    textChanged(field);
+    m_avm->startTick();
+    m_avm->callHandler(field, QStringLiteral("onChanged"), {m_avm->displayValue(&field)});
+    m_avm->endTick();
+}
+
+void SwfPlayer::textChanged(DisplayObject &field)
+{
+    // A field bound to a variable keeps the variable equal to what it shows.
+    const TextFieldState &t = *field.textField;
+    if (t.variable.isEmpty() || !field.parent)
+        return;
+    DisplayObject *owner = field.parent;
+    QString name = t.variable;
+    const qsizetype split =
+        std::max(name.lastIndexOf(QLatin1Char(':')), name.lastIndexOf(QLatin1Char('.')));
+    if (split >= 0) {
+        owner = m_avm->resolveTarget(owner, name.left(split));
+        name = name.mid(split + 1);
+    }
+    if (owner)
+        m_avm->scriptOf(*owner)->properties.insert(name, Avm1Value::fromString(t.text));
+}
+
+void SwfPlayer::queueHandler(DisplayObject &target, const QString &handler)
+{
+    if (m_queue.size() < size_t(limits::maxActionsPerTick))
+        m_queue.push_back({target.weak_from_this(), {}, handler});
+}
+
+void SwfPlayer::queueClipEvent(DisplayObject &clip, quint32 event, const char *handler)
+{
+    for (const ClipAction &a : clip.clipActions)
+        if (a.events & event)
+            queueActions(clip, a.code);
+    if (handler && clip.script)
+        queueHandler(clip, QLatin1String(handler));
+}
+
+void SwfPlayer::collectClips(DisplayObject &container,
+                             std::vector<std::shared_ptr<DisplayObject>> &out, int &budget) const
+{
+    for (auto &[depth, child] : container.children) {
+        if (--budget < 0)
+            return;
+        if (child->kind == CharacterKind::Sprite || child->kind == CharacterKind::Button ||
+            child->textField) {
+            out.push_back(child);
+            if (child->kind == CharacterKind::Sprite)
+                collectClips(*child, out, budget);
+        }
+    }
+}
+
+void SwfPlayer::queueClipEventEverywhere(DisplayObject &container, quint32 event,
+                                         const char *handler, int &budget)
+{
+    std::vector<std::shared_ptr<DisplayObject>> clips{container.shared_from_this()};
+    collectClips(container, clips, budget);
+    // The most recently placed clips hear the event first.
+    for (auto it = clips.rbegin(); it != clips.rend(); ++it)
+        if (!(*it)->textField || event == ClipAction::EnterFrame)
+            queueClipEvent(**it, event, (*it)->textField ? nullptr : handler);
+}
+
+bool SwfPlayer::isInteractiveClip(const DisplayObject &o) const
+{
+    if (!o.enabled)
+        return false;
+    constexpr quint32 mouseEvents =
+        ClipAction::Press | ClipAction::Release | ClipAction::ReleaseOutside |
+        ClipAction::RollOver | ClipAction::RollOut | ClipAction::DragOut | ClipAction::DragOver;
+    for (const ClipAction &a : o.clipActions)
+        if (a.events & mouseEvents)
+            return true;
+    if (!o.script)
+        return false;
+    for (const char *name : {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut",
+                             "onDragOver", "onDragOut"}) {
+        const Avm1Value v = m_avm->get(Avm1Value::fromObject(o.script), QLatin1String(name));
+        if (v.isObject() && v.object->isFunction)
+            return true;
+    }
+    return false;
+}
+
+bool SwfPlayer::hitContent(const DisplayObject &o, const QTransform &t, const QPointF &p,
+                           int &budget) const
+{
+    if (--budget < 0 || !o.visible)
+        return false;
+    bool invertible = false;
+    const QPointF local = t.inverted(&invertible).map(p);
+    if (!invertible)
+        return false;
+    if (o.textField)
+        return o.textField->bounds.contains(local);
+    if (o.kind != CharacterKind::Sprite && o.kind != CharacterKind::Button)
+        return o.character && hitCharacter(o.character, local, 1, budget);
+    for (const auto &[depth, child] : o.children) {
+        if (child->clipDepth)
+            continue;
+        if (hitContent(*child, child->matrix.toTransform() * t, p, budget))
+            return true;
+    }
+    return false;
+}
+
+void SwfPlayer::boundsOfContent(const DisplayObject &o, const QTransform &t, QRectF &out,
+                                int &budget) const
+{
+    if (--budget < 0)
+        return;
+    QRectF local;
+    if (o.textField) {
+        local = o.textField->bounds;
+    } else if (o.character) {
+        switch (o.character->kind) {
+        case CharacterKind::Shape:
+            local = static_cast<const ShapeCharacter *>(o.character)->bounds;
+            break;
+        case CharacterKind::MorphShape:
+            local = static_cast<const MorphShapeCharacter *>(o.character)->startBounds;
+            break;
+        case CharacterKind::Text: {
+            const auto *text = static_cast<const TextCharacter *>(o.character);
+            local = text->matrix.toTransform().mapRect(text->bounds);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (!local.isNull()) {
+        const QRectF mapped = t.mapRect(local);
+        out = out.isNull() ? mapped : out.united(mapped);
+    }
+    for (const auto &[depth, child] : o.children)
+        boundsOfContent(*child, child->matrix.toTransform() * t, out, budget);
+}
+
+QRectF SwfPlayer::boundsIn(const DisplayObject &object, const DisplayObject *space) const
+{
+    QTransform t = worldTransform(object);
+    if (space)
+        t = t * worldTransform(*space).inverted();
+    QRectF out;
+    int budget = limits::maxInstances;
+    boundsOfContent(object, t, out, budget);
+    return out;
+}
+
+bool SwfPlayer::hitTest(const DisplayObject &object, const QPointF &stagePoint, bool shape) const
+{
+    if (!shape)
+        return boundsIn(object, nullptr).contains(stagePoint);
+    int budget = limits::maxInstances;
+    return hitContent(object, worldTransform(object), stagePoint, budget);
+}
+
+DisplayObject *SwfPlayer::objectAt(DisplayObject &container, const QTransform &t, const QPointF &p,
+                                   const DisplayObject *skip, int &budget) const
+{
+    for (auto it = container.children.rbegin(); it != container.children.rend(); ++it) {
+        DisplayObject &o = *it->second;
+        if (&o == skip || !o.visible || o.clipDepth || --budget < 0)
+            continue;
+        const QTransform ot = o.matrix.toTransform() * t;
+        if (o.kind == CharacterKind::Sprite) {
+            if (DisplayObject *hit = objectAt(o, ot, p, skip, budget))
+                return hit;
+            continue;
+        }
+        int hitBudget = 10000;
+        if (hitContent(o, ot, p, hitBudget))
+            return o.textField || o.kind == CharacterKind::Button ? &o : &container;
+    }
+    return nullptr;
+}
+
+DisplayObject *SwfPlayer::dropTarget() const
+{
+    auto dragged = m_drag.lock();
+    if (!dragged)
+        return m_lastDrop.lock().get();
+    int budget = limits::maxInstances;
+    DisplayObject *hit = objectAt(*m_root, QTransform(), m_mouse, dragged.get(), budget);
+    return hit == m_root.get() ? nullptr : hit;
+}
+
+void SwfPlayer::startDrag(DisplayObject &object, bool lockCenter, const QRectF &pixelBounds)
+{
+    if (&object == m_root.get())
+        return;
+    m_drag = object.weak_from_this();
+    m_dragLockCenter = lockCenter;
+    m_dragBounds = pixelBounds.normalized();
+    const QTransform parent = object.parent ? worldTransform(*object.parent) : QTransform();
+    const QPointF mouse = parent.inverted().map(m_mouse);
+    m_dragOffset = QPointF(object.matrix.tx, object.matrix.ty) - mouse;
+    updateDrag();
+}
+
+void SwfPlayer::stopDrag()
+{
+    if (auto dragged = m_drag.lock()) {
+        int budget = limits::maxInstances;
+        DisplayObject *hit = objectAt(*m_root, QTransform(), m_mouse, dragged.get(), budget);
+        m_lastDrop =
+            hit && hit != m_root.get() ? hit->weak_from_this() : std::weak_ptr<DisplayObject>();
+    }
+    m_drag.reset();
+}
+
+void SwfPlayer::updateDrag()
+{
+    auto dragged = m_drag.lock();
+    if (!dragged)
+        return;
+    const QTransform parent = dragged->parent ? worldTransform(*dragged->parent) : QTransform();
+    QPointF p = parent.inverted().map(m_mouse);
+    if (!m_dragLockCenter)
+        p += m_dragOffset;
+    if (!m_dragBounds.isNull()) {
+        p.setX(std::clamp(p.x(), m_dragBounds.left() * 20, m_dragBounds.right() * 20));
+        p.setY(std::clamp(p.y(), m_dragBounds.top() * 20, m_dragBounds.bottom() * 20));
+    }
+    dragged->matrix.tx = std::round(p.x());
+    dragged->matrix.ty = std::round(p.y());
+}
+
+std::shared_ptr<DisplayObject> SwfPlayer::createEmptyClip(DisplayObject &parent,
+                                                          const QString &name, int depth)
+{
+    if (m_instances >= limits::maxInstances || !parent.isClip() || m_work <= 0)
+        return nullptr;
+    m_work -= limits::workPerInstance;
+    removeDepth(parent, depth);
+    static const Timeline empty = [] {
+        Timeline t;
+        t.frames.resize(1);
+        return t;
+    }();
+    auto o = std::make_shared<DisplayObject>();
+    ++m_instances;
+    o->kind = CharacterKind::Sprite;
+    o->timeline = &empty;
+    o->parent = &parent;
+    o->depth = depth;
+    o->name = name;
+    o->scripted = true;
+    o->bornTick = m_tick;
+    parent.children[depth] = o;
+    return o;
+}
+
+std::shared_ptr<DisplayObject> SwfPlayer::duplicateClip(DisplayObject &clip, const QString &name,
+                                                        int depth)
+{
+    DisplayObject *parent = clip.parent;
+    if (!parent || !clip.isClip())
+        return nullptr;
+    const int nesting = nestingOf(*parent) + 1;
+    std::shared_ptr<DisplayObject> o;
+    if (clip.character) {
+        removeDepth(*parent, depth);
+        o = instantiate(clip.character->id, nesting);
+    } else {
+        o = createEmptyClip(*parent, name, depth);
+    }
+    if (!o)
+        return nullptr;
+    o->depth = depth;
+    o->parent = parent;
+    o->name = name;
+    o->scripted = true;
+    o->matrix = clip.matrix;
+    o->cxform = clip.cxform;
+    o->visible = clip.visible;
+    o->clipActions = clip.clipActions;
+    parent->children[depth] = o;
+    if (clip.drawing) {
+        o->drawing = std::make_shared<SwfDrawing>(*clip.drawing);
+        drawingChanged(*o);
+    }
+    queueClipEvent(*o, ClipAction::Initialize, nullptr);
+    if (clip.character)
+        initInstance(*o, nesting);
+    queueClipEvent(*o, ClipAction::Load, nullptr);
+    return o;
+}
+
+std::shared_ptr<DisplayObject> SwfPlayer::attachMovie(DisplayObject &parent,
+                                                      const QString &exportName,
+                                                      const QString &name, int depth)
+{
+    if (!parent.isClip())
+        return nullptr;
+    quint16 id = m_movie->exports.value(exportName);
+    if (!id)
+        for (auto it = m_movie->exports.begin(); it != m_movie->exports.end() && !id; ++it)
+            if (it.key().compare(exportName, Qt::CaseInsensitive) == 0)
+                id = it.value();
+    const Character *c = id ? m_movie->character(id) : nullptr;
+    if (!c || (c->kind != CharacterKind::Sprite && c->kind != CharacterKind::Button))
+        return nullptr;
+    const int nesting = nestingOf(parent) + 1;
+    removeDepth(parent, depth);
+    auto o = instantiate(id, nesting);
+    if (!o)
+        return nullptr;
+    o->depth = depth;
+    o->parent = &parent;
+    o->name = name;
+    o->scripted = true;
+    parent.children[depth] = o;
+    m_avm->applyRegisteredClass(*o, exportName);
+    initInstance(*o, nesting);
+    queueClipEvent(*o, ClipAction::Load, "onLoad");
+    return o;
+}
+
+void SwfPlayer::swapDepths(DisplayObject &object, int depth)
+{
+    DisplayObject *parent = object.parent;
+    if (!parent || depth == object.depth)
+        return;
+    auto self = parent->children.find(object.depth);
+    if (self == parent->children.end() || self->second.get() != &object)
+        return;
+    std::shared_ptr<DisplayObject> me = self->second;
+    parent->children.erase(self);
+    auto other = parent->children.find(depth);
+    if (other != parent->children.end()) {
+        std::shared_ptr<DisplayObject> them = other->second;
+        them->depth = object.depth;
+        them->scripted = true;
+        parent->children.erase(other);
+        parent->children[them->depth] = them;
+    }
+    me->depth = depth;
+    me->scripted = true;
+    parent->children[depth] = me;
+}
+
+QString SwfPlayer::resolveLocalFile(const QString &url) const
+{
+    if (m_movieFolder.isEmpty() || url.isEmpty())
+        return {};
+    QString path = url;
+    if (path.startsWith(QLatin1String("file://")))
+        return {};
+    if (path.contains(QLatin1String("://")) || path.startsWith(QLatin1Char('/')) ||
+        path.contains(QLatin1Char('\\')) || path.contains(QLatin1Char('\0')))
+        return {};
+    path = path.section(QLatin1Char('?'), 0, 0);
+    const QDir folder(m_movieFolder);
+    const QString folderPath = QFileInfo(m_movieFolder).canonicalFilePath();
+    const QFileInfo file(folder.filePath(path));
+    const QString canonical = file.canonicalFilePath();
+    // Only a file that really lies inside the movie's folder (no "..", no link out of it).
+    if (canonical.isEmpty() || folderPath.isEmpty() ||
+        !canonical.startsWith(folderPath + QLatin1Char('/')) || !file.isFile())
+        return {};
+    return canonical;
+}
+
+void SwfPlayer::loadVariables(DisplayObject &clip, const QString &url)
+{
+    const QString path = resolveLocalFile(url);
+    if (path.isEmpty() || m_loads.size() >= 64)
+        return;
+    m_loads.push_back({clip.weak_from_this(), path});
+}
+
+void SwfPlayer::runPendingLoads()
+{
+    std::vector<PendingLoad> loads;
+    loads.swap(m_loads);
+    for (const PendingLoad &load : loads) {
+        auto clip = load.clip.lock();
+        if (!clip)
+            continue;
+        QFile file(load.path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.read(limits::maxLoadedBytes));
+        auto script = m_avm->scriptOf(*clip);
+        for (const QString &pair : text.split(QLatin1Char('&'))) {
+            const qsizetype eq = pair.indexOf(QLatin1Char('='));
+            if (eq <= 0)
+                continue;
+            auto decode = [](QString s) {
+                s.replace(QLatin1Char('+'), QLatin1Char(' '));
+                return QUrl::fromPercentEncoding(s.toUtf8());
+            };
+            m_avm->set(Avm1Value::fromObject(script), decode(pair.left(eq)),
+                       Avm1Value::fromString(decode(pair.mid(eq + 1)).trimmed()));
+        }
+        queueClipEvent(*clip, ClipAction::Data, "onData");
+    }
+}
+
+void SwfPlayer::loadMovie(DisplayObject &clip, const QString &url)
+{
+    // Another movie's characters cannot be shown inside this one yet: a loaded movie is
+    // looked for where it is allowed to be, and the clip is left as it is.
+    Q_UNUSED(clip);
+    Q_UNUSED(url);
+}
+
+void SwfPlayer::loadMovieNum(int level, const QString &url)
+{
+    Q_UNUSED(level);
+    Q_UNUSED(url);
+}
+
+void SwfPlayer::unloadMovie(DisplayObject &clip)
+{
+    if (&clip == m_root.get())
+        return;
+    for (auto &[depth, child] : clip.children)
+        releaseInstance(*child);
+    clip.children.clear();
+    clip.playing = false;
+}
+
+void SwfPlayer::callFrame(DisplayObject &clip, const QString &frame)
+{
+    if (!clip.timeline)
+        return;
+    bool isNumber = false;
+    int index = frame.toInt(&isNumber) - 1;
+    if (!isNumber) {
+        index = -1;
+        for (auto it = clip.timeline->labels.begin(); it != clip.timeline->labels.end(); ++it)
+            if (it.key().compare(frame, Qt::CaseInsensitive) == 0)
+                index = it.value();
+    }
+    if (index < 0 || index >= int(clip.timeline->frames.size()))
+        return;
+    for (const FrameCommand &c : clip.timeline->frames[size_t(index)])
+        if (c.type == CommandType::Action)
+            m_avm->run(c.data, clip.shared_from_this());
+}
+
+SwfDrawing &SwfPlayer::drawing(DisplayObject &clip)
+{
+    if (!clip.drawing)
+        clip.drawing = std::make_shared<SwfDrawing>();
+    return *clip.drawing;
+}
+
+void SwfPlayer::drawingChanged(DisplayObject &clip)
+{
+    if (!clip.drawing)
+        return;
+    auto it = clip.children.find(DisplayObject::drawingDepth);
+    std::shared_ptr<DisplayObject> holder;
+    if (it != clip.children.end()) {
+        holder = it->second;
+    } else {
+        if (m_instances >= limits::maxInstances)
+            return;
+        holder = std::make_shared<DisplayObject>();
+        ++m_instances;
+        holder->kind = CharacterKind::Shape;
+        holder->parent = &clip;
+        holder->depth = DisplayObject::drawingDepth;
+        holder->scripted = true;
+        holder->bornTick = m_tick;
+        clip.children[DisplayObject::drawingDepth] = holder;
+    }
+    clip.drawnShape = clip.drawing->shape();
+    holder->character = clip.drawnShape.get();
+}
+
+void SwfPlayer::applyTextFormat(DisplayObject &field,
+                                const std::function<Avm1Value(const QString &)> &get)
+{
+    if (!field.textField)
+        return;
+    TextFieldState &t = *field.textField;
+    auto has = [&](const char *name, Avm1Value *v) {
+        *v = get(QLatin1String(name));
+        return !v->isNullish();
+    };
+    Avm1Value v;
+    if (has("font", &v))
+        t.fontName = v.toString();
+    if (has("size", &v))
+        t.size = v.toNumber() * 20;
+    if (has("color", &v)) {
+        const quint32 n = quint32(v.toInt());
+        t.textColor = QColor((n >> 16) & 0xff, (n >> 8) & 0xff, n & 0xff);
+    }
+    if (has("bold", &v))
+        t.bold = v.toBool(8);
+    if (has("italic", &v))
+        t.italic = v.toBool(8);
+    if (has("align", &v)) {
+        const QString a = v.toString();
+        t.align = a == QLatin1String("right") ? 1 : a == QLatin1String("center") ? 2 : 0;
+    }
+    if (has("leading", &v))
+        t.leading = v.toNumber() * 20;
+    if (has("leftMargin", &v))
+        t.leftMargin = v.toNumber() * 20;
+    if (has("rightMargin", &v))
+        t.rightMargin = v.toNumber() * 20;
+}
+
+void SwfPlayer::startExportedSound(const QString &exportName)
+{
+    const quint16 id = m_movie->exports.value(exportName);
+    const Character *c = id ? m_movie->character(id) : nullptr;
+    if (c && c->kind == CharacterKind::Sound && onStartSound)
+        onStartSound(*static_cast<const SoundCharacter *>(c), SoundInfo{});
 }
 
 } // namespace velunar::swf

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "avm1value.h"
 #include "displayobject.h"
 #include "swftypes.h"
 
 #include <QPointF>
+#include <QSet>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -13,6 +16,7 @@ namespace velunar::swf {
 
 class Avm1;
 struct ScriptLimits;
+struct SwfInputEvent;
 
 namespace limits {
 inline constexpr int maxNesting = 32;                // clips inside clips
@@ -23,6 +27,9 @@ inline constexpr qsizetype maxWorkPerTick = 2000000; // display-list commands ap
 // The same work, for making one object: a frame can make a quarter of the objects that may be
 // alive at once, so clips and buttons that keep replacing their own copies stop early.
 inline constexpr qsizetype workPerInstance = maxWorkPerTick / (maxInstances / 4);
+// Longest text a user may type into an input field, and the most a variables file gives.
+inline constexpr qsizetype maxTypedText = 65536;
+inline constexpr qint64 maxLoadedBytes = 1 << 20;
 } // namespace limits
 
 // Plays a Movie: display lists, timelines of the root and its clips, buttons and the frame
@@ -60,6 +67,16 @@ public:
     // 19 escape, 32..126 the character. The buttons on the display list that wait for the key
     // run their actions; true when any did.
     bool keyPress(int key);
+    // An event of a recorded or forwarded input stream (stage pixels, the movie's key codes).
+    void handleInput(const SwfInputEvent &event);
+    // The mouse's last position in stage twips, and the keys held down (the movie's codes).
+    QPointF mousePosition() const { return m_mouse; }
+    bool isKeyDown(int keyCode) const { return m_keysDown.contains(keyCode); }
+    int lastKeyCode() const { return m_lastKeyCode; }
+    int lastKeyAscii() const { return m_lastKeyAscii; }
+    // The folder movies loaded by this movie are read from; empty means none may be loaded.
+    void setMovieFolder(const QString &folder) { m_movieFolder = folder; }
+    QString movieFolder() const { return m_movieFolder; }
 
     // Whether the movie's scripts were stopped for holding more than limits::maxScriptMemory;
     // the movie plays on without them.
@@ -73,6 +90,8 @@ public:
     std::function<void()> onStopAllSounds;
     std::function<void(const QByteArray &block)> onStreamBlock;
     std::function<void(const QString &url, const QString &target)> onGetUrl;
+    // Each line a script traces, as the reference player prints it.
+    std::function<void(const QString &line)> onTrace;
 
     // Used by the script interpreter.
     void gotoFrame(DisplayObject &clip, int frame, bool play);
@@ -84,12 +103,66 @@ public:
     void runQueuedActions();
     quint64 tick() const { return m_tick; }
     QTransform worldTransform(const DisplayObject &object) const;
+    // Bounds of an object's content in the coordinates of space (the stage when null), twips.
+    QRectF boundsIn(const DisplayObject &object, const DisplayObject *space) const;
+    // Whether a stage point (twips) falls on the object: on its bounds, or on its shapes.
+    bool hitTest(const DisplayObject &object, const QPointF &stagePoint, bool shape) const;
+    // The clip under the mouse other than the one being dragged, for _droptarget.
+    DisplayObject *dropTarget() const;
+    QString movieUrl() const { return m_movieUrl; }
+    void setMovieUrl(const QString &url) { m_movieUrl = url; }
+    void textChanged(DisplayObject &field);
+    std::shared_ptr<DisplayObject> duplicateClip(DisplayObject &clip, const QString &name,
+                                                 int depth);
+    std::shared_ptr<DisplayObject> createEmptyClip(DisplayObject &parent, const QString &name,
+                                                   int depth);
+    std::shared_ptr<DisplayObject> attachMovie(DisplayObject &parent, const QString &exportName,
+                                               const QString &name, int depth);
+    void swapDepths(DisplayObject &object, int depth);
+    void startDrag(DisplayObject &object, bool lockCenter, const QRectF &pixelBounds);
+    void stopDrag();
+    bool isDragging() const { return !m_drag.expired(); }
+    // Loading other movies and variables: only files in the movie's own folder.
+    void loadMovie(DisplayObject &clip, const QString &url);
+    void loadMovieNum(int level, const QString &url);
+    void loadVariables(DisplayObject &clip, const QString &url);
+    void unloadMovie(DisplayObject &clip);
+    // The path of a file a movie asks for, when it lies inside the movie's folder; empty else.
+    QString resolveLocalFile(const QString &url) const;
+    void callFrame(DisplayObject &clip, const QString &frame);
+    SwfDrawing &drawing(DisplayObject &clip);
+    void drawingChanged(DisplayObject &clip);
+    void applyTextFormat(DisplayObject &field,
+                         const std::function<Avm1Value(const QString &)> &get);
+    void startExportedSound(const QString &exportName);
+    // The text field that takes typed keys, if any.
+    DisplayObject *focusedText() const { return m_focus.lock().get(); }
+    void setFocus(DisplayObject *field);
 
 private:
     struct PendingAction {
         std::weak_ptr<DisplayObject> target;
         QByteArray code;
+        QString handler; // a script handler to call instead of code (onLoad, onPress, ...)
     };
+    void queueHandler(DisplayObject &target, const QString &handler);
+    // Queues a clip's placed handlers for an event and its script handler of that name.
+    void queueClipEvent(DisplayObject &clip, quint32 event, const char *handler);
+    void queueClipEventEverywhere(DisplayObject &container, quint32 event, const char *handler,
+                                  int &budget);
+    void collectClips(DisplayObject &container, std::vector<std::shared_ptr<DisplayObject>> &out,
+                      int &budget) const;
+    bool isInteractiveClip(const DisplayObject &o) const;
+    void fireClip(DisplayObject &clip, quint32 event, const char *handler);
+    void updateDrag();
+    bool hitContent(const DisplayObject &o, const QTransform &t, const QPointF &p,
+                    int &budget) const;
+    void boundsOfContent(const DisplayObject &o, const QTransform &t, QRectF &out,
+                         int &budget) const;
+    DisplayObject *objectAt(DisplayObject &container, const QTransform &t, const QPointF &p,
+                            const DisplayObject *skip, int &budget) const;
+    void typeInto(DisplayObject &field, int keyCode, QChar character);
+    void runPendingLoads();
     std::shared_ptr<DisplayObject> instantiate(quint16 characterId, int nesting);
     void initInstance(DisplayObject &object, int nesting);
     void executeFrame(DisplayObject &clip, int frame, bool withActions, int nesting);
@@ -114,8 +187,26 @@ private:
     std::vector<PendingAction> m_queue;
     std::weak_ptr<DisplayObject> m_hover;
     std::weak_ptr<DisplayObject> m_pressed;
+    QPointF m_mouse;
+    QSet<int> m_keysDown;
+    int m_lastKeyCode = 0;
+    int m_lastKeyAscii = 0;
+    QString m_movieFolder;
+    QString m_movieUrl;
+    std::weak_ptr<DisplayObject> m_drag;
+    QPointF m_dragOffset;
+    bool m_dragLockCenter = false;
+    QRectF m_dragBounds; // pixels in the parent's space; null: no constraint
+    std::weak_ptr<DisplayObject> m_focus;
+    std::weak_ptr<DisplayObject> m_lastDrop;
+    struct PendingLoad {
+        std::weak_ptr<DisplayObject> clip;
+        QString path;
+    };
+    std::vector<PendingLoad> m_loads;
     quint64 m_tick = 0;
     int m_instances = 0;
+    int m_unnamed = 0; // placed objects without a name are called instance1, instance2, ...
     qsizetype m_work = limits::maxWorkPerTick;
     bool m_running = false;
     bool m_begun = false;

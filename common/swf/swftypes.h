@@ -198,6 +198,34 @@ struct SoundInfo {
 };
 
 // One display-list or timeline command of a frame.
+// Script placed on a clip in the authoring tool: actions run on the clip's events.
+struct ClipAction {
+    enum Event : quint32 {
+        Load = 0x1,
+        EnterFrame = 0x2,
+        Unload = 0x4,
+        MouseMove = 0x8,
+        MouseDown = 0x10,
+        MouseUp = 0x20,
+        KeyDown = 0x40,
+        KeyUp = 0x80,
+        Data = 0x100,
+        Initialize = 0x200,
+        Press = 0x400,
+        Release = 0x800,
+        ReleaseOutside = 0x1000,
+        RollOver = 0x2000,
+        RollOut = 0x4000,
+        DragOver = 0x8000,
+        DragOut = 0x10000,
+        KeyPress = 0x20000,
+        Construct = 0x40000,
+    };
+    quint32 events = 0;
+    int keyCode = 0; // for KeyPress
+    QByteArray code;
+};
+
 struct FrameCommand {
     CommandType type = CommandType::Place;
     int depth = 0;
@@ -220,6 +248,7 @@ struct FrameCommand {
     bool cacheAsBitmap = false;
     QByteArray data; // action code or sound block
     SoundInfo sound;
+    std::vector<ClipAction> clipActions;
 };
 
 struct Timeline {
@@ -362,7 +391,9 @@ struct Movie {
     std::vector<QByteArray> initActions;
     bool hasStreamSound = false;
     StreamSound streamSound;
-    QHash<QString, int> tagCounts; // tag name -> count, for inspection
+    QHash<QString, int> tagCounts;   // tag name -> count, for inspection
+    QHash<QString, quint16> exports; // linkage name -> character, for attachMovie
+    qint64 byteSize = 0;             // the file's size, as getBytesTotal reports it
     bool isEmpty() const { return timeline.frames.empty() && characters.isEmpty(); }
     const Character *character(quint16 id) const
     {

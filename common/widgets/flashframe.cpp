@@ -1,10 +1,13 @@
 #include "flashframe.h"
 
+#include "swf/swfinputscript.h"
+
 #include "media/swfsoundplayer.h"
 #include "swf/swfparser.h"
 #include "swf/swfplayer.h"
 #include "swf/swfrenderer.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -16,6 +19,8 @@ FlashFrame::FlashFrame(QWidget *parent)
     : QWidget(parent), m_renderer(std::make_unique<swf::SwfRenderer>())
 {
     setMouseTracking(true);
+    // A click gives the movie the keyboard (typing into its fields, its keys).
+    setFocusPolicy(Qt::ClickFocus);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &FlashFrame::advanceFrame);
     loadEmpty();
@@ -179,29 +184,92 @@ void FlashFrame::updateCursor()
         unsetCursor();
 }
 
+void FlashFrame::sendMouse(int type, const QPointF &widgetPoint)
+{
+    if (!m_player)
+        return;
+    swf::SwfInputEvent e;
+    e.type = swf::SwfInputEvent::Type(type);
+    e.pos = toStage(widgetPoint) / 20;
+    m_player->handleInput(e);
+    update();
+}
+
 void FlashFrame::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_player && m_player->mouseMove(toStage(event->position())))
-        update();
+    sendMouse(swf::SwfInputEvent::MouseMove, event->position());
     updateCursor();
 }
 
 void FlashFrame::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && m_player &&
-        m_player->mousePress(toStage(event->position())))
-        update();
+    if (event->button() == Qt::LeftButton)
+        sendMouse(swf::SwfInputEvent::MouseDown, event->position());
     updateCursor();
     QWidget::mousePressEvent(event);
 }
 
 void FlashFrame::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && m_player &&
-        m_player->mouseRelease(toStage(event->position())))
-        update();
+    if (event->button() == Qt::LeftButton)
+        sendMouse(swf::SwfInputEvent::MouseUp, event->position());
     updateCursor();
     QWidget::mouseReleaseEvent(event);
+}
+
+// The movie's key code of a Qt key; 0 for keys a movie does not know.
+static int movieKeyCode(const QKeyEvent &event)
+{
+    const int k = event.key();
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
+        return k;
+    static const struct {
+        int qt, code;
+    } keys[] = {
+        {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},      {Qt::Key_Return, 13}, {Qt::Key_Enter, 13},
+        {Qt::Key_Shift, 16},    {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},    {Qt::Key_CapsLock, 20},
+        {Qt::Key_Escape, 27},   {Qt::Key_Space, 32},   {Qt::Key_PageUp, 33}, {Qt::Key_PageDown, 34},
+        {Qt::Key_End, 35},      {Qt::Key_Home, 36},    {Qt::Key_Left, 37},   {Qt::Key_Up, 38},
+        {Qt::Key_Right, 39},    {Qt::Key_Down, 40},    {Qt::Key_Insert, 45}, {Qt::Key_Delete, 46}};
+    for (const auto &key : keys)
+        if (key.qt == k)
+            return key.code;
+    return 0;
+}
+
+void FlashFrame::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_player) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    swf::SwfInputEvent e;
+    e.type = swf::SwfInputEvent::KeyDown;
+    e.keyCode = movieKeyCode(*event);
+    const QString text = event->text();
+    if (text.size() == 1 && text[0].isPrint())
+        e.character = text[0];
+    m_player->handleInput(e);
+    if (!e.character.isNull()) {
+        swf::SwfInputEvent typed;
+        typed.type = swf::SwfInputEvent::TextInput;
+        typed.character = e.character;
+        m_player->handleInput(typed);
+    }
+    update();
+}
+
+void FlashFrame::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!m_player || event->isAutoRepeat()) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    swf::SwfInputEvent e;
+    e.type = swf::SwfInputEvent::KeyUp;
+    e.keyCode = movieKeyCode(*event);
+    m_player->handleInput(e);
+    update();
 }
 
 void FlashFrame::leaveEvent(QEvent *event)

@@ -71,9 +71,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     QPointF toStage(const QPointF &widgetPoint) const;
+    // Hands a mouse event to the movie in stage pixels.
+    void sendMouse(int type, const QPointF &widgetPoint);
     void updateCursor();
 
     ConvertedData m_movie;

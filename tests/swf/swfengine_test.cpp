@@ -673,7 +673,8 @@ TEST(SwfInteraction, KeysRunTheActionsOfTheButtonsWaitingForThem)
 
 TEST(SwfScript, VariablesAndBranchesDriveTheTimeline)
 {
-    // counter = counter + 1; if (counter == 3) stop(); on every frame of a 2-frame loop.
+    // counter = counter + 1; if (counter == 3) stop(); on every frame of a 2-frame loop. A version
+    // 6 movie: there an unset variable counts as 0 (from version 7 on it is NaN).
     QByteArray code;
     code += actPushString("counter") + actPushString("counter");
     code += QByteArray("\x1c", 1);                 // get variable
@@ -684,7 +685,8 @@ TEST(SwfScript, VariablesAndBranchesDriveTheTimeline)
     code += QByteArray("\x12", 1); // not
     // if (not equal) skip the stop
     code += QByteArray("\x9d\x02\x00\x01\x00", 5) + actStop();
-    auto m = parse(movie({doAction(code), showFrame(), doAction(code), showFrame()}));
+    auto m = parse(
+        movie({doAction(code), showFrame(), doAction(code), showFrame()}, QSize(100, 100), 6));
     SwfPlayer player(m);
     for (int i = 0; i < 6; ++i)
         player.advance();

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "avm1.h"
+
+namespace velunar::swf::builtins {
+
+inline Avm1Value arg(const std::vector<Avm1Value> &args, size_t i)
+{
+    return i < args.size() ? args[i] : Avm1Value();
+}
+
+// Each group of built-in classes puts its constructors and prototypes in place.
+void installObject(Avm1 &vm);  // Object, Function, the global functions, ASSetPropFlags
+void installNumbers(Avm1 &vm); // Number, Boolean, Math
+void installString(Avm1 &vm);  // String
+void installArray(Avm1 &vm);   // Array
+void installDisplay(Avm1 &vm); // MovieClip, Button, TextField, TextFormat
+void installHost(Avm1 &vm);    // AsBroadcaster, Key, Mouse, Stage, timers, Color, Sound
+
+} // namespace velunar::swf::builtins

@@ -1,0 +1,235 @@
+#include "avm1value.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace velunar::swf {
+
+double Avm1Value::toNumber() const
+{
+    switch (type) {
+    case Undefined:
+    case Null:
+        return 0;
+    case Boolean:
+    case Number:
+        return number;
+    case String: {
+        // Scripts turn text into numbers all the time: a plain scan of the characters, without
+        // the locale machinery, which takes microseconds for a short number.
+        QStringView s = QStringView(string).trimmed();
+        if (s.isEmpty())
+            return 0;
+        const bool hex = s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+        if (hex)
+            s = s.mid(2);
+        else if (s.startsWith(QLatin1Char('+')) && !s.mid(1).startsWith(QLatin1Char('-')))
+            s = s.mid(1);
+        // Most texts that are no number show it at once; a long one is not copied then.
+        const char16_t first = s.isEmpty() ? u'x' : s.front().unicode();
+        if (!hex && !(first >= u'0' && first <= u'9') && first != u'.' && first != u'-' &&
+            first != u'i' && first != u'I' && first != u'n' && first != u'N')
+            return std::nan("");
+        std::string text;
+        text.reserve(size_t(s.size()));
+        for (const QChar c : s) {
+            if (c.unicode() > 0x7f)
+                return std::nan("");
+            text.push_back(char(c.unicode()));
+        }
+        const char *end = text.data() + text.size();
+        // A leading zero makes the rest octal, as the player reads numbers.
+        {
+            const size_t start = text.front() == '-' ? 1 : 0;
+            if (!hex && text.size() > start + 1 && text[start] == '0' &&
+                text.find_first_not_of("01234567", start) == std::string::npos) {
+                qint64 v = 0;
+                const auto [p, ec] = std::from_chars(text.data() + start, end, v, 8);
+                if (ec == std::errc() && p == end)
+                    return start ? -double(v) : double(v);
+            }
+        }
+        if (hex) {
+            qint64 v = 0;
+            const auto [p, ec] = std::from_chars(text.data(), end, v, 16);
+            return ec == std::errc() && p == end ? double(v) : std::nan("");
+        }
+        // "inf" is a number, "infinity" is not, as the locale parser had it.
+        const size_t sign = text.front() == '-' ? 1 : 0;
+        if ((text[sign] == 'i' || text[sign] == 'I') && text.size() - sign != 3)
+            return std::nan("");
+        double d = 0;
+        const auto [p, ec] = std::from_chars(text.data(), end, d);
+        return ec == std::errc() && p == end ? d : std::nan("");
+    }
+    case Object:
+        return std::nan("");
+    }
+    return 0;
+}
+
+bool Avm1Value::toBool(int version) const
+{
+    switch (type) {
+    case Undefined:
+    case Null:
+        return false;
+    case Boolean:
+        return number != 0;
+    case Number:
+        return number != 0 && !std::isnan(number);
+    case String:
+        return version >= 7 ? !string.isEmpty() : toNumber() != 0 && !std::isnan(toNumber());
+    case Object:
+        return true;
+    }
+    return false;
+}
+
+QString numberToString(double n)
+{
+    if (std::isnan(n))
+        return QStringLiteral("NaN");
+    if (std::isinf(n))
+        return n > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    if (n == 0)
+        return QStringLiteral("0");
+    if (n == std::trunc(n) && std::fabs(n) < 1e15)
+        return QString::number(qint64(n));
+    // 15 significant digits, then the shortest form of them.
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.14e", n);
+    std::string text(buffer);
+    const size_t e = text.find('e');
+    const int exponent = std::atoi(text.c_str() + e + 1);
+    std::string digits;
+    for (size_t i = 0; i < e; ++i)
+        if (text[i] >= '0' && text[i] <= '9')
+            digits.push_back(text[i]);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    std::string out = n < 0 ? "-" : "";
+    if (exponent >= 15 || exponent < -5) {
+        out += digits[0];
+        if (digits.size() > 1)
+            out += "." + digits.substr(1);
+        out += exponent > 0 ? "e+" : "e-";
+        out += std::to_string(std::abs(exponent));
+    } else if (exponent < 0) {
+        out += "0." + std::string(size_t(-exponent - 1), '0') + digits;
+    } else if (size_t(exponent) + 1 >= digits.size()) {
+        out += digits + std::string(size_t(exponent) + 1 - digits.size(), '0');
+    } else {
+        out += digits.substr(0, size_t(exponent) + 1) + "." + digits.substr(size_t(exponent) + 1);
+    }
+    return QString::fromLatin1(out.c_str());
+}
+
+double stringToNumber(const QString &text)
+{
+    return Avm1Value::fromString(text).toNumber();
+}
+
+qint32 toInt32(double d)
+{
+    if (std::isnan(d) || std::isinf(d))
+        return 0;
+    return qint32(quint32(qint64(std::fmod(std::trunc(d), 4294967296.0))));
+}
+
+QString Avm1Value::toString() const
+{
+    switch (type) {
+    case Undefined:
+        return QString();
+    case Null:
+        return QStringLiteral("null");
+    case Boolean:
+        return number != 0 ? QStringLiteral("true") : QStringLiteral("false");
+    case Number:
+        return numberToString(number);
+    case String:
+        return string;
+    case Object:
+        if (object && object->isFunction)
+            return QStringLiteral("[type Function]");
+        return QStringLiteral("[object Object]");
+    }
+    return QString();
+}
+
+QString Avm1Value::toDisplayString() const
+{
+    return type == Undefined ? QStringLiteral("undefined") : toString();
+}
+
+int Avm1Value::toInt() const
+{
+    return toInt32(toNumber());
+}
+
+// ---- properties -----------------------------------------------------------------------------
+
+static QString indexKey(const QString &key)
+{
+    return PropertyMap::caseInsensitive ? key.toLower() : key;
+}
+
+PropertyMap::Entry *PropertyMap::find(const QString &key)
+{
+    const auto it = m_index.constFind(indexKey(key));
+    return it == m_index.constEnd() ? nullptr : &m_entries[size_t(*it)];
+}
+
+const PropertyMap::Entry *PropertyMap::find(const QString &key) const
+{
+    const auto it = m_index.constFind(indexKey(key));
+    return it == m_index.constEnd() ? nullptr : &m_entries[size_t(*it)];
+}
+
+PropertyMap::Entry &PropertyMap::insert(const QString &key, const Avm1Value &value)
+{
+    if (Entry *e = find(key)) {
+        e->value = value;
+        return *e;
+    }
+    m_index.insert(indexKey(key), qsizetype(m_entries.size()));
+    m_entries.push_back({key, value, {}, {}, 0, false});
+    return m_entries.back();
+}
+
+bool PropertyMap::remove(const QString &key)
+{
+    const auto it = m_index.constFind(indexKey(key));
+    if (it == m_index.constEnd())
+        return false;
+    Entry &e = m_entries[size_t(*it)];
+    e.removed = true;
+    e.value = e.getter = e.setter = Avm1Value();
+    m_index.erase(it);
+    if (++m_removed > 16 && m_removed > qsizetype(m_entries.size()) / 2)
+        compact();
+    return true;
+}
+
+void PropertyMap::compact()
+{
+    std::erase_if(m_entries, [](const Entry &e) { return e.removed; });
+    m_index.clear();
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        m_index.insert(indexKey(m_entries[i].key), qsizetype(i));
+    m_removed = 0;
+}
+
+void PropertyMap::clear()
+{
+    // Moved out first: dropping a value can free an object whose properties lead back here.
+    std::vector<Entry> entries;
+    entries.swap(m_entries);
+    m_index.clear();
+    m_removed = 0;
+}
+
+} // namespace velunar::swf

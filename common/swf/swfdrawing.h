@@ -1,0 +1,44 @@
+#pragma once
+
+#include "swftypes.h"
+
+#include <QPainterPath>
+
+#include <memory>
+#include <vector>
+
+namespace velunar::swf {
+
+// What a script drew into a clip with the drawing methods (lineStyle, beginFill, moveTo,
+// lineTo, curveTo, endFill, clear), kept as a shape the renderer draws like any other.
+class SwfDrawing {
+public:
+    // width < 0 ends the lines; alpha in percent.
+    void lineStyle(double widthPixels, quint32 rgb, double alpha);
+    void beginFill(quint32 rgb, double alpha);
+    void endFill();
+    void moveTo(const QPointF &p);
+    void lineTo(const QPointF &p);
+    void curveTo(const QPointF &control, const QPointF &anchor);
+    void clear();
+    bool isEmpty() const { return m_fills.empty() && m_strokes.empty() && m_fillPath.isEmpty(); }
+    // The shape as drawn so far; rebuilt after each change.
+    std::shared_ptr<ShapeCharacter> shape();
+    // Commands a drawing may hold; more are dropped.
+    static constexpr int maxCommands = 100000;
+
+private:
+    void closeFill();
+    void flushStroke();
+    std::vector<BuiltShape::Fill> m_fills;
+    std::vector<BuiltShape::Stroke> m_strokes;
+    QPainterPath m_fillPath, m_strokePath;
+    FillStyle m_fill;
+    LineStyle m_line;
+    bool m_filling = false, m_stroking = false;
+    QPointF m_pen;
+    int m_commands = 0;
+    std::shared_ptr<ShapeCharacter> m_shape;
+};
+
+} // namespace velunar::swf

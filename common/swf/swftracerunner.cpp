@@ -1,0 +1,57 @@
+#include "swftracerunner.h"
+
+#include "swfinputscript.h"
+#include "swfparser.h"
+#include "swfplayer.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace velunar::swf {
+
+SwfTraceRunner::Result SwfTraceRunner::run(const QString &moviePath, int frames,
+                                           const QString &inputPath)
+{
+    Result result;
+    QFile file(moviePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("cannot read %1").arg(moviePath);
+        return result;
+    }
+    if (file.size() > limits::maxMovieBytes) {
+        result.error = QStringLiteral("not a SWF file (too large)");
+        return result;
+    }
+    const ConversionResult parsed = SwfParser::parse(file.readAll());
+    if (!parsed.movie) {
+        result.error = parsed.error;
+        return result;
+    }
+    std::optional<SwfInputScript> input;
+    if (!inputPath.isEmpty()) {
+        QFile inputFile(inputPath);
+        if (!inputFile.open(QIODevice::ReadOnly)) {
+            result.error = QStringLiteral("cannot read %1").arg(inputPath);
+            return result;
+        }
+        QString error;
+        input = SwfInputScript::parse(inputFile.read(limits::maxMovieBytes), &error);
+        if (!input) {
+            result.error = QStringLiteral("%1: %2").arg(inputPath, error);
+            return result;
+        }
+    }
+    result.loaded = true;
+    SwfPlayer player(parsed.movie, false);
+    player.setMovieFolder(QFileInfo(moviePath).absolutePath());
+    player.onTrace = [&result](const QString &line) { result.lines.append(line); };
+    player.begin();
+    for (int i = 1; i < frames; ++i) {
+        if (input)
+            input->feedNext(player);
+        player.advance();
+    }
+    return result;
+}
+
+} // namespace velunar::swf
