@@ -332,13 +332,18 @@ bool CoursewareReader::openInPlace(QIODevice &file, qint64 start, qint64 size)
 
     // The archive follows in stored blocks, each a byte of 0 or 1 (the last), its length and
     // the length's complement, then the bytes.
+    // Unbuffered: each header is five bytes 64 KB apart, and a buffered read would fetch a
+    // whole buffer at each.
+    QFile headers(m_path);
+    if (!headers.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
     QList<ResourceUnpacker::Span> spans;
     qint64 at = start + packedBlockHeaderSize + qint64(zs.total_in);
     const qint64 end = start + size;
     qint64 collected = 0;
     while (collected < configuration->archiveSize) {
         char header[5];
-        if (at + 5 > end || !file.seek(at) || file.read(header, 5) != 5)
+        if (at + 5 > end || !headers.seek(at) || headers.read(header, 5) != 5)
             return false;
         const quint8 kind = quint8(header[0]);
         const quint16 length16 = qFromLittleEndian<quint16>(header + 1);

@@ -95,7 +95,8 @@ zip_int64_t spanCallback(void *state, void *data, zip_uint64_t length, zip_sourc
     switch (command) {
     case ZIP_SOURCE_OPEN:
         source->position = 0;
-        if (!source->file.isOpen() && !source->file.open(QIODevice::ReadOnly)) {
+        if (!source->file.isOpen() &&
+            !source->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             zip_error_set(&source->error, ZIP_ER_OPEN, ENOENT);
             return -1;
         }
