@@ -52,7 +52,7 @@ int thumbnail(const QStringList &args)
     widgets::ComponentTemplates templates(&board);
     widgets::PageRenderer renderer(board, templates);
     // Nobody edits a thumbnail: a huge text is not laid out a second time in a hidden editor.
-    renderer.setFillsTextEditors(false);
+    renderer.setMakesTextEditors(false);
     renderer.setBuiltinBackgrounds(
         [](int n) { return QImage::fromData(editor::carriedBackground(n)); });
     const QString folder = QFileInfo(file).absolutePath();
