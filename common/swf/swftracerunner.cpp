@@ -10,7 +10,8 @@
 namespace velunar::swf {
 
 SwfTraceRunner::Result SwfTraceRunner::run(const QString &moviePath, int frames,
-                                           const QString &inputPath)
+                                           const QString &inputPath,
+                                           const ScriptLimits &scriptLimits)
 {
     Result result;
     QFile file(moviePath);
@@ -44,6 +45,7 @@ SwfTraceRunner::Result SwfTraceRunner::run(const QString &moviePath, int frames,
     result.loaded = true;
     SwfPlayer player(parsed.movie, false);
     player.setMovieFolder(QFileInfo(moviePath).absolutePath());
+    player.setScriptLimits(scriptLimits);
     player.onTrace = [&result](const QString &line) { result.lines.append(line); };
     player.begin();
     for (int i = 1; i < frames; ++i) {

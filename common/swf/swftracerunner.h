@@ -1,5 +1,7 @@
 #pragma once
 
+#include "avm1.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +17,9 @@ public:
         QStringList lines;
     };
     // inputPath may be empty. Movies the movie loads are looked for in the movie's own folder.
-    static Result run(const QString &moviePath, int frames, const QString &inputPath = {});
+    // The scripts run within scriptLimits (the usual limits unless a caller needs others).
+    static Result run(const QString &moviePath, int frames, const QString &inputPath = {},
+                      const ScriptLimits &scriptLimits = {});
 };
 
 } // namespace velunar::swf

@@ -70,9 +70,13 @@ TEST(SwfConformance, PassingMoviesTraceWhatFlashTraces)
         SCOPED_TRACE(name.toStdString());
         const QString folder = suite + QLatin1Char('/') + name;
         const QString input = folder + QStringLiteral("/input.json");
+        // What the movies trace, not how fast: a slow build (the sanitizers, a busy machine)
+        // must not have a tick's scripts cut short by the time limit.
+        ScriptLimits roomy;
+        roomy.millisPerTick = 60 * 1000;
         const auto result =
             SwfTraceRunner::run(folder + QStringLiteral("/test.swf"), framesOf(folder),
-                                QFile::exists(input) ? input : QString());
+                                QFile::exists(input) ? input : QString(), roomy);
         ASSERT_TRUE(result.loaded) << result.error.toStdString();
         QFile expected(folder + QStringLiteral("/output.txt"));
         ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
