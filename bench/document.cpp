@@ -12,16 +12,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <malloc.h>
 #include <functional>
+#include <malloc.h>
 #include <vector>
 
 using velunar::document::ProjectDocument;
@@ -248,9 +248,10 @@ int main(int argc, char *argv[])
     report("save (serialise only)", mb,
            measure(repetitions, [&] { return doc.toBytes().size() == bytes.size(); }));
 
-    const QString cli = argc > 3 ? QString::fromLocal8Bit(argv[3])
-                                 : QDir(QCoreApplication::applicationDirPath())
-                                       .filePath(QStringLiteral("velunar-cli"));
+    const QString cli =
+        argc > 3
+            ? QString::fromLocal8Bit(argv[3])
+            : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velunar-cli"));
     if (QFileInfo(cli).isExecutable()) {
         const Timing t = measure(repetitions, [&] {
             QProcess process;
