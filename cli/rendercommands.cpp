@@ -1,17 +1,9 @@
 // velunar-cli render: draws one page of a project the way the player shows it.
 
 #include "command.h"
+#include "pagepicture.h"
 
-#include "carried/carriedfiles.h"
-#include "document/lessonio.h"
-#include "platform/fonts.h"
-#include "widgets/componenttemplates.h"
-#include "widgets/pageboard.h"
-#include "widgets/pagecomponents.h"
-#include "widgets/pagerenderer.h"
-#include "widgets/resourcelocation.h"
 
-#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QRegularExpression>
@@ -88,42 +80,10 @@ int renderPage(const QStringList &args)
         return 2;
     }
 
-    document::Lesson lesson;
-    QString error;
-    if (!document::LessonIO::load(file, lesson, &error)) {
-        printError(widgets::projectReadFailedMessage() + QLatin1Char(' ') + error);
-        return 1;
-    }
-
-    platform::installFontSubstitutions();
-    widgets::PageBoard board;
-    board.setAttribute(Qt::WA_DontShowOnScreen);
-    board.resize(size);
-    widgets::ComponentTemplates templates(&board);
-    widgets::PageRenderer renderer(board, templates);
-    renderer.setMakesTextEditors(false);
-    renderer.setBuiltinBackgrounds(
-        [](int n) { return QImage::fromData(editor::carriedBackground(n)); });
-    const QString folder = QFileInfo(file).absolutePath();
-    renderer.setResourcePaths(
-        [folder](widgets::PageRenderer::ResourceCategory, const QString &text) {
-            return widgets::locateResource(text, folder);
-        });
-
-    widgets::PageComponents components;
-    const auto outcome = renderer.render(lesson, page, components);
-    using Status = widgets::PageRenderer::Outcome::Status;
-    if (outcome.status == Status::ReadFailed) {
-        printError(widgets::projectReadFailedMessage());
-        components.destroyAll();
-        return 1;
-    }
-    if (outcome.status == Status::NoComponents)
-        printError(widgets::emptyPageMessage());
-
-    board.show();
-    const QImage image = board.grab().toImage();
-    components.destroyAll();
+    const PagePicture drawn = drawPage(file, page, size, true);
+    if (drawn.exitCode != 0)
+        return drawn.exitCode;
+    const QImage &image = drawn.image;
     QImageWriter writer(out, format);
     if (format == "png")
         writer.setQuality(fastPngQuality);
@@ -134,8 +94,8 @@ int renderPage(const QStringList &args)
     printLine(QStringLiteral("%1: page %2 of %3, %4 components, %5×%6")
                   .arg(out)
                   .arg(page)
-                  .arg(outcome.pageCount.value_or(0))
-                  .arg(outcome.components.size())
+                  .arg(drawn.outcome.pageCount.value_or(0))
+                  .arg(drawn.outcome.components.size())
                   .arg(size.width())
                   .arg(size.height()));
     return 0;

@@ -1,17 +1,9 @@
 // velunar-cli thumbnail: the picture of page 1 that file managers show for a project file.
 
 #include "command.h"
+#include "pagepicture.h"
 
-#include "carried/carriedfiles.h"
-#include "document/lessonio.h"
-#include "platform/fonts.h"
-#include "widgets/componenttemplates.h"
-#include "widgets/pageboard.h"
-#include "widgets/pagecomponents.h"
-#include "widgets/pagerenderer.h"
-#include "widgets/resourcelocation.h"
 
-#include <QFileInfo>
 #include <QImage>
 #include <QSize>
 
@@ -38,39 +30,10 @@ int thumbnail(const QStringList &args)
         return 2;
     }
 
-    document::Lesson lesson;
-    QString error;
-    if (!document::LessonIO::load(file, lesson, &error)) {
-        printError(widgets::projectReadFailedMessage() + QLatin1Char(' ') + error);
-        return 1;
-    }
-
-    platform::installFontSubstitutions();
-    widgets::PageBoard board;
-    board.setAttribute(Qt::WA_DontShowOnScreen);
-    board.resize(limits::pageSize);
-    widgets::ComponentTemplates templates(&board);
-    widgets::PageRenderer renderer(board, templates);
-    // Nobody edits a thumbnail: a huge text is not laid out a second time in a hidden editor.
-    renderer.setMakesTextEditors(false);
-    renderer.setBuiltinBackgrounds(
-        [](int n) { return QImage::fromData(editor::carriedBackground(n)); });
-    const QString folder = QFileInfo(file).absolutePath();
-    renderer.setResourcePaths(
-        [folder](widgets::PageRenderer::ResourceCategory, const QString &text) {
-            return widgets::locateResource(text, folder);
-        });
-
-    widgets::PageComponents components;
-    const auto outcome = renderer.render(lesson, 1, components);
-    if (outcome.status == widgets::PageRenderer::Outcome::Status::ReadFailed) {
-        printError(widgets::projectReadFailedMessage());
-        components.destroyAll();
-        return 1;
-    }
-    board.show();
-    const QImage page = board.grab().toImage();
-    components.destroyAll();
+    const PagePicture drawn = drawPage(file, 1, limits::pageSize, false);
+    if (drawn.exitCode != 0)
+        return drawn.exitCode;
+    const QImage &page = drawn.image;
     const QImage picture = page.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (!picture.save(out, "PNG")) {
         printError(QStringLiteral("thumbnail: cannot write %1").arg(out));
