@@ -23,12 +23,6 @@ thread_local bool PropertyMap::caseInsensitive = false;
 
 namespace {
 
-// A frame number computed by a script, kept in range before it reaches the player.
-int frameIndex(qint64 v)
-{
-    return int(std::clamp<qint64>(v, -1, INT_MAX));
-}
-
 bool isIndex(const QString &name, qsizetype *index)
 {
     if (name.isEmpty() || name.size() > 10)

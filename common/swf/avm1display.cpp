@@ -48,7 +48,7 @@ QString stripHtml(QString s)
 
 QColor colorFromNumber(double v)
 {
-    const quint32 n = quint32(qint64(v));
+    const quint32 n = quint32(toInt32(v));
     return QColor((n >> 16) & 0xff, (n >> 8) & 0xff, n & 0xff);
 }
 

@@ -17,9 +17,12 @@ namespace velunar::swf {
 
 namespace {
 
-int frameIndex(qint64 v)
+int frameIndex(double v)
 {
-    return int(std::clamp<qint64>(v, -1, INT_MAX));
+    // NaN, and anything before the first frame, goes nowhere.
+    if (!(v >= 0))
+        return -1;
+    return v >= double(INT_MAX) ? INT_MAX : int(v);
 }
 
 bool looseEquals(Avm1 &vm, const Avm1Value &a, const Avm1Value &b)
@@ -517,12 +520,12 @@ bool Avm1::runTimelineOp(int op, Frame &frame, SwfReader &d)
             const int n = s.toInt(&isNumber);
             if (clip) {
                 if (isNumber)
-                    m_player.gotoFrame(*clip, frameIndex(qint64(n) - 1 + bias), play);
+                    m_player.gotoFrame(*clip, frameIndex(double(n) - 1 + bias), play);
                 else
                     m_player.gotoLabel(*clip, s, play);
             }
         } else {
-            m_player.gotoFrame(*clip, frameIndex(qint64(toNumber(f)) - 1 + bias), play);
+            m_player.gotoFrame(*clip, frameIndex(std::trunc(toNumber(f)) - 1 + bias), play);
         }
         return true;
     }

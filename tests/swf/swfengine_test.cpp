@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace swftest;
 using namespace velunar::swf;
 
@@ -546,6 +548,10 @@ TEST(SwfTimeline, StopGotoAndLabelActions)
         {"goto label", actGotoLabel("second") + actStop(), 2},
         {"goto frame from stack", actPushInt(2) + actGotoFrame2(false), 2},
         {"goto label from stack", actPushString("second") + actGotoFrame2(false), 2},
+        {"goto a frame that is not a number goes nowhere",
+         actPushDouble(std::nan("")) + actGotoFrame2(false), 1},
+        {"goto a frame far before the first goes nowhere",
+         actPushDouble(-1e300) + actGotoFrame2(false), 1},
         {"getURL opens nothing and playing goes on", actGetUrl("http://x/", "_blank"), 1},
     };
     for (const Case &c : cases) {

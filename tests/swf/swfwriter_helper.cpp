@@ -8,6 +8,8 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include <cstring>
+
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -830,6 +832,17 @@ QByteArray actPushInt(int v)
     BitWriter w;
     w.u8(7);
     w.u32(quint32(v));
+    return action(0x96, w.data());
+}
+QByteArray actPushDouble(double v)
+{
+    // A pushed double is stored high word first, each word little-endian.
+    quint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    BitWriter w;
+    w.u8(6);
+    w.u32(quint32(bits >> 32));
+    w.u32(quint32(bits));
     return action(0x96, w.data());
 }
 QByteArray actSetVariable()

@@ -144,6 +144,7 @@ QByteArray actGotoLabel(const QByteArray &label);
 QByteArray actSetTarget(const QByteArray &path);
 QByteArray actPushString(const QByteArray &s);
 QByteArray actPushInt(int v);
+QByteArray actPushDouble(double v);
 QByteArray actSetVariable();
 QByteArray actGotoFrame2(bool play);
 QByteArray actGetUrl(const QByteArray &url, const QByteArray &target);
