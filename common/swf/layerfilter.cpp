@@ -18,6 +18,15 @@ inline constexpr int maxConvolutionSide = 15;
 
 namespace {
 
+// A channel worked out in floating point, as a colour step: NaN is none, and anything beyond
+// the range is its end (cast first, a huge value would wrap to anything).
+int channelStep(float v)
+{
+    if (!(v > 0))
+        return 0;
+    return v >= 255 ? 255 : int(v + 0.5f);
+}
+
 int radiusOf(double blur, double scale)
 {
     const double r = blur * scale / 2;
@@ -267,7 +276,7 @@ void colorMatrix(QImage &layer, const std::vector<float> &m)
                 const float *row = &m[size_t(k * 5)];
                 const float v =
                     row[0] * in[0] + row[1] * in[1] + row[2] * in[2] + row[3] * in[3] + row[4];
-                out[k] = std::isfinite(v) ? std::clamp(int(v + 0.5f), 0, 255) : 0;
+                out[k] = channelStep(v);
             }
             d[x] = qPremultiply(qRgba(out[0], out[1], out[2], out[3]));
         }
@@ -314,7 +323,7 @@ void convolve(QImage &layer, const Filter &f)
             }
             auto channel = [&](float v) {
                 v = v / divisor + bias;
-                return std::isfinite(v) ? std::clamp(int(v + 0.5f), 0, 255) : 0;
+                return channelStep(v);
             };
             const int alpha = f.preserveAlpha
                                   ? qAlpha(reinterpret_cast<const QRgb *>(src.constScanLine(y))[x])

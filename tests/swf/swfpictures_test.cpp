@@ -326,6 +326,11 @@ TEST(SwfPictures, ColourMatricesAndConvolutionsWorkOnEveryPixel)
     const QImage offset = filteredSquare(
         list({colorMatrix({1, 0, 0, 0, 0, 0, 1, 0, 0, 128, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0})}));
     EXPECT_TRUE(near(offset, 40, 40, QColor(255, 128, 0)));
+    // Weights far beyond any colour (a hostile movie's) saturate: red read as green turns the
+    // square yellow.
+    const QImage huge = filteredSquare(
+        list({colorMatrix({1, 0, 0, 0, 0, 1e30f, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0})}));
+    EXPECT_TRUE(near(huge, 40, 40, QColor(255, 255, 0)));
     // A matrix whose only weight is its left cell moves the picture one pixel right: each pixel
     // takes its left neighbour's colour.
     const QImage moved =
