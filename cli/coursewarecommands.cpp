@@ -106,6 +106,11 @@ int playerProgramCommand(const QStringList &args)
         args.at(0),
         [](QIODevice &out, QString *error) {
             const QByteArray program = velunar::editor::carriedPlayerProgram();
+            if (program.isEmpty()) {
+                *error = QStringLiteral("the player program (lessonview.program) is missing beside "
+                                        "velunar-cli or in ../lib/velunar");
+                return false;
+            }
             if (out.write(program) == program.size())
                 return true;
             *error = QStringLiteral("cannot write the player program: %1").arg(out.errorString());

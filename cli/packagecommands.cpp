@@ -81,9 +81,11 @@ int packageCommand(const QStringList &arguments)
     if (!document::LessonIO::load(projectPath, lesson, &error))
         return failWith(QStringLiteral("项目文件读取失败! %1: %2").arg(projectPath, error));
 
-    Packager packager(options,
-                      {velunar::editor::carriedPlayerProgram(), velunar::editor::carriedBackground},
-                      screen);
+    const QByteArray player = velunar::editor::carriedPlayerProgram();
+    if (player.isEmpty())
+        return failWith(QStringLiteral("项目打包失败! the player program (lessonview.program) is "
+                                       "missing beside velunar-cli or in ../lib/velunar"));
+    Packager packager(options, {player, velunar::editor::carriedBackground}, screen);
     ProgressLines lines;
     packager.setStatusHandler([&lines](const QString &text) { lines.status(text); });
     packager.setProgressHandler(

@@ -1,10 +1,14 @@
 #include "carriedfiles.h"
 
+#include "courseware/coursewareformat.h"
+
+#include <QFile>
+#include <QFileInfo>
+
 // Begin and end of each carried file, defined by the generated carrieddata.cpp.
 #define VELUNAR_CARRIED(name)                                                                      \
     extern "C" const char velunar_carried_##name##_begin[];                                        \
     extern "C" const char velunar_carried_##name##_end[];
-VELUNAR_CARRIED(player)
 VELUNAR_CARRIED(updater)
 VELUNAR_CARRIED(icon)
 VELUNAR_CARRIED(background01)
@@ -34,9 +38,48 @@ QByteArray bytes(const char *begin, const char *end)
 
 #define VELUNAR_BYTES(name) bytes(velunar_carried_##name##_begin, velunar_carried_##name##_end)
 
+QString playerProgramFile(const QString &programFolder)
+{
+    if (programFolder.isEmpty())
+        return {};
+    const QString name = QStringLiteral("/lessonview.program");
+    for (const QString &candidate :
+         {programFolder + name, programFolder + QStringLiteral("/../lib/velunar") + name}) {
+        if (QFileInfo(candidate).isFile())
+            return QFileInfo(candidate).canonicalFilePath();
+    }
+    return {};
+}
+
+QByteArray mappedPlayerProgram(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    // The file stays open and mapped until the process ends, as the bytes are handed out without
+    // a copy. A package upgrade replaces the file by a new one; this mapping keeps the old.
+    auto *file = new QFile(path);
+    const qint64 size = file->open(QIODevice::ReadOnly) ? file->size() : 0;
+    const uchar *data = size > 0 ? file->map(0, size) : nullptr;
+    if (!data) {
+        delete file;
+        return {};
+    }
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), size);
+    const QByteArrayView marker = courseware::trailerMarker();
+    if (bytes.size() <= marker.size() || !bytes.endsWith(marker) ||
+        bytes.at(bytes.size() - marker.size() - 1) != '\0') {
+        delete file;
+        return {};
+    }
+    return bytes;
+}
+
 QByteArray carriedPlayerProgram()
 {
-    return VELUNAR_BYTES(player);
+    // The folder of the running binary itself.
+    static const QByteArray program = mappedPlayerProgram(playerProgramFile(
+        QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath()));
+    return program;
 }
 
 QByteArray carriedUpdater()

@@ -112,7 +112,8 @@ QString writePlayerCopy(const EditorState &state)
 {
     // Always the carried bytes: a file found under that name may hold anything.
     const QString path = playerCopyFile(state);
-    if (!platform::writeFileReplacing(path, carriedPlayerProgram(), true))
+    const QByteArray program = carriedPlayerProgram();
+    if (program.isEmpty() || !platform::writeFileReplacing(path, program, true))
         return QString();
     return path;
 }

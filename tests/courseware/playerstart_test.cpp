@@ -124,6 +124,98 @@ TEST(CarriedFiles, TwelveDistinctBackgrounds)
     EXPECT_TRUE(carriedBackground(13).isEmpty());
 }
 
+// The player program is one file the programs share, found from their folder: beside them (a
+// copy in a folder of its own) before ../lib/velunar (installed under /usr, and the build folder).
+TEST(CarriedFiles, PlayerProgramFileIsFoundBesideTheProgramsOrInLibVelunar)
+{
+    struct Case {
+        const char *name;
+        bool beside;
+        bool inLib;
+        const char *expected; // relative to the temporary folder; empty for none
+    };
+    const Case cases[] = {
+        {"installed layout", false, true, "lib/velunar/lessonview.program"},
+        {"a folder of its own", true, false, "bin/lessonview.program"},
+        {"beside wins", true, true, "bin/lessonview.program"},
+        {"neither", false, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("lib/velunar")));
+        if (c.beside)
+            ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("bin/lessonview.program")), "b"));
+        if (c.inLib)
+            ASSERT_TRUE(
+                writeFile(dir.filePath(QStringLiteral("lib/velunar/lessonview.program")), "l"));
+        const QString found =
+            velunar::editor::playerProgramFile(dir.filePath(QStringLiteral("bin")));
+        const QString expected =
+            *c.expected == 0
+                ? QString()
+                : QFileInfo(dir.filePath(QLatin1String(c.expected))).canonicalFilePath();
+        EXPECT_EQ(found, expected);
+    }
+    // A folder of that name is no program.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("bin/lessonview.program")));
+    EXPECT_TRUE(velunar::editor::playerProgramFile(dir.filePath(QStringLiteral("bin"))).isEmpty());
+    EXPECT_TRUE(velunar::editor::playerProgramFile(QString()).isEmpty());
+}
+
+// Only a file that ends with the padding byte and the trailer's marker serves as the player
+// program: a cut-off or foreign file would become courseware that never finds its data.
+TEST(CarriedFiles, OnlyAFileEndingInTheTrailerIsMappedAsThePlayerProgram)
+{
+    const QByteArray marker = trailerMarker().toByteArray();
+    const QByteArray image("\x7f"
+                           "ELF image bytes");
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"image, padding, marker", image + '\0' + marker, true},
+        {"no padding byte", image + marker, false},
+        {"cut short in the marker", image + '\0' + marker.left(7), false},
+        {"no trailer", image, false},
+        {"the marker alone", marker, false},
+        {"empty", QByteArray(), false},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        ASSERT_TRUE(writeFile(path, c.bytes));
+        const QByteArray mapped = velunar::editor::mappedPlayerProgram(path);
+        EXPECT_EQ(mapped, c.accepted ? c.bytes : QByteArray());
+    }
+    EXPECT_TRUE(
+        velunar::editor::mappedPlayerProgram(dir.filePath(QStringLiteral("missing"))).isEmpty());
+}
+
+// The programs that package courseware find the one player program file and do not carry a copy
+// of it (with its runtime, over 100 MB each).
+TEST(CarriedFiles, NoProgramCarriesItsOwnCopyOfThePlayerProgram)
+{
+    const QByteArray program = carriedPlayerProgram();
+    ASSERT_GT(program.size(), 8192);
+    // A piece from the middle: the packed runtime, or the player's code.
+    const QByteArray piece = program.mid(program.size() / 2, 256);
+    for (const char *name : {"Velunar", "velunar-cli", "velunar-cli-gui"}) {
+        SCOPED_TRACE(name);
+        const QString path = QStringLiteral(VELUNAR_BIN_DIR "/") + QLatin1String(name);
+        if (!QFileInfo::exists(path))
+            continue; // not built in this build
+        const QByteArray bytes = readFile(path);
+        ASSERT_FALSE(bytes.isEmpty());
+        EXPECT_EQ(bytes.indexOf(piece), -1);
+    }
+}
+
 TEST(PlayerStart, CoursewareFromTheCarriedPlayerFindsItsConfiguration)
 {
     QTemporaryDir dir;
