@@ -46,7 +46,10 @@ SwfTraceRunner::Result SwfTraceRunner::run(const QString &moviePath, int frames,
     SwfPlayer player(parsed.movie, false);
     player.setMovieFolder(QFileInfo(moviePath).absolutePath());
     player.setScriptLimits(scriptLimits);
-    player.onTrace = [&result](const QString &line) { result.lines.append(line); };
+    // A carriage return in a traced text ends a line there, as a line feed does.
+    player.onTrace = [&result](const QString &line) {
+        result.lines.append(QString(line).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    };
     player.begin();
     for (int i = 1; i < frames; ++i) {
         if (input)
