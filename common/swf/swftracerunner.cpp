@@ -56,6 +56,9 @@ SwfTraceRunner::Result SwfTraceRunner::run(const QString &moviePath, int frames,
             input->feedNext(player);
         player.advance();
     }
+    // The events after the last frame still reach the movie, as they did after every frame.
+    if (input)
+        input->feedNext(player);
     return result;
 }
 
