@@ -153,6 +153,7 @@ void Avm1::installBuiltins()
     builtins::installArray(*this);
     builtins::installDisplay(*this);
     builtins::installHost(*this);
+    builtins::installXml(*this);
 }
 
 void Avm1::applyRegisteredClass(DisplayObject &o, const QString &exportName)
@@ -174,7 +175,7 @@ void Avm1::applyRegisteredClass(DisplayObject &o, const QString &exportName)
     callFunction(ctor, self, {}, m_depth, proto.object);
     m_constructing = wasConstructing;
     m_frame = outer;
-    m_throwing = false;
+    reportUncaught();
 }
 
 // ---- limits ---------------------------------------------------------------------------------
@@ -318,6 +319,18 @@ void Avm1::madeSlot(const ScriptObject &o, const QString &name)
 {
     if (!o.properties.contains(name))
         made(ScriptMemory::slotBytes + ScriptMemory::stringBytes(name.size()));
+}
+
+void Avm1::reportUncaught()
+{
+    if (!m_throwing)
+        return;
+    m_throwing = false;
+    const Avm1Value thrown = std::exchange(m_thrown, Avm1Value());
+    // The player says so on the trace output, as Flash's own does, and goes on.
+    if (m_player.onTrace && !m_stopped && m_budget >= 0)
+        m_player.onTrace(QStringLiteral("Warning: Uncaught exception, ") + toString(thrown));
+    m_throwing = false;
 }
 
 void Avm1::throwValue(const Avm1Value &v)
@@ -709,9 +722,20 @@ QString Avm1::toString(const Avm1Value &v)
 {
     if (v.type == Avm1Value::Undefined)
         return m_version >= 7 ? QStringLiteral("undefined") : QString();
-    if (v.isObject())
-        return toPrimitive(v, true).toString();
-    return v.toString();
+    if (!v.isObject())
+        return v.toString();
+    if (displayOf(v) && !v.object->properties.contains(QStringLiteral("toString")))
+        return targetPath(*displayOf(v));
+    // Only a string from toString counts; anything else (no method, a number, an object)
+    // reads as the object's bare type.
+    const Avm1Value f = get(v, QStringLiteral("toString"));
+    if (f.isObject() && f.object->isFunction) {
+        const Avm1Value r = call(f, v, {});
+        if (r.type == Avm1Value::String)
+            return r.string;
+    }
+    return v.object->isFunction ? QStringLiteral("[type Function]")
+                                : QStringLiteral("[type Object]");
 }
 
 std::shared_ptr<ScriptObject> Avm1::toObject(const Avm1Value &v)
@@ -938,7 +962,7 @@ bool Avm1::callHandler(DisplayObject &o, const QString &name, const std::vector<
     m_frame = &frame;
     callMethod(self, name, args);
     m_frame = outer;
-    m_throwing = false;
+    reportUncaught();
     return true;
 }
 
@@ -958,7 +982,7 @@ bool Avm1::callHandler(const std::shared_ptr<ScriptObject> &o, const QString &na
     m_frame = &frame;
     callMethod(self, name, args);
     m_frame = outer;
-    m_throwing = false;
+    reportUncaught();
     return true;
 }
 
@@ -1005,8 +1029,35 @@ void Avm1::runTimers(qint64 now)
     PropertyMap::caseInsensitive = m_version < 7;
     std::vector<int> due;
     for (const Timer &t : m_timers)
-        if (t.due <= double(now))
+        if (t.due <= double(now) && !t.atTickEnd)
             due.push_back(t.id);
+    runTimersNamed(due, now);
+}
+
+int Avm1::deliverAtTickEnd(const Avm1Value &object, const Avm1Value &function,
+                           std::vector<Avm1Value> args)
+{
+    const int id = addTimer(object, function, QString(), 0, std::move(args), true);
+    for (Timer &t : m_timers)
+        if (t.id == id)
+            t.atTickEnd = true;
+    return id;
+}
+
+void Avm1::runTickEnd()
+{
+    if (m_stopped || m_timers.empty())
+        return;
+    PropertyMap::caseInsensitive = m_version < 7;
+    std::vector<int> due;
+    for (const Timer &t : m_timers)
+        if (t.atTickEnd)
+            due.push_back(t.id);
+    runTimersNamed(due, nowMs());
+}
+
+void Avm1::runTimersNamed(const std::vector<int> &due, qint64 now)
+{
     for (int id : due) {
         auto it = std::find_if(m_timers.begin(), m_timers.end(),
                                [id](const Timer &t) { return t.id == id; });
@@ -1026,7 +1077,7 @@ void Avm1::runTimers(qint64 now)
         else
             callMethod(t.object, t.method, t.args);
         m_frame = outer;
-        m_throwing = false;
+        reportUncaught();
         if (m_budget < 0)
             break;
     }
@@ -1123,7 +1174,7 @@ void Avm1::run(const QByteArray &code, const std::shared_ptr<DisplayObject> &tar
     m_frame = &frame;
     execute(code, 0, code.size(), frame, 0);
     m_frame = outer;
-    m_throwing = false;
+    reportUncaught();
 }
 
 Avm1::Flow Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, Frame &frame,

@@ -108,6 +108,8 @@ public:
     void set(const Avm1Value &object, const QString &name, const Avm1Value &value);
     bool hasProperty(const Avm1Value &object, const QString &name);
     bool deleteProperty(const Avm1Value &object, const QString &name);
+    // The names for-in visits, in its order.
+    QStringList enumerate(const Avm1Value &object);
     Avm1Value call(const Avm1Value &function, const Avm1Value &self,
                    const std::vector<Avm1Value> &args);
     Avm1Value callMethod(const Avm1Value &object, const QString &name,
@@ -144,6 +146,11 @@ public:
     int addTimer(const Avm1Value &object, const Avm1Value &function, const QString &method,
                  double intervalMs, std::vector<Avm1Value> args, bool once);
     void removeTimer(int id);
+    // Calls function(args) on object once the current tick's scripts have run (a file a
+    // script asked to load arrives then).
+    int deliverAtTickEnd(const Avm1Value &object, const Avm1Value &function,
+                         std::vector<Avm1Value> args);
+    void runTickEnd();
     qint64 nowMs() const;
 
     struct Frame;
@@ -164,9 +171,10 @@ private:
     bool setDisplayMember(DisplayObject &o, const QString &name, const Avm1Value &value);
     Avm1Value getProperty(DisplayObject &o, int index);
     void setProperty(DisplayObject &o, int index, const Avm1Value &value);
-    QStringList enumerate(const Avm1Value &object);
     // Ends the tick's scripts once their time is used up.
     void checkTime();
+    // At the end of a script that threw and caught nothing: says so and clears the throw.
+    void reportUncaught();
     // A new slot in an object or in locals.
     void madeSlot(const ScriptObject &o, const QString &name);
     std::shared_ptr<ScriptObject> remember(std::shared_ptr<ScriptObject> o);
@@ -188,7 +196,9 @@ private:
         double interval;
         double due;
         bool once;
+        bool atTickEnd = false;
     };
+    void runTimersNamed(const std::vector<int> &due, qint64 now);
 
     SwfPlayer &m_player;
     ScriptLimits m_limits;

@@ -16,5 +16,6 @@ void installString(Avm1 &vm);  // String
 void installArray(Avm1 &vm);   // Array
 void installDisplay(Avm1 &vm); // MovieClip, Button, TextField, TextFormat
 void installHost(Avm1 &vm);    // AsBroadcaster, Key, Mouse, Stage, timers, Color, Sound
+void installXml(Avm1 &vm);     // XMLNode, XML, LoadVars
 
 } // namespace velunar::swf::builtins

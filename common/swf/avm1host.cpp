@@ -83,11 +83,15 @@ Avm1Value timer(Avm1 &vm, const std::vector<Avm1Value> &args, bool once)
 {
     if (args.size() < 2)
         return {};
-    if (args[0].isObject() && args[0].object->isFunction)
+    // Without a time there is no timer.
+    if (args[0].isObject() && args[0].object->isFunction) {
+        if (args[1].isUndefined())
+            return {};
         return Avm1Value::fromNumber(vm.addTimer(Avm1Value(), args[0], QString(),
                                                  vm.toNumber(args[1]),
                                                  {args.begin() + 2, args.end()}, once));
-    if (args.size() < 3 || !args[0].isObject())
+    }
+    if (args.size() < 3 || !args[0].isObject() || args[2].isUndefined())
         return {};
     return Avm1Value::fromNumber(vm.addTimer(args[0], Avm1Value(), vm.toString(args[1]),
                                              vm.toNumber(args[2]), {args.begin() + 3, args.end()},
@@ -108,6 +112,29 @@ Avm1Value clearInterval(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value
 {
     vm.removeTimer(toInt32(vm.toNumber(arg(args, 0))));
     return {};
+}
+
+// Selection: the text field that takes the keyboard.
+Avm1Value selectionGetFocus(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value> &)
+{
+    DisplayObject *field = vm.player().focusedText();
+    return field ? Avm1Value::fromString(vm.targetPath(*field)) : Avm1Value::null();
+}
+
+Avm1Value selectionSetFocus(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value> &args)
+{
+    const Avm1Value target = arg(args, 0);
+    DisplayObject *o = vm.displayOf(target);
+    if (!o && target.type == Avm1Value::String)
+        o = vm.resolveTarget(vm.currentTarget(), target.string);
+    if (target.isNullish()) {
+        vm.player().setFocus(nullptr);
+        return Avm1Value::fromBool(true);
+    }
+    if (!o || !o->textField)
+        return Avm1Value::fromBool(false);
+    vm.player().setFocus(o);
+    return Avm1Value::fromBool(true);
 }
 
 Avm1Value keyIsDown(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value> &args)
@@ -300,6 +327,10 @@ void installHost(Avm1 &vm)
     for (const auto &k : keys)
         key.object->properties.insert(QLatin1String(k.name), Avm1Value::fromNumber(k.code)).flags =
             DontEnum | DontDelete | ReadOnly;
+
+    const Avm1Value selection = makeBroadcaster(vm, QStringLiteral("Selection"));
+    vm.defineMethod(selection.object, QStringLiteral("getFocus"), selectionGetFocus);
+    vm.defineMethod(selection.object, QStringLiteral("setFocus"), selectionSetFocus);
 
     const Avm1Value mouse = makeBroadcaster(vm, QStringLiteral("Mouse"));
     vm.defineMethod(mouse.object, QStringLiteral("show"), mouseShowHide);

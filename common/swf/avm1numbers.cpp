@@ -121,7 +121,8 @@ Avm1Value mathMin(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value> &arg
 {
     if (args.empty())
         return Avm1Value::fromNumber(INFINITY);
-    const double a = num(vm, args, 0), b = args.size() > 1 ? num(vm, args, 1) : INFINITY;
+    // A missing second value is undefined, converted as any other.
+    const double a = num(vm, args, 0), b = num(vm, args, 1);
     return Avm1Value::fromNumber(std::isnan(a) || std::isnan(b) ? std::nan("") : std::min(a, b));
 }
 
@@ -129,7 +130,7 @@ Avm1Value mathMax(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value> &arg
 {
     if (args.empty())
         return Avm1Value::fromNumber(-INFINITY);
-    const double a = num(vm, args, 0), b = args.size() > 1 ? num(vm, args, 1) : -INFINITY;
+    const double a = num(vm, args, 0), b = num(vm, args, 1);
     return Avm1Value::fromNumber(std::isnan(a) || std::isnan(b) ? std::nan("") : std::max(a, b));
 }
 

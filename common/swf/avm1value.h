@@ -139,6 +139,19 @@ private:
 using NativeFunction = Avm1Value (*)(Avm1 &vm, const Avm1Value &self,
                                      const std::vector<Avm1Value> &args);
 
+struct ScriptObject;
+
+// An XML node (of XML and XMLNode objects): its kind, name or text, attributes, parent and
+// children. Scripts see the children through `childNodes`, an array kept in step with them.
+struct XmlNode {
+    enum Type { Element = 1, Text = 3 };
+    int type = Element;
+    Avm1Value name;  // null for text nodes and the document
+    Avm1Value value; // null for elements
+    std::shared_ptr<ScriptObject> attributes, parent, childArray;
+    std::vector<std::shared_ptr<ScriptObject>> children;
+};
+
 // An object of the scripting language: properties (with __proto__ among them), optionally
 // standing for a display object (held weakly, so a removed clip leaves a dead reference, not a
 // dangling one), an array's elements, a boxed primitive, or a function.
@@ -165,7 +178,8 @@ struct ScriptObject {
     NativeFunction native = nullptr;
     // `super` of a method: what it calls and sees.
     std::shared_ptr<ScriptObject> superThis, superProto;
-    // A watch() callback per property name, with its user data.
+    // XML and XMLNode objects
+    std::shared_ptr<XmlNode> xml;
     bool isDisplay() const { return !display.expired(); }
 
     // Every object this one refers to, for the memory count and the cycle collector.
@@ -186,6 +200,15 @@ struct ScriptObject {
             f(superThis.get());
         if (superProto)
             f(superProto.get());
+        if (xml) {
+            visit(xml->name);
+            visit(xml->value);
+            for (const auto *o : {xml->attributes.get(), xml->parent.get(), xml->childArray.get()})
+                if (o)
+                    f(o);
+            for (const auto &c : xml->children)
+                f(c.get());
+        }
     }
     // Drops everything it refers to, which breaks cycles through it.
     void clearReferences()
@@ -196,6 +219,7 @@ struct ScriptObject {
         scope.clear();
         superThis.reset();
         superProto.reset();
+        xml.reset();
     }
 };
 

@@ -32,6 +32,8 @@ void SwfPlayer::begin()
         queueActions(*m_root, code);
     executeFrame(*m_root, 0, true, 0);
     runQueuedActions();
+    m_avm->runTickEnd();
+    runQueuedActions();
 }
 
 void SwfPlayer::setScriptLimits(const ScriptLimits &limits)
@@ -445,6 +447,8 @@ void SwfPlayer::advance()
     int budget = limits::maxInstances;
     queueClipEventEverywhere(*m_root, ClipAction::EnterFrame, "onEnterFrame", budget);
     advanceClip(*m_root, 0);
+    runQueuedActions();
+    m_avm->runTickEnd();
     runQueuedActions();
     updateDrag();
 }

@@ -46,13 +46,19 @@ SwfTraceRunner::Result SwfTraceRunner::run(const QString &moviePath, int frames,
     SwfPlayer player(parsed.movie, false);
     player.setMovieFolder(QFileInfo(moviePath).absolutePath());
     player.setScriptLimits(scriptLimits);
-    player.onTrace = [&result](const QString &line) { result.lines.append(line); };
+    // A carriage return in a traced text ends a line there, as a line feed does.
+    player.onTrace = [&result](const QString &line) {
+        result.lines.append(QString(line).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    };
     player.begin();
     for (int i = 1; i < frames; ++i) {
         if (input)
             input->feedNext(player);
         player.advance();
     }
+    // The events after the last frame still reach the movie, as they did after every frame.
+    if (input)
+        input->feedNext(player);
     return result;
 }
 
