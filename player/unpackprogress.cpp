@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -51,6 +52,11 @@ void UnpackProgress::update(quint64 done, quint64 total)
         m_bar->setRange(0, 1000);
         m_bar->setMinimumWidth(320);
         layout->addWidget(m_bar);
+        // Centred over the player, also where no window manager places it.
+        m_window->adjustSize();
+        const QWidget *over = m_window->parentWidget();
+        const QRect area = over ? over->frameGeometry() : m_window->screen()->availableGeometry();
+        m_window->move(area.center() - m_window->rect().center());
         m_window->show();
     }
     m_bar->setValue(total > 0 ? int(qMin<quint64>(done, total) * 1000 / total) : 1000);
