@@ -9,6 +9,7 @@
 #include "platform/shortpath.h"
 #include "ui/prompter.h"
 #include "ui/screen.h"
+#include "unpackprogress.h"
 
 #include <QDir>
 
@@ -123,8 +124,12 @@ std::optional<PlayerSetup> PlayerStartup::preparePackaged(const QString &executa
     setup.resourceFolder = m_run->resourceFolder();
     // A page, the directory or the attached-resources window asks for a file before it is
     // used: it is unpacked then, unless the work behind has done it already.
-    setup.ensureResource = [run = m_run.get()](const QString &relativePath) {
-        run->ensureResource(relativePath);
+    // A large file shows its progress while the page waits for it.
+    setup.ensureResource = [run = m_run.get(), clock = m_seams.clock](const QString &relativePath) {
+        UnpackProgress progress(relativePath, clock);
+        run->ensureResource(relativePath, [&progress](quint64 done, quint64 total) {
+            progress.update(done, total);
+        });
     };
     // The page is fitted to a screen of another size: the reader said No, or the display
     // offers no such mode.

@@ -57,9 +57,10 @@ bool CoursewareRun::prepare(const CoursewareReader &reader, QString *error, Unpa
     return false;
 }
 
-bool CoursewareRun::ensureResource(const QString &relativePath)
+bool CoursewareRun::ensureResource(const QString &relativePath,
+                                   const std::function<void(quint64, quint64)> &progress)
 {
-    return !m_unpacker || m_unpacker->ensure(relativePath);
+    return !m_unpacker || m_unpacker->ensure(relativePath, progress);
 }
 
 void CoursewareRun::unpackBehind(const QStringList &order)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace velunar::courseware {
@@ -42,7 +43,9 @@ public:
                  Unpacking unpacking = Unpacking::Eager);
     // Blocks until the resource at `relativePath` ("图片/a.jpg") below the resource folder is
     // there; false when the package has no such file. True at once when nothing is lazy.
-    bool ensureResource(const QString &relativePath);
+    // `progress` gets the file's bytes there so far and its size while the caller waits.
+    bool ensureResource(const QString &relativePath,
+                        const std::function<void(quint64 done, quint64 total)> &progress = {});
     // Unpacks the files not unpacked yet behind, those in `order` first.
     void unpackBehind(const QStringList &order);
     void cleanUp();

@@ -11,6 +11,7 @@
 
 #include <zip.h>
 
+#include <chrono>
 #include <optional>
 
 namespace velunar::courseware {
@@ -317,6 +318,7 @@ bool ResourceUnpacker::unpackEntry(Archive &archive, qsizetype index, QString *e
         {
             const std::lock_guard lock(m_mutex);
             charged = m_budget->charge(got, &problem);
+            m_entries[index].written = written;
         }
         if (!charged)
             break;
@@ -412,40 +414,57 @@ void ResourceUnpacker::run(QList<qsizetype> order)
     }
 }
 
-bool ResourceUnpacker::ensure(const QString &relativePath)
+bool ResourceUnpacker::ensure(const QString &relativePath, const Progress &progress)
 {
     const auto found = m_byPath.constFind(relativePath);
     if (found == m_byPath.cend())
         return false;
     const qsizetype index = *found;
     std::unique_lock lock(m_mutex);
-    for (;;) {
-        switch (m_entries.at(index).state) {
-        case Entry::State::Done:
-            return true;
-        case Entry::State::Failed:
-            return false;
-        case Entry::State::Busy:
+    const Entry::State state = m_entries.at(index).state;
+    if (state == Entry::State::Done || state == Entry::State::Failed)
+        return state == Entry::State::Done;
+    std::thread demand;
+    if (state == Entry::State::Waiting) {
+        claim(index);
+        const auto unpack = [this, index] {
+            const std::lock_guard demandLock(m_demandMutex);
+            QString problem;
+            bool ok = false;
+            if (!m_demand) {
+                m_demand = std::make_unique<Archive>();
+                if (!openArchive(m_filePath, m_spans, &m_demand->zip, &problem))
+                    m_demand.reset();
+            }
+            if (m_demand)
+                ok = unpackEntry(*m_demand, index, &problem);
+            settle(index, ok, problem);
+        };
+        if (!progress) {
+            lock.unlock();
+            unpack();
+            return ensure(relativePath);
+        }
+        demand = std::thread(unpack);
+    }
+    while (m_entries.at(index).state == Entry::State::Busy) {
+        if (!progress) {
             m_settled.wait(lock);
             continue;
-        case Entry::State::Waiting:
-            break;
         }
-        claim(index);
+        m_settled.wait_for(lock, std::chrono::milliseconds(50));
+        const Entry entry = m_entries.at(index);
         lock.unlock();
-        const std::lock_guard demand(m_demandMutex);
-        QString problem;
-        bool ok = false;
-        if (!m_demand) {
-            m_demand = std::make_unique<Archive>();
-            if (!openArchive(m_filePath, m_spans, &m_demand->zip, &problem))
-                m_demand.reset();
-        }
-        if (m_demand)
-            ok = unpackEntry(*m_demand, index, &problem);
-        settle(index, ok, problem);
-        return ok;
+        progress(entry.written, entry.size);
+        lock.lock();
     }
+    const Entry entry = m_entries.at(index);
+    lock.unlock();
+    if (demand.joinable())
+        demand.join();
+    if (progress)
+        progress(entry.written, entry.size);
+    return entry.state == Entry::State::Done;
 }
 
 void ResourceUnpacker::stop()

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -50,10 +51,15 @@ public:
     bool unpackAll(QString *error = nullptr);
     // Starts the background thread: the entries named in `order` ("图片/a.jpg"), then the rest.
     void startBackground(const QStringList &order);
+    // How far the entry a caller waits for is: its bytes written so far and its size.
+    using Progress = std::function<void(quint64 done, quint64 total)>;
     // Blocks until the entry of that path (below the target, "/"-separated) is unpacked, and
-    // unpacks it on the calling thread when nobody has begun it. False when the archive has no
-    // such entry or it could not be unpacked.
-    bool ensure(const QString &relativePath);
+    // unpacks it at once when nobody has begun it. False when the archive has no such entry or
+    // it could not be unpacked. While it waits for an entry that is not there yet, `progress`
+    // is called on the calling thread about every 50 ms, and once at the end; the unpacking
+    // itself runs on another thread then, so the caller may show the progress and handle
+    // events, even ones that ask for another entry.
+    bool ensure(const QString &relativePath, const Progress &progress = {});
     // Stops the background thread (an entry half written is removed); harmless when repeated.
     void stop();
     // Whether every entry has been unpacked (or has failed).
@@ -71,6 +77,7 @@ private:
         QString path; // below the target
         bool folder = false;
         quint64 size = 0; // declared uncompressed size
+        quint64 written = 0;
         enum class State { Waiting, Busy, Done, Failed } state = State::Waiting;
     };
     struct Archive; // one open handle; each thread has its own

@@ -13,9 +13,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace velunar::courseware {
 
@@ -272,15 +277,20 @@ bool ZipWriter::looksCompressed(QIODevice &file, qint64 size)
     if (size < 4 * 1024)
         return false; // too small to judge, and cheap to deflate
     QList<qint64> offsets{0};
-    if (size > 3 * limits::zipSampleBytes)
-        offsets += {size / 2, size / 4 * 3};
+    qint64 sampleBytes = limits::zipSampleBytes;
+    if (size > 2 * limits::zipSpreadSamples * limits::zipSpreadSampleBytes) {
+        offsets.clear();
+        for (int i = 0; i < limits::zipSpreadSamples; ++i)
+            offsets.append((2 * i + 1) * size / (2 * limits::zipSpreadSamples));
+        sampleBytes = limits::zipSpreadSampleBytes;
+    }
     qint64 in = 0;
     qint64 out = 0;
     QByteArray packed;
     for (const qint64 offset : offsets) {
         if (!file.seek(offset))
             return false;
-        const QByteArray sample = file.read(limits::zipSampleBytes);
+        const QByteArray sample = file.read(sampleBytes);
         if (sample.isEmpty())
             continue;
         uLongf packedSize = compressBound(uLong(sample.size()));
@@ -300,7 +310,6 @@ bool ZipWriter::write(const QList<File> &files, QString *error)
     qint64 total = 0;
     for (const File &file : files)
         total += QFileInfo(file.path).size();
-    qint64 done = 0;
     if (m_progress)
         m_progress(0, total);
 
@@ -308,24 +317,35 @@ bool ZipWriter::write(const QList<File> &files, QString *error)
     pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
     const qsizetype ahead = qsizetype(pool.maxThreadCount()) * limits::zipChunksAheadPerThread;
 
-    QList<Entry> entries;
-    entries.reserve(files.size());
+    // The calling thread reads and hands pieces on; a writer thread of its own takes them in
+    // order, checksums the stored ones and writes, so reading, deflating and writing overlap.
+    // Only the writer touches the entries' sizes and m_written until it has ended.
+    // One slot per file, made before the writer starts: the reader fills a slot before it hands
+    // on the slot's first piece, and the writer alone changes it afterwards.
+    std::vector<Entry> entries(size_t(files.size()));
+    size_t entryCount = 0;
     struct Pending {
-        qsizetype entry;
-        bool first;
-        bool last;
-        std::future<Piece> piece;
+        qsizetype entry = 0;
+        bool first = false;
+        bool last = false;
+        QByteArray stored;        // a stored piece: its bytes, checksummed by the writer
+        std::future<Piece> piece; // a deflated piece: from the pool
     };
+    std::mutex mutex;
+    std::condition_variable changed;
     std::deque<Pending> queue;
-    QString problem;
+    bool reading = true;       // the reader may still hand on pieces
+    bool writerFailed = false; // the writer has stopped on an error
+    bool abandoned = false;    // the reader has failed: what is queued is not written
+    QString problem;           // what stopped it, when it was not the device
+    std::atomic<qint64> done{0};
 
-    // Writes the oldest piece: the entry's header before its first, the descriptor after its
-    // last.
-    const auto drainOne = [&]() -> bool {
-        Pending pending = std::move(queue.front());
-        queue.pop_front();
-        const Piece piece = pending.piece.get();
-        Entry &entry = entries[pending.entry];
+    // Writes one piece: the entry's header before its first, the descriptor after its last.
+    const auto writePiece = [&](Pending &pending) -> bool {
+        const Piece piece = pending.piece.valid()
+                                ? pending.piece.get()
+                                : packPiece(pending.stored, {}, pending.last, true);
+        Entry &entry = entries[size_t(pending.entry)];
         if (!piece.ok) {
             problem = QStringLiteral("cannot compress %1").arg(files.at(pending.entry).path);
             return false;
@@ -341,17 +361,76 @@ bool ZipWriter::write(const QList<File> &files, QString *error)
         entry.size += quint64(piece.inputSize);
         entry.compressed += quint64(piece.data.size());
         done += piece.inputSize;
-        if (m_progress)
-            m_progress(done, total);
         return !pending.last || put(descriptor(entry));
     };
+    std::thread writer([&] {
+        for (;;) {
+            Pending pending;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return !queue.empty() || !reading; });
+                if (queue.empty() || abandoned)
+                    return;
+                pending = std::move(queue.front());
+                queue.pop_front();
+            }
+            changed.notify_all(); // room for the reader
+            if (!writePiece(pending)) {
+                const std::lock_guard lock(mutex);
+                writerFailed = true;
+                changed.notify_all();
+                return;
+            }
+        }
+    });
+
+    qint64 reported = 0;
+    const auto report = [&] {
+        const qint64 now = done;
+        if (m_progress && now != reported) {
+            reported = now;
+            m_progress(now, total);
+        }
+    };
+    // Hands a piece to the writer; false when the writer has stopped.
+    const auto handOn = [&](Pending pending) -> bool {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return writerFailed || qsizetype(queue.size()) < ahead; });
+            if (writerFailed)
+                return false;
+            queue.push_back(std::move(pending));
+        }
+        changed.notify_all();
+        report();
+        return true;
+    };
+    // Ends the writer after what was handed on, or at once when the reader has `failed`;
+    // pieces still with the pool are waited for.
+    const auto finish = [&](bool failed) -> bool {
+        {
+            const std::lock_guard lock(mutex);
+            reading = false;
+            abandoned = failed;
+        }
+        changed.notify_all();
+        if (writer.joinable())
+            writer.join();
+        for (Pending &pending : queue) {
+            if (pending.piece.valid())
+                pending.piece.wait();
+        }
+        pool.waitForDone();
+        return !writerFailed;
+    };
     const auto stop = [&](const QString &text) {
-        for (Pending &pending : queue)
-            pending.piece.wait();
+        finish(true);
         return fail(error, text);
     };
     const auto writeError = [&] {
-        return stop(problem.isEmpty()
+        finish(true);
+        return fail(error,
+                    problem.isEmpty()
                         ? QStringLiteral("cannot write the archive: %1").arg(m_out.errorString())
                         : problem);
     };
@@ -372,8 +451,8 @@ bool ZipWriter::write(const QList<File> &files, QString *error)
         dosTime(QFileInfo(file.path).lastModified(), &entry.time, &entry.date);
         if (!in.seek(0))
             return stop(QStringLiteral("cannot read %1").arg(file.path));
-        entries.append(entry);
-        const qsizetype index = entries.size() - 1;
+        const qsizetype index = qsizetype(entryCount++);
+        entries[size_t(index)] = entry;
 
         QByteArray dictionary;
         bool first = true;
@@ -388,42 +467,38 @@ bool ZipWriter::write(const QList<File> &files, QString *error)
             left -= got;
             // A file that shrank while it was read ends where its bytes end.
             const bool last = left <= 0 || got < want;
+            Pending pending;
+            pending.entry = index;
+            pending.first = first;
+            pending.last = last;
             if (entry.stored) {
-                // Only a checksum to take: done here, as a hand-over to a worker and back
-                // costs more than that on a busy machine.
-                std::promise<Piece> ready;
-                ready.set_value(packPiece(chunk, {}, last, true));
-                queue.push_back({index, first, last, ready.get_future()});
+                pending.stored = chunk;
             } else {
                 auto task =
                     std::make_shared<std::packaged_task<Piece()>>([chunk, dictionary, last] {
                         return packPiece(chunk, dictionary, last, false);
                     });
-                queue.push_back({index, first, last, task->get_future()});
+                pending.piece = task->get_future();
                 pool.start([task] { (*task)(); });
+                dictionary = chunk.right(dictionaryBytes);
             }
             first = false;
-            if (!entry.stored)
-                dictionary = chunk.right(dictionaryBytes);
-            while (qsizetype(queue.size()) >= ahead) {
-                if (!drainOne())
-                    return writeError();
-            }
+            if (!handOn(std::move(pending)))
+                return writeError();
             if (last)
                 break;
         }
     }
-    while (!queue.empty()) {
-        if (!drainOne())
-            return writeError();
-    }
+    if (!finish(false))
+        return writeError();
+    report();
 
     const quint64 directoryOffset = quint64(m_written);
     QByteArray directory;
-    for (const Entry &entry : std::as_const(entries))
-        directory += centralHeader(entry);
+    for (size_t i = 0; i < entryCount; ++i)
+        directory += centralHeader(entries[i]);
     if (!put(directory) ||
-        !put(endRecords(quint64(entries.size()), directoryOffset, quint64(directory.size()))))
+        !put(endRecords(quint64(entryCount), directoryOffset, quint64(directory.size()))))
         return fail(error, QStringLiteral("cannot write the archive: %1").arg(m_out.errorString()));
     return true;
 }

@@ -17,11 +17,16 @@ inline constexpr qint64 zipChunkBytes = 1 << 20;
 inline constexpr qint64 zipStoredChunkBytes = 4 << 20;
 // Pieces read ahead of the writer per worker thread: bounds memory to a few megabytes.
 inline constexpr int zipChunksAheadPerThread = 3;
-// How a file is judged before it is packed: up to three samples of this size (start, middle,
-// three quarters in) deflate at the fastest level...
+// How a file is judged before it is packed: a small file by one sample from its start of up to
+// this size...
 inline constexpr qint64 zipSampleBytes = 32 * 1024;
-// ...and a file whose samples shrink by less than this share (in percent) is stored: JPEG,
-// MP3, MP4 and other compressed media gain nothing from deflate but cost its time.
+// ...a larger one by this many samples of this size spread evenly over it, so that its headers
+// (an AVI's index, a photo's metadata), which pack well, do not speak for the whole file...
+inline constexpr int zipSpreadSamples = 8;
+inline constexpr qint64 zipSpreadSampleBytes = 8 * 1024;
+// ...each deflated at the fastest level; a file whose samples shrink by less than this share (in
+// percent) is stored: JPEG, MP3, MP4 and other compressed media gain nothing from deflate but
+// cost its time.
 inline constexpr int zipStoreBelowSavingPercent = 10;
 // The deflate level of the other files; zip's default.
 inline constexpr int zipDeflateLevel = 6;

@@ -22,6 +22,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace velunar::courseware;
@@ -229,4 +232,48 @@ TEST(PackageReadBack, StoppingLeavesNoPartialFile)
     unpacker.stop();
     for (const auto &[name, bytes] : filesUnder(target).asKeyValueRange())
         EXPECT_EQ(bytes.size(), 3000000) << name.toStdString();
+}
+
+// A caller waiting for a large file hears how far it is, on its own thread, up to the whole
+// size; meanwhile it may ask for another file (a page that paints while it waits), whether it
+// unpacks the file itself or the work behind has begun it.
+TEST(PackageReadBack, WaitingForAFileReportsItsProgress)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("item"));
+    const QByteArray film = noise(24 << 20, 11);
+    const QByteArray note = QByteArray("说明").repeated(1000);
+    QDir().mkpath(folder + QStringLiteral("/视频"));
+    QDir().mkpath(folder + QStringLiteral("/文档"));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/视频/大.mp4"), film));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/文档/说明.txt"), note));
+    const QString archive = dir.filePath(QStringLiteral("item.dat"));
+    ASSERT_TRUE(writeResourceArchive(folder, archive));
+
+    for (const bool behind : {false, true}) {
+        SCOPED_TRACE(behind ? "begun behind" : "on demand");
+        const QString target = dir.filePath(behind ? QStringLiteral("b") : QStringLiteral("d"));
+        ResourceUnpacker unpacker(archive, {{0, QFileInfo(archive).size()}}, target);
+        ASSERT_TRUE(unpacker.open());
+        if (behind)
+            unpacker.startBackground({QStringLiteral("视频/大.mp4")});
+        const std::thread::id caller = std::this_thread::get_id();
+        QList<quint64> seen;
+        bool nestedOk = false;
+        const bool ok =
+            unpacker.ensure(QStringLiteral("视频/大.mp4"), [&](quint64 done, quint64 total) {
+                EXPECT_EQ(std::this_thread::get_id(), caller);
+                EXPECT_EQ(total, quint64(film.size()));
+                if (seen.isEmpty())
+                    nestedOk = unpacker.ensure(QStringLiteral("文档/说明.txt"));
+                seen.append(done);
+            });
+        ASSERT_TRUE(ok) << unpacker.errorString().toStdString();
+        EXPECT_TRUE(nestedOk);
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_TRUE(std::is_sorted(seen.cbegin(), seen.cend()));
+        EXPECT_EQ(seen.last(), quint64(film.size()));
+        EXPECT_TRUE(readFile(target + QStringLiteral("/视频/大.mp4")) == film);
+        EXPECT_EQ(readFile(target + QStringLiteral("/文档/说明.txt")), note);
+    }
 }
