@@ -159,6 +159,7 @@ void Avm1::installBuiltins()
     builtins::installArray(*this);
     builtins::installDisplay(*this);
     builtins::installHost(*this);
+    builtins::installDisplayLook(*this);
 }
 
 void Avm1::applyRegisteredClass(DisplayObject &o, const QString &exportName)
