@@ -402,6 +402,8 @@ TEST(SwfPictures, SharedSuiteMoviesLookAsInFlash)
         "bmd_draw_with_msaa_issue_10579",
         "cache_as_bitmap-children_changed",
         "cache_as_bitmap-drawing_api",
+        "cache_as_bitmap-scroll_rect",
+        "cache_as_bitmap-scroll_rect_scaled",
         "drawing_api-cursor",
         "edittext-edittext_background_basic_scale2",
         "edittext-edittext_border_basic_scale2",
@@ -420,6 +422,11 @@ TEST(SwfPictures, SharedSuiteMoviesLookAsInFlash)
         "filters-glow",
         "filters-glow_with_alpha_strength",
         "filters-glow_without_composite_source",
+        "video-colorconversion-h263",
+        "video-colorconversion-vp6",
+        "video-deblocking",
+        "video-vp6_alphaoffset",
+        "video-vp6_dispsize",
     };
     for (const char *name : matching) {
         SCOPED_TRACE(name);
@@ -503,7 +510,12 @@ TEST(SwfPictures, ScriptsSetTheLookOfClips)
     a.push({B("geom")}).op(op::getMember).push({B("Rectangle")}).op(0x53).op(op::setMember);
     a.push({B("clip")}).op(op::getVariable).push({B("blendMode"), B("multiply")});
     a.op(op::setMember);
-    a.push({B("clip")}).op(op::getVariable).op(0x96, B("\x00cacheAsBitmap\x00\x05\x01", 17));
+    a.push({B("clip")})
+        .op(op::getVariable)
+        .op(0x96, B("\x00"
+                    "cacheAsBitmap"
+                    "\x00\x05\x01",
+                    17));
     a.op(op::setMember);
     a.push({B("clip")}).op(op::getVariable).push({B("filters"), B("0.5"), 0x00ff00, 2});
     a.push({B("flash")}).op(op::getVariable).push({B("filters")}).op(op::getMember);
