@@ -189,8 +189,7 @@ QImage VideoDecoder::toImage(const AVFrame &f) const
                 int b = clamp255((c + 516 * d + 128) >> 8);
                 int a = 255;
                 if (pa) {
-                    // The alpha plane is coded as a second picture's luma, in studio range.
-                    a = clamp255(((pa[x] - 16) * 298 + 128) >> 8);
+                    a = pa[x];
                     r = r * a / 255;
                     g = g * a / 255;
                     b = b * a / 255;
