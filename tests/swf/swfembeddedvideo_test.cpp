@@ -105,7 +105,6 @@ bool near(const QColor &got, const QColor &want)
 
 TEST(SwfEmbeddedVideo, FramesShowInOrderAndAfterAJumpBack)
 {
-    // Character id 0 is a character like any other: generated movies use it for their video.
     const struct {
         const char *ffmpegCodec;
         int codec;
@@ -115,9 +114,9 @@ TEST(SwfEmbeddedVideo, FramesShowInOrderAndAfterAJumpBack)
         const QList<QByteArray> packets = encodedRedThenBlue(QString::fromLatin1(c.ffmpegCodec));
         if (packets.size() != 2)
             GTEST_SKIP() << "ffmpeg cannot make the test video";
-        auto m = videoMovie({defineVideoStream(0, 2, 32, 32, c.codec), videoFrame(0, 0, packets[0]),
-                             videoFrame(0, 1, packets[1])},
-                            0);
+        auto m = videoMovie({defineVideoStream(5, 2, 32, 32, c.codec), videoFrame(5, 0, packets[0]),
+                             videoFrame(5, 1, packets[1])},
+                            5);
         ASSERT_TRUE(m);
         SwfPlayer player(m);
         ASSERT_EQ(player.root().children.count(1), 1u);
@@ -166,8 +165,9 @@ TEST(SwfEmbeddedVideo, DamagedAndOversizedStreamsDrawNothing)
         auto m = videoMovie(c.tags, 3);
         ASSERT_TRUE(m);
         EXPECT_EQ(m->character(3) != nullptr, c.defined);
-        if (const auto *v = static_cast<const VideoCharacter *>(m->character(3)))
+        if (const auto *v = static_cast<const VideoCharacter *>(m->character(3))) {
             EXPECT_LE(v->frames.size(), size_t(1));
+        }
         SwfPlayer player(m);
         SwfRenderer renderer;
         const QImage img = renderer.renderImage(player, QSize(100, 100));

@@ -548,12 +548,12 @@ TEST(SwfPictures, ScriptsSetTheLookOfClips)
     EXPECT_EQ(clip.filters[0].type, int(Filter::Glow));
     EXPECT_EQ(clip.filters[0].color, QColor(0, 255, 0, 128));
     // The window shows 30..50 of the clip at the clip's place; multiplied onto white the
-    // colours stay, and the glow lies outside the window.
+    // colours stay, and the window cuts the glow too.
     SwfRenderer renderer;
     const QImage img = renderer.renderImage(player, QSize(100, 100));
     EXPECT_TRUE(near(img, 15, 20, Qt::red));
     EXPECT_TRUE(near(img, 25, 20, Qt::blue));
-    EXPECT_FALSE(near(img, 32, 20, Qt::white, 8));
+    EXPECT_TRUE(near(img, 32, 20, Qt::white));
     EXPECT_TRUE(near(img, 60, 60, Qt::white));
 }
 
