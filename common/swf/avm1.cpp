@@ -154,6 +154,7 @@ void Avm1::installBuiltins()
     builtins::installDisplay(*this);
     builtins::installHost(*this);
     builtins::installXml(*this);
+    builtins::installDisplayLook(*this);
 }
 
 void Avm1::applyRegisteredClass(DisplayObject &o, const QString &exportName)

@@ -18,4 +18,11 @@ void installDisplay(Avm1 &vm); // MovieClip, Button, TextField, TextFormat
 void installHost(Avm1 &vm);    // AsBroadcaster, Key, Mouse, Stage, timers, Color, Sound
 void installXml(Avm1 &vm);     // XMLNode, XML, LoadVars
 
+// flash.geom.Rectangle and the flash.filters classes.
+void installDisplayLook(Avm1 &vm);
+// The look of a display object scripts read and set (scrollRect, cacheAsBitmap, blendMode,
+// filters); false for any other member.
+bool getDisplayLook(Avm1 &vm, DisplayObject &o, const QString &name, Avm1Value *out);
+bool setDisplayLook(Avm1 &vm, DisplayObject &o, const QString &name, const Avm1Value &value);
+
 } // namespace velunar::swf::builtins

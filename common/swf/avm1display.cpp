@@ -2,6 +2,7 @@
 // fields' members, and the methods of MovieClip, TextField and Button.
 #include "avm1.h"
 
+#include "avm1builtins.h"
 #include "avm1frame.h"
 #include "scriptmemory.h"
 #include "swfplayer.h"
@@ -260,6 +261,8 @@ Avm1Value Avm1::getDisplayMember(DisplayObject &o, const QString &name, bool *fo
                                   : Avm1Value::null();
     if (name == QLatin1String("enabled") && !o.textField)
         return Avm1Value::fromBool(o.enabled);
+    if (Avm1Value look; builtins::getDisplayLook(*this, o, name, &look))
+        return look;
     *found = false;
     return {};
 }
@@ -347,7 +350,7 @@ bool Avm1::setDisplayMember(DisplayObject &o, const QString &name, const Avm1Val
         o.enabled = toBool(value);
         return false; // kept as a variable too
     }
-    return false;
+    return builtins::setDisplayLook(*this, o, name, value);
 }
 
 } // namespace velunar::swf

@@ -617,6 +617,7 @@ bool SwfParser::parseControl(int code, SwfReader &r, Timeline &timeline,
     case 4: { // PlaceObject
         FrameCommand c;
         c.characterId = r.u16();
+        c.hasCharacter = true;
         c.depth = r.u16();
         c.hasMatrix = true;
         c.matrix = readMatrix(r);
@@ -637,8 +638,10 @@ bool SwfParser::parseControl(int code, SwfReader &r, Timeline &timeline,
         if (code == 70 && ((flags2 & 0x08) || ((flags2 & 0x10) && (flags & 0x02))))
             r.rawString(); // class name
         c.move = flags & 0x01;
-        if (flags & 0x02)
+        if (flags & 0x02) {
             c.characterId = r.u16();
+            c.hasCharacter = true;
+        }
         if (flags & 0x04) {
             c.hasMatrix = true;
             c.matrix = readMatrix(r);
@@ -679,7 +682,7 @@ bool SwfParser::parseControl(int code, SwfReader &r, Timeline &timeline,
         }
         if ((flags & 0x80) && !r.failed())
             readClipActions(r, c, version);
-        if (c.depth > 0 || c.characterId)
+        if (c.depth > 0 || c.hasCharacter)
             push(c);
         return true;
     }
@@ -742,6 +745,9 @@ bool SwfParser::parseControl(int code, SwfReader &r, Timeline &timeline,
         }
         return true;
     }
+    case 61: // VideoFrame
+        videoFrame(r);
+        return true;
     case 19: { // SoundStreamBlock
         if (inSprite)
             return true;
@@ -757,11 +763,11 @@ bool SwfParser::parseControl(int code, SwfReader &r, Timeline &timeline,
 }
 
 // Tags that define a character and start with its id: shapes, morph shapes, JPEG and lossless
-// bitmaps, fonts, texts, text fields, sprites, buttons and sounds.
+// bitmaps, fonts, texts, text fields, sprites, buttons, sounds and video streams.
 static bool definesCharacter(int code)
 {
-    static constexpr int codes[] = {2,  22, 32, 83, 46, 84, 6,  21, 35, 90, 20,
-                                    36, 10, 48, 75, 11, 33, 37, 39, 7,  34, 14};
+    static constexpr int codes[] = {2,  22, 32, 83, 46, 84, 6,  21, 35, 90, 20, 36,
+                                    10, 48, 75, 11, 33, 37, 39, 7,  34, 14, 60};
     return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
 }
 
@@ -858,6 +864,9 @@ void SwfParser::parseDefinition(int code, SwfReader &r)
     }
     case 14:
         defineSound(r);
+        break;
+    case 60:
+        defineVideoStream(r);
         break;
     case 9: // SetBackgroundColor
         m_movie.background = readRgb(r);
@@ -1582,6 +1591,39 @@ QString SwfParser::tagName(int code)
         {91, "DefineFont4"},
     };
     return names.value(code, QStringLiteral("Unknown%1").arg(code));
+}
+
+void SwfParser::defineVideoStream(SwfReader &r)
+{
+    auto v = std::make_shared<VideoCharacter>();
+    v->id = r.u16();
+    r.u16(); // the frame count the authoring tool wrote; the frames themselves say how many
+    v->width = r.u16();
+    v->height = r.u16();
+    const int flags = r.u8();
+    v->smoothing = flags & 0x01;
+    v->codec = r.u8();
+    if (r.failed() || v->width <= 0 || v->height <= 0 || v->width > limits::maxVideoSide ||
+        v->height > limits::maxVideoSide)
+        return;
+    m_movie.characters.insert(v->id, v);
+}
+
+void SwfParser::videoFrame(SwfReader &r)
+{
+    const quint16 id = r.u16();
+    const int number = r.u16();
+    if (r.failed() || number >= limits::maxVideoFrames)
+        return;
+    auto it = m_movie.characters.find(id);
+    if (it == m_movie.characters.end() || (*it)->kind != CharacterKind::Video)
+        return;
+    auto *v = static_cast<VideoCharacter *>(it->get());
+    if (number >= int(v->frames.size()))
+        v->frames.resize(number + 1);
+    // The first frame given a number keeps it, as the first definition of a character does.
+    if (v->frames[number].isEmpty())
+        v->frames[number] = r.bytes(r.remaining());
 }
 
 } // namespace velunar::swf

@@ -20,6 +20,9 @@ inline constexpr qint64 maxBitmapPixels = 4096LL * 4096LL;
 inline constexpr qint64 maxTotalBitmapPixels = 64LL * 1024 * 1024;
 inline constexpr int maxGlyphs = 65535;
 inline constexpr qsizetype maxGlyphBytes = 8 * 1024 * 1024; // glyph outlines read per font
+// Embedded video: streams of at most this many pixels a side, frames numbered below this.
+inline constexpr int maxVideoSide = 4096;
+inline constexpr int maxVideoFrames = 16000;
 } // namespace limits
 
 struct ConversionResult {
@@ -52,6 +55,8 @@ private:
     void defineText(int code, SwfReader &r);
     void defineEditText(SwfReader &r);
     void defineSprite(SwfReader &r);
+    void defineVideoStream(SwfReader &r);
+    void videoFrame(SwfReader &r);
     void defineButton(int code, SwfReader &r);
     void defineSound(SwfReader &r);
     void addCharacter(quint16 id, std::shared_ptr<Character> c);

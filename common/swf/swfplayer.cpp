@@ -128,7 +128,7 @@ void SwfPlayer::applyPlace(DisplayObject &clip, const FrameCommand &c, int nesti
     std::shared_ptr<DisplayObject> target;
     if (it != clip.children.end())
         target = it->second;
-    const bool replace = c.characterId != 0;
+    const bool replace = c.hasCharacter || c.characterId != 0;
     if (replace &&
         !(c.move && target && target->character && target->character->id == c.characterId)) {
         auto fresh = instantiate(c.characterId, nesting + 1);
@@ -312,7 +312,7 @@ void SwfPlayer::rebuildTo(DisplayObject &clip, int frame, int nesting)
                 wanted.erase(c.depth);
             } else if (c.type == CommandType::Place) {
                 auto it = wanted.find(c.depth);
-                if (c.characterId &&
+                if ((c.hasCharacter || c.characterId) &&
                     (!c.move || it == wanted.end() || it->second.characterId != c.characterId)) {
                     Slot s;
                     if (it != wanted.end() && c.move)
@@ -361,6 +361,7 @@ void SwfPlayer::rebuildTo(DisplayObject &clip, int frame, int nesting)
             continue;
         }
         c.characterId = slot.characterId;
+        c.hasCharacter = true;
         c.move = false;
         applyPlace(clip, c, nesting);
     }

@@ -73,6 +73,8 @@ void SwfRenderer::render(QPainter &p, const SwfPlayer &player, const QRectF &are
         m_bitmapPixels = 0;
         m_layers.clear();
         m_layerPixels = 0;
+        m_videos.clear();
+        m_videoPixels = 0;
         m_movie = &player.movie();
     }
     m_drawWork = limits::maxDrawnElementsPerFrame;
@@ -209,6 +211,12 @@ QPainterPath SwfRenderer::outlineOf(const SwfPlayer &player, const DisplayObject
             }
         }
         break;
+    case CharacterKind::Video: {
+        QPainterPath r;
+        r.addRect(static_cast<const VideoCharacter *>(o.character)->bounds());
+        out = t.map(r);
+        break;
+    }
     case CharacterKind::Sprite:
     case CharacterKind::Button:
         out.setFillRule(Qt::WindingFill);
@@ -248,6 +256,8 @@ QRectF SwfRenderer::boundsOf(const SwfPlayer &player, const DisplayObject &o, co
     }
     case CharacterKind::EditText:
         return o.textField ? t.mapRect(o.textField->bounds) : QRectF();
+    case CharacterKind::Video:
+        return t.mapRect(static_cast<const VideoCharacter *>(o.character)->bounds());
     case CharacterKind::Sprite:
     case CharacterKind::Button: {
         QRectF r;
@@ -499,6 +509,9 @@ void SwfRenderer::drawContent(QPainter &p, const SwfPlayer &player, const Displa
         if (o.textField)
             drawTextField(p, movie, *o.textField, t, cx);
         break;
+    case CharacterKind::Video:
+        drawVideo(p, *static_cast<const VideoCharacter *>(o.character), o.ratio, t, cx);
+        break;
     case CharacterKind::Sprite:
     case CharacterKind::Button:
         drawChildren(p, player, o, t, cx, nesting);
@@ -506,6 +519,39 @@ void SwfRenderer::drawContent(QPainter &p, const SwfPlayer &player, const Displa
     default:
         break;
     }
+}
+
+void SwfRenderer::drawVideo(QPainter &p, const VideoCharacter &video, int frame,
+                            const QTransform &t, const ColorTransform &cx)
+{
+    auto it = m_videos.find(&video);
+    if (it == m_videos.end()) {
+        const qint64 pixels = qint64(video.width) * video.height;
+        if (m_videoPixels + pixels > limits::maxLiveVideoPixels) {
+            m_videos.clear();
+            m_videoPixels = 0;
+        }
+        it = m_videos.insert(&video, std::make_shared<VideoDecoder>(video));
+        m_videoPixels += pixels;
+    }
+    QImage image = (*it)->frame(frame);
+    if (image.isNull() || !takeDrawWork(image.width() * qsizetype(image.height()) /
+                                        limits::layerPixelsPerDrawElement))
+        return;
+    if (!cx.isIdentity()) {
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = cx.apply(QColor::fromRgba(line[x])).rgba();
+        }
+    }
+    p.save();
+    p.setTransform(t);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, video.smoothing);
+    // The picture fills the stream's box whatever size its frames come out at.
+    p.drawImage(video.bounds(), image);
+    p.restore();
 }
 
 QImage SwfRenderer::bitmapImage(const BitmapCharacter &b, const ColorTransform &cx)
@@ -731,8 +777,14 @@ std::shared_ptr<const BuiltShape> SwfRenderer::textShape(const Movie &movie, con
 }
 
 void SwfRenderer::drawTextField(QPainter &p, const Movie &movie, const TextFieldState &f,
-                                const QTransform &t, const ColorTransform &cx)
+                                const QTransform &given, const ColorTransform &cx)
 {
+    // Device text has no outlines to turn: a field without embedded fonts stands upright at the
+    // place and scale its matrix gives it, whatever rotation or shear the matrix holds.
+    QTransform t = given;
+    if (!f.embedFonts && (t.m12() != 0 || t.m21() != 0))
+        t = QTransform(std::hypot(t.m11(), t.m12()), 0, 0, std::hypot(t.m21(), t.m22()), t.dx(),
+                       t.dy());
     p.setTransform(t);
     const QRectF b = f.bounds;
     if (f.background) {

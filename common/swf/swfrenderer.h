@@ -3,6 +3,7 @@
 #include "displayobject.h"
 #include "fillrasterizer.h"
 #include "swftypes.h"
+#include "videodecoder.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -36,6 +37,10 @@ inline constexpr qint64 layerPixelsPerDrawElement = 64;
 // Drawn layers kept from one frame to the next (filtered, blended and cached objects that do not
 // change): this many pixels in all (128 MB).
 inline constexpr qint64 maxCachedLayerPixels = 32LL * 1024 * 1024;
+// Video streams with a decoder kept between frames: at most this many pixels of streams in all
+// (their pictures and the decoders' own frames, a few hundred MB at the most); showing more
+// drops the others, which start again from a key frame when they are next shown.
+inline constexpr qint64 maxLiveVideoPixels = 4096LL * 4096;
 } // namespace limits
 
 // Draws a player's display list with QPainter, anti-aliased. Built paths of shapes come from
@@ -87,6 +92,8 @@ private:
     std::shared_ptr<const BuiltShape> morphShape(const MorphShapeCharacter &m, int ratio);
     std::shared_ptr<const BuiltShape> textShape(const Movie &movie, const TextCharacter &t);
     QImage bitmapImage(const BitmapCharacter &b, const ColorTransform &cx);
+    void drawVideo(QPainter &p, const VideoCharacter &video, int frame, const QTransform &t,
+                   const ColorTransform &cx);
     const Movie *m_movie = nullptr;
     qsizetype m_drawWork = 0; // path elements still allowed this frame
     QElapsedTimer m_frameTimer;
@@ -107,6 +114,8 @@ private:
     qsizetype m_morphEdges = 0; // edges of the morph steps kept
     QHash<const Character *, std::shared_ptr<const BuiltShape>> m_texts;
     QHash<QString, QImage> m_bitmaps;
+    QHash<const VideoCharacter *, std::shared_ptr<VideoDecoder>> m_videos;
+    qint64 m_videoPixels = 0;  // pixels of the streams in m_videos
     qint64 m_bitmapPixels = 0; // pixels of the colour-transformed bitmaps kept
     // Solid and gradient fills on an image.
     FillRasterizer m_fills;

@@ -229,7 +229,8 @@ struct ClipAction {
 struct FrameCommand {
     CommandType type = CommandType::Place;
     int depth = 0;
-    quint16 characterId = 0; // 0: keep the character at the depth
+    quint16 characterId = 0;   // 0 without hasCharacter: keep the character at the depth
+    bool hasCharacter = false; // a place command naming a character, id 0 included
     bool move = false;
     bool hasMatrix = false;
     Matrix matrix;
@@ -265,7 +266,18 @@ struct StreamSound {
     int samplesPerBlock = 0;
 };
 
-enum class CharacterKind { Shape, MorphShape, Bitmap, Font, Text, EditText, Sprite, Button, Sound };
+enum class CharacterKind {
+    Shape,
+    MorphShape,
+    Bitmap,
+    Font,
+    Text,
+    EditText,
+    Sprite,
+    Button,
+    Sound,
+    Video
+};
 
 struct Character {
     explicit Character(CharacterKind k) : kind(k) {}
@@ -301,6 +313,17 @@ struct MorphShapeCharacter : Character {
 struct BitmapCharacter : Character {
     BitmapCharacter() : Character(CharacterKind::Bitmap) {}
     QImage image; // ARGB32 premultiplied
+};
+
+// A video stream embedded in the movie: its frames stay encoded until they are shown.
+struct VideoCharacter : Character {
+    VideoCharacter() : Character(CharacterKind::Video) {}
+    enum Codec { SorensonH263 = 2, ScreenVideo = 3, Vp6 = 4, Vp6Alpha = 5, ScreenVideo2 = 6 };
+    int width = 0, height = 0; // pixels
+    int codec = 0;
+    bool smoothing = false;
+    std::vector<QByteArray> frames; // by frame number; an empty entry is a frame never given
+    QRectF bounds() const { return QRectF(0, 0, width * 20.0, height * 20.0); }
 };
 
 struct Glyph {

@@ -1,5 +1,6 @@
 // Filters, blend modes and off-screen layers: small movies whose pixels are worked out by hand,
 // and the shared suite's movies that must keep looking as a Flash player draws them.
+#include "actionbuilder_helper.h"
 #include "swf/displayobject.h"
 #include "swf/swfparser.h"
 #include "swf/swfplayer.h"
@@ -406,6 +407,8 @@ TEST(SwfPictures, SharedSuiteMoviesLookAsInFlash)
         "bmd_draw_with_msaa_issue_10579",
         "cache_as_bitmap-children_changed",
         "cache_as_bitmap-drawing_api",
+        "cache_as_bitmap-scroll_rect",
+        "cache_as_bitmap-scroll_rect_scaled",
         "drawing_api-cursor",
         "edittext-edittext_background_basic_scale2",
         "edittext-edittext_border_basic_scale2",
@@ -424,6 +427,11 @@ TEST(SwfPictures, SharedSuiteMoviesLookAsInFlash)
         "filters-glow",
         "filters-glow_with_alpha_strength",
         "filters-glow_without_composite_source",
+        "video-colorconversion-h263",
+        "video-colorconversion-vp6",
+        "video-deblocking",
+        "video-vp6_alphaoffset",
+        "video-vp6_dispsize",
     };
     for (const char *name : matching) {
         SCOPED_TRACE(name);
@@ -493,6 +501,65 @@ TEST(SwfPictures, ScrollRectanglesShowPartOfAnObjectAtItsOrigin)
     img = renderer.renderImage(player, QSize(100, 100));
     EXPECT_TRUE(near(img, 15, 15, Qt::red));
     EXPECT_TRUE(near(img, 40, 15, Qt::white));
+}
+
+TEST(SwfPictures, ScriptsSetTheLookOfClips)
+{
+    // clip.scrollRect = new flash.geom.Rectangle(30, 0, 20, 20); clip.blendMode = "multiply";
+    // clip.cacheAsBitmap = true; clip.filters = [new flash.filters.GlowFilter(0x00ff00, 0.5)];
+    // then each is traced back.
+    using B = QByteArray;
+    ActionBuilder a;
+    a.push({B("clip")}).op(op::getVariable);
+    a.push({B("scrollRect"), 20, 20, 0, 30, 4, B("flash")}).op(op::getVariable);
+    a.push({B("geom")}).op(op::getMember).push({B("Rectangle")}).op(0x53).op(op::setMember);
+    a.push({B("clip")}).op(op::getVariable).push({B("blendMode"), B("multiply")});
+    a.op(op::setMember);
+    a.push({B("clip")})
+        .op(op::getVariable)
+        .op(0x96, B("\x00"
+                    "cacheAsBitmap"
+                    "\x00\x05\x01",
+                    17));
+    a.op(op::setMember);
+    a.push({B("clip")}).op(op::getVariable).push({B("filters"), B("0.5"), 0x00ff00, 2});
+    a.push({B("flash")}).op(op::getVariable).push({B("filters")}).op(op::getMember);
+    a.push({B("GlowFilter")}).op(0x53).push({1}).op(0x42).op(op::setMember);
+    for (const char *member : {"scrollRect", "blendMode", "cacheAsBitmap", "filters"}) {
+        a.push({B("clip")}).op(op::getVariable).push({B(member)}).op(op::getMember);
+        if (B(member) == "filters")
+            a.push({0}).op(op::getMember).push({B("color")}).op(op::getMember);
+        a.op(0x26); // trace
+    }
+    auto m = parse(
+        movie({backgroundColor(Qt::white), solidRect(1, px(0, 0, 40, 40), Qt::red),
+               solidRect(2, px(40, 0, 40, 40), Qt::blue),
+               sprite(10, {placeObject2(Place(1, 1)), placeObject2(Place(2, 2)), showFrame()}),
+               placeObject2(Place(1, 10, false, 10 * 20, 10 * 20, 1, 1, true, {}, {}, -1, "clip")),
+               doAction(a.code()), showFrame()}));
+    ASSERT_TRUE(m);
+    SwfPlayer player(m, false);
+    QStringList lines;
+    player.onTrace = [&lines](const QString &line) { lines.append(line); };
+    player.begin();
+    EXPECT_EQ(lines,
+              QStringList({QStringLiteral("(x=30, y=0, w=20, h=20)"), QStringLiteral("multiply"),
+                           QStringLiteral("true"), QStringLiteral("65280")}));
+    const DisplayObject &clip = *player.root().children.at(1);
+    EXPECT_EQ(clip.scrollRect, QRectF(30 * 20, 0, 20 * 20, 20 * 20));
+    EXPECT_EQ(clip.blendMode, BlendMode::Multiply);
+    EXPECT_TRUE(clip.cacheAsBitmap);
+    ASSERT_EQ(clip.filters.size(), 1u);
+    EXPECT_EQ(clip.filters[0].type, int(Filter::Glow));
+    EXPECT_EQ(clip.filters[0].color, QColor(0, 255, 0, 128));
+    // The window shows 30..50 of the clip at the clip's place; multiplied onto white the
+    // colours stay, and the window cuts the glow too.
+    SwfRenderer renderer;
+    const QImage img = renderer.renderImage(player, QSize(100, 100));
+    EXPECT_TRUE(near(img, 15, 20, Qt::red));
+    EXPECT_TRUE(near(img, 25, 20, Qt::blue));
+    EXPECT_TRUE(near(img, 32, 20, Qt::white));
+    EXPECT_TRUE(near(img, 60, 60, Qt::white));
 }
 
 TEST(SwfPictures, CachedLayersFollowEveryChangeOfTheirObject)
