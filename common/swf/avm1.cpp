@@ -682,12 +682,8 @@ Avm1Value Avm1::toPrimitive(const Avm1Value &v, bool preferString)
 {
     if (!v.isObject())
         return v;
-    if (v.object->className == QLatin1String("String") ||
-        v.object->className == QLatin1String("Number") ||
-        v.object->className == QLatin1String("Boolean")) {
-        if (v.object->primitive.type != Avm1Value::Undefined && !preferString)
-            ; // through valueOf below, which a script may have replaced
-    }
+    // Wrapped strings, numbers and booleans go through valueOf below, which a script may have
+    // replaced.
     if (displayOf(v) && !v.object->properties.contains(QStringLiteral("toString")) &&
         !v.object->properties.contains(QStringLiteral("valueOf")))
         return Avm1Value::fromString(targetPath(*displayOf(v)));

@@ -1,5 +1,7 @@
 #include "avm1value.h"
 
+#include <QUrl>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -137,6 +139,21 @@ qint32 toInt32(double d)
     if (std::isnan(d) || std::isinf(d))
         return 0;
     return qint32(quint32(qint64(std::fmod(std::trunc(d), 4294967296.0))));
+}
+
+std::vector<std::pair<QString, QString>> decodeUrlVariables(const QString &text)
+{
+    auto decode = [](QString s) {
+        s.replace(QLatin1Char('+'), QLatin1Char(' '));
+        return QUrl::fromPercentEncoding(s.toUtf8());
+    };
+    std::vector<std::pair<QString, QString>> pairs;
+    for (const QString &pair : text.split(QLatin1Char('&'))) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            pairs.emplace_back(decode(pair.left(eq)), decode(pair.mid(eq + 1)));
+    }
+    return pairs;
 }
 
 QString Avm1Value::toString() const

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace velunar::swf {
@@ -73,6 +74,9 @@ QString numberToString(double n);
 double stringToNumber(const QString &text);
 // ToInt32 of the language: wraps modulo 2^32.
 qint32 toInt32(double d);
+// The name=value pairs of URL-encoded variables ("a=1&b=x+y%21"), decoded, in order; pairs
+// without a name are left out.
+std::vector<std::pair<QString, QString>> decodeUrlVariables(const QString &text);
 
 // Property attributes set by ASSetPropFlags.
 enum PropertyFlag { DontEnum = 1, DontDelete = 2, ReadOnly = 4 };

@@ -6,7 +6,6 @@
 #include "swfplayer.h"
 
 #include <QFile>
-#include <QUrl>
 
 namespace velunar::swf::builtins {
 
@@ -784,15 +783,8 @@ Avm1Value loadVarsDecode(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1
         return {};
     const QString text = vm.toString(arg(args, 0));
     vm.work(text.size());
-    for (const QString &pair : text.split(QLatin1Char('&'))) {
-        const qsizetype eq = pair.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        auto decode = [](QString s) {
-            s.replace(QLatin1Char('+'), QLatin1Char(' '));
-            return QUrl::fromPercentEncoding(s.toUtf8());
-        };
-        vm.set(self, decode(pair.left(eq)), vm.madeString(decode(pair.mid(eq + 1))));
+    for (const auto &[name, value] : decodeUrlVariables(text)) {
+        vm.set(self, name, vm.madeString(value));
         if (vm.outOfBudget())
             break;
     }

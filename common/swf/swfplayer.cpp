@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainterPath>
-#include <QUrlQuery>
 
 namespace velunar::swf {
 
@@ -459,7 +458,7 @@ void SwfPlayer::queueActions(DisplayObject &target, const QByteArray &code)
     if (code.isEmpty())
         return;
     if (m_queue.size() < size_t(limits::maxActionsPerTick))
-        m_queue.push_back({target.weak_from_this(), code});
+        m_queue.push_back({target.weak_from_this(), code, {}});
 }
 
 void SwfPlayer::runQueuedActions()
@@ -1319,17 +1318,8 @@ void SwfPlayer::runPendingLoads()
             continue;
         const QString text = QString::fromUtf8(file.read(limits::maxLoadedBytes));
         auto script = m_avm->scriptOf(*clip);
-        for (const QString &pair : text.split(QLatin1Char('&'))) {
-            const qsizetype eq = pair.indexOf(QLatin1Char('='));
-            if (eq <= 0)
-                continue;
-            auto decode = [](QString s) {
-                s.replace(QLatin1Char('+'), QLatin1Char(' '));
-                return QUrl::fromPercentEncoding(s.toUtf8());
-            };
-            m_avm->set(Avm1Value::fromObject(script), decode(pair.left(eq)),
-                       Avm1Value::fromString(decode(pair.mid(eq + 1)).trimmed()));
-        }
+        for (const auto &[name, value] : decodeUrlVariables(text))
+            m_avm->set(Avm1Value::fromObject(script), name, Avm1Value::fromString(value.trimmed()));
         queueClipEvent(*clip, ClipAction::Data, "onData");
     }
 }

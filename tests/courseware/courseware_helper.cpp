@@ -5,12 +5,22 @@
 #include "courseware/packedblock.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <sys/mount.h>
 #include <zlib.h>
 
 namespace coursewaretest {
+
+QByteArray noise(qsizetype size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(random.generate());
+    return bytes;
+}
 
 QByteArray readFile(const QString &path)
 {

@@ -12,6 +12,8 @@ namespace coursewaretest {
 
 QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &bytes);
+// Bytes that do not compress, the same for the same seed.
+QByteArray noise(qsizetype size, quint32 seed);
 
 // A tmpfs of `bytes` mounted on an existing empty folder for the life of the object, to meet a
 // full disk for real. Only root can mount: elsewhere ok() is false and the test skips.

@@ -833,8 +833,9 @@ TEST_F(PackagerTest, ResourcesThatAreNotRegularFilesStopPackaging)
         EXPECT_TRUE(packager.message().text.contains(hostile));
         // A failed run leaves nothing behind, not even the output folder it made.
         EXPECT_FALSE(QFileInfo::exists(out));
-        if (feeder)
+        if (feeder) {
             EXPECT_FALSE(feeder->fed()) << "the FIFO was opened";
+        }
     }
 }
 

@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -57,15 +56,6 @@ QMap<QString, QByteArray> earlierResources()
         {QStringLiteral("音乐/铃声.wav"), readFile(earlier(QStringLiteral("铃声.wav")))},
         {QStringLiteral("文档/说明.txt"), readFile(earlier(QStringLiteral("说明.txt")))},
     };
-}
-
-QByteArray noise(qsizetype size, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &c : bytes)
-        c = char(random.generate());
-    return bytes;
 }
 
 } // namespace
@@ -117,7 +107,7 @@ TEST(PackageReadBack, ThisPackerEveryModeAndTheArchiveInPlace)
     // The fixture lesson's files, one of them larger than a compression piece.
     const QString source = dir.filePath(QStringLiteral("源"));
     QDir().mkpath(source);
-    for (const QString name :
+    for (const QString &name :
          {QStringLiteral("风景.jpg"), QStringLiteral("铃声.wav"), QStringLiteral("说明.txt")})
         ASSERT_TRUE(QFile::copy(earlier(name), QDir(source).filePath(name)));
     const QByteArray large = QByteArray("一段可以压缩的文字。").repeated(200000) + noise(300000, 7);

@@ -6,7 +6,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,15 +14,6 @@ using namespace velunar::courseware;
 using namespace coursewaretest;
 
 namespace {
-
-QByteArray noise(qsizetype size, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &c : bytes)
-        c = char(random.generate());
-    return bytes;
-}
 
 // A device that takes `room` bytes and then fails every write, as a full disk does.
 class FullDevice : public QBuffer {
