@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 // Begin and end of each carried file, defined by the generated carrieddata.cpp.
 #define VELUNAR_CARRIED(name)                                                                      \
     extern "C" const char velunar_carried_##name##_begin[];                                        \
@@ -57,20 +61,20 @@ QByteArray mappedPlayerProgram(const QString &path)
         return {};
     // The file stays open and mapped until the process ends, as the bytes are handed out without
     // a copy. A package upgrade replaces the file by a new one; this mapping keeps the old.
-    auto *file = new QFile(path);
+    static std::mutex keptLock;
+    static std::vector<std::unique_ptr<QFile>> kept;
+    auto file = std::make_unique<QFile>(path);
     const qint64 size = file->open(QIODevice::ReadOnly) ? file->size() : 0;
     const uchar *data = size > 0 ? file->map(0, size) : nullptr;
-    if (!data) {
-        delete file;
+    if (!data)
         return {};
-    }
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), size);
     const QByteArrayView marker = courseware::trailerMarker();
     if (bytes.size() <= marker.size() || !bytes.endsWith(marker) ||
-        bytes.at(bytes.size() - marker.size() - 1) != '\0') {
-        delete file;
+        bytes.at(bytes.size() - marker.size() - 1) != '\0')
         return {};
-    }
+    const std::lock_guard<std::mutex> hold(keptLock);
+    kept.push_back(std::move(file));
     return bytes;
 }
 
