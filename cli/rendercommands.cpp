@@ -3,7 +3,6 @@
 #include "command.h"
 #include "pagepicture.h"
 
-
 #include <QImage>
 #include <QImageWriter>
 #include <QRegularExpression>
