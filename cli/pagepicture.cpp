@@ -5,10 +5,6 @@
 #include "carried/carriedfiles.h"
 #include "document/lessonio.h"
 #include "platform/fonts.h"
-#include "widgets/componenttemplates.h"
-#include "widgets/pageboard.h"
-#include "widgets/pagecomponents.h"
-#include "widgets/resourcelocation.h"
 
 #include <QFileInfo>
 
@@ -24,36 +20,17 @@ PagePicture drawPage(const QString &file, int page, QSize size, bool saysEmpty)
     }
 
     platform::installFontSubstitutions();
-    widgets::PageBoard board;
-    board.setAttribute(Qt::WA_DontShowOnScreen);
-    board.resize(size);
-    widgets::ComponentTemplates templates(&board);
-    widgets::PageRenderer renderer(board, templates);
-    // Nobody edits a drawn page: a huge text is not laid out a second time in a hidden editor.
-    renderer.setMakesTextEditors(false);
-    renderer.setBuiltinBackgrounds(
+    const auto drawn = widgets::PageRenderer::drawOffscreen(
+        lesson, page, size, QFileInfo(file).absolutePath(),
         [](int n) { return QImage::fromData(editor::carriedBackground(n)); });
-    const QString folder = QFileInfo(file).absolutePath();
-    renderer.setResourcePaths(
-        [folder](widgets::PageRenderer::ResourceCategory, const QString &text) {
-            return widgets::locateResource(text, folder);
-        });
-
-    widgets::PageComponents components;
-    const auto outcome = renderer.render(lesson, page, components);
     using Status = widgets::PageRenderer::Outcome::Status;
-    if (outcome.status == Status::ReadFailed) {
+    if (drawn.outcome.status == Status::ReadFailed) {
         printError(widgets::projectReadFailedMessage());
-        components.destroyAll();
-        return {1, {}, outcome};
+        return {1, {}, drawn.outcome};
     }
-    if (saysEmpty && outcome.status == Status::NoComponents)
+    if (saysEmpty && drawn.outcome.status == Status::NoComponents)
         printError(widgets::emptyPageMessage());
-
-    board.show();
-    PagePicture drawn{0, board.grab().toImage(), outcome};
-    components.destroyAll();
-    return drawn;
+    return {0, drawn.image, drawn.outcome};
 }
 
 } // namespace velunar::cli

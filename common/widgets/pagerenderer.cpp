@@ -10,6 +10,7 @@
 #include "widgets/picturebox.h"
 #include "widgets/picturebutton.h"
 #include "widgets/picturecache.h"
+#include "widgets/resourcelocation.h"
 #include "widgets/texteditor.h"
 #include "widgets/transparentlabel.h"
 #include "widgets/videoboard.h"
@@ -190,6 +191,30 @@ QImage PageRenderer::backgroundPicture(const QString &value) const
 QFont PageRenderer::fontFromText(const QString &fontText)
 {
     return text::toQFont(text::shownFontText(fontText));
+}
+
+PageRenderer::Picture PageRenderer::drawOffscreen(const document::Lesson &lesson, int n, QSize size,
+                                                  const QString &projectFolder,
+                                                  BuiltinBackgrounds builtins)
+{
+    PageBoard board;
+    board.setAttribute(Qt::WA_DontShowOnScreen);
+    board.resize(size);
+    ComponentTemplates templates(&board);
+    PageRenderer renderer(board, templates);
+    // Nobody edits a drawn page: a huge text is not laid out a second time in a hidden editor.
+    renderer.setMakesTextEditors(false);
+    renderer.setBuiltinBackgrounds(std::move(builtins));
+    renderer.setResourcePaths([projectFolder](ResourceCategory, const QString &text) {
+        return locateResource(text, projectFolder);
+    });
+    PageComponents components;
+    Picture drawn;
+    drawn.outcome = renderer.render(lesson, n, components);
+    board.show();
+    drawn.image = board.grab().toImage();
+    components.destroyAll();
+    return drawn;
 }
 
 PageRenderer::Outcome PageRenderer::render(const document::Lesson &lesson, int n,

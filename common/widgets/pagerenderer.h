@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -66,6 +67,15 @@ public:
     };
 
     PageRenderer(PageBoard &board, ComponentTemplates &templates);
+
+    // Page n drawn off screen at `size`, with the resources found from the project's folder and
+    // no text editors: the picture of a page for thumbnails and the command line.
+    struct Picture {
+        QImage image; // what was made before a failure, when the outcome says one
+        Outcome outcome;
+    };
+    static Picture drawOffscreen(const document::Lesson &lesson, int n, QSize size,
+                                 const QString &projectFolder, BuiltinBackgrounds builtins);
 
     void setBuiltinBackgrounds(BuiltinBackgrounds source) { m_builtins = std::move(source); }
     // Default: the element texts are used as they are.

@@ -3,10 +3,6 @@
 #include "document/element.h"
 #include "document/lesson.h"
 #include "document/projectwriter.h"
-#include "widgets/componenttemplates.h"
-#include "widgets/pageboard.h"
-#include "widgets/pagecomponents.h"
-#include "widgets/resourcelocation.h"
 
 namespace velunar::editor {
 
@@ -39,23 +35,8 @@ QPixmap PageThumbnails::draw(const document::Lesson &lesson, int n, const QSize 
                              const QString &projectFolder)
 {
     ++m_drawn;
-    widgets::PageBoard board;
-    board.setAttribute(Qt::WA_DontShowOnScreen);
-    board.resize(pageSize);
-    widgets::ComponentTemplates templates(&board);
-    widgets::PageRenderer renderer(board, templates);
-    renderer.setBuiltinBackgrounds(m_builtins);
-    // Only what the page shows: no text editors filled for a picture.
-    renderer.setMakesTextEditors(false);
-    renderer.setResourcePaths(
-        [projectFolder](widgets::PageRenderer::ResourceCategory, const QString &text) {
-            return widgets::locateResource(text, projectFolder);
-        });
-    widgets::PageComponents components;
-    renderer.render(lesson, n, components);
-    board.show();
-    const QImage image = board.grab().toImage();
-    components.destroyAll();
+    const QImage image =
+        widgets::PageRenderer::drawOffscreen(lesson, n, pageSize, projectFolder, m_builtins).image;
     return QPixmap::fromImage(
         image.scaled(pictureSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
