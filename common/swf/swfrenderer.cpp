@@ -20,6 +20,18 @@ namespace velunar::swf {
 
 namespace {
 
+// A picture with a colour transform applied to every pixel.
+QImage colorTransformed(const QImage &image, const ColorTransform &cx)
+{
+    QImage img = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < img.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            line[x] = cx.applyRgb(line[x]);
+    }
+    return img;
+}
+
 bool isFinite(const QRectF &r)
 {
     return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) &&
@@ -538,14 +550,8 @@ void SwfRenderer::drawVideo(QPainter &p, const VideoCharacter &video, int frame,
     if (image.isNull() || !takeDrawWork(image.width() * qsizetype(image.height()) /
                                         limits::layerPixelsPerDrawElement))
         return;
-    if (!cx.isIdentity()) {
-        image = image.convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                line[x] = cx.apply(QColor::fromRgba(line[x])).rgba();
-        }
-    }
+    if (!cx.isIdentity())
+        image = colorTransformed(image, cx);
     p.save();
     p.setTransform(t);
     p.setRenderHint(QPainter::SmoothPixmapTransform, video.smoothing);
@@ -571,12 +577,7 @@ QImage SwfRenderer::bitmapImage(const BitmapCharacter &b, const ColorTransform &
     auto it = m_bitmaps.constFind(key);
     if (it != m_bitmaps.constEnd())
         return *it;
-    QImage img = b.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < img.height(); ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            line[x] = cx.applyRgb(line[x]);
-    }
+    const QImage img = colorTransformed(b.image, cx);
     // A fading picture makes a new image every frame: the kept ones are bounded in pixels too.
     const qint64 pixels = qint64(img.width()) * img.height();
     if (m_bitmaps.size() > 64 || m_bitmapPixels + pixels > 32LL * 1024 * 1024) {
