@@ -1,7 +1,7 @@
 #include "unpackprogress.h"
 
 #include "text/textvalues.h"
-#include "ui/clock.h"
+#include "ui/systemclock.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -10,30 +10,30 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <chrono>
-
 namespace velunar::player {
 
+namespace {
+
+const ui::Clock &systemClock()
+{
+    static const ui::SystemClock clock;
+    return clock;
+}
+
+} // namespace
+
 UnpackProgress::UnpackProgress(const QString &relativePath, const ui::Clock *clock)
-    : m_name(text::fileNameOfPath(relativePath)), m_clock(clock), m_started(now())
+    : m_name(text::fileNameOfPath(relativePath)), m_clock(clock ? clock : &systemClock()),
+      m_started(m_clock->nowMs())
 {
 }
 
 UnpackProgress::~UnpackProgress() = default;
 
-qint64 UnpackProgress::now() const
-{
-    if (m_clock)
-        return m_clock->nowMs();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void UnpackProgress::update(quint64 done, quint64 total)
 {
     if (!m_window) {
-        if (done >= total || now() - m_started < limits::unpackProgressAfterMs)
+        if (done >= total || m_clock->nowMs() - m_started < limits::unpackProgressAfterMs)
             return;
         // Over the window the reader looks at; a dialog without a close button, which only the
         // end of the wait takes away.

@@ -39,8 +39,6 @@ public:
     QWidget *window() const { return m_window.get(); }
 
 private:
-    qint64 now() const;
-
     QString m_name;
     const ui::Clock *m_clock;
     qint64 m_started = 0;
