@@ -7,11 +7,13 @@
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QVideoFrame>
@@ -28,6 +30,9 @@ namespace {
 // How long "open" plays a video silently to learn its size when the container does not say it,
 // and how long "where" waits for the first picture of a playing video.
 constexpr int kFirstFrameWaitMs = 3000;
+
+// A file that is still loading after this long is loaded afresh; see loadSource.
+constexpr int kStalledLoadMs = 2000;
 
 bool sameWord(const QString &word, const char *keyword)
 {
@@ -117,6 +122,28 @@ bool waitFor(Sender *sender, Signal signal, int timeoutMs, Done done)
     // Clicks and keys wait until the media is ready, as they would for a blocking open.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     return alive && done();
+}
+
+// Gives the player its source and waits until settled() holds or timeoutMs passes. On a busy
+// machine a RealMedia file now and then stays loading for ever (its streams appear after the
+// pipeline has settled), where it loads in some 40 ms otherwise: a load that stalls is started
+// afresh, with twice the patience each time, until the time is up.
+template <typename Done>
+void loadSource(QMediaPlayer *player, const QUrl &source, int timeoutMs, Done settled)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    const QPointer<QMediaPlayer> alive(player);
+    int patienceMs = kStalledLoadMs;
+    player->setSource(source);
+    for (;;) {
+        const int waitMs = int(std::min<qint64>(patienceMs, deadline.remainingTime()));
+        if (waitFor(player, &QMediaPlayer::mediaStatusChanged, waitMs, settled) || !alive ||
+            deadline.hasExpired() || player->mediaStatus() != QMediaPlayer::LoadingMedia)
+            return;
+        player->setSource(QUrl());
+        player->setSource(source);
+        patienceMs *= 2;
+    }
 }
 
 std::function<void(const QStringList &)> &unavailableHandler()
@@ -420,8 +447,7 @@ void MciInterpreter::load(Probe &probe, const QString &path, QObject *parent)
         return failed || s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::InvalidMedia ||
                s == QMediaPlayer::BufferedMedia;
     };
-    player->setSource(QUrl::fromLocalFile(path));
-    waitFor(player, &QMediaPlayer::mediaStatusChanged, m_loadTimeoutMs, settled);
+    loadSource(player, QUrl::fromLocalFile(path), m_loadTimeoutMs, settled);
     disconnect(player, &QMediaPlayer::errorOccurred, player, nullptr);
     const auto s = player->mediaStatus();
     probe.playable =
@@ -473,8 +499,7 @@ void MciInterpreter::rewind(QMediaPlayer *player)
     const QUrl source = player->source();
     player->stop();
     player->setSource(QUrl());
-    player->setSource(source);
-    waitFor(player, &QMediaPlayer::mediaStatusChanged, m_loadTimeoutMs, [player] {
+    loadSource(player, source, m_loadTimeoutMs, [player] {
         const auto s = player->mediaStatus();
         return s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::InvalidMedia;
     });
