@@ -211,6 +211,28 @@ int compareValues(Avm1 &vm, const Avm1Value &a, const Avm1Value &b, int flags)
     return (flags & CaseInsensitive) ? x.compare(y, Qt::CaseInsensitive) : x.compare(y);
 }
 
+// A stable merge sort of the order. A script's compare function may answer anything, the same
+// pair differently each time included: this sort only ever looks inside the list, where
+// std::stable_sort assumes a consistent order and can run off the front of its buffer.
+template <typename Less> void mergeSort(std::vector<size_t> &order, Less less)
+{
+    const size_t n = order.size();
+    std::vector<size_t> merged(n);
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi)
+                merged[k++] = less(order[j], order[i]) ? order[j++] : order[i++];
+            while (i < mid)
+                merged[k++] = order[i++];
+            while (j < hi)
+                merged[k++] = order[j++];
+        }
+        order.swap(merged);
+    }
+}
+
 Avm1Value sortWith(Avm1 &vm, const Avm1Value &self, std::vector<Avm1Value> items,
                    const std::function<int(const Avm1Value &, const Avm1Value &)> &compare,
                    int flags)
@@ -221,7 +243,7 @@ Avm1Value sortWith(Avm1 &vm, const Avm1Value &self, std::vector<Avm1Value> items
         order[i] = i;
     vm.work(qint64(items.size()) * 64);
     bool equalFound = false;
-    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    mergeSort(order, [&](size_t x, size_t y) {
         if (vm.outOfBudget())
             return false;
         int c = compare(items[x], items[y]);

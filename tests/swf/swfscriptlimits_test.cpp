@@ -307,3 +307,43 @@ TEST(SwfScriptLimits, ObjectsOnlyACycleKeepsAreFreed)
     }
     EXPECT_TRUE(last.expired()) << "a cycle outlived its movie";
 }
+
+TEST(SwfScriptLimits, ACompareFunctionThatContradictsItselfSortsSafely)
+{
+    // function () { if (c) return -1; c = 1; return 1; }: "not before" the first time it is
+    // asked, "before" ever after, whatever it compares.
+    ActionBuilder body;
+    body.push({"c"}).op(op::getVariable).branchIf("again");
+    body.push({"c", 1}).op(op::setVariable).push({1}).op(0x3E);
+    body.label("again").push({-1}).op(0x3E);
+    const QByteArray bodyCode = body.code();
+    QByteArray define("\0\0\0", 3); // no name, no parameters
+    define += char(bodyCode.size() & 0xff);
+    define += char(bodyCode.size() >> 8);
+
+    // a = [39, ..., 0]; a.sort(f)
+    ActionBuilder a;
+    QVariantList items{"a"};
+    for (int i = 0; i < 40; ++i)
+        items.append(i);
+    items.append(40);
+    a.push(items).op(0x42).op(op::setVariable);
+    a.op(0x9B, define);
+    const QByteArray code = a.code() + bodyCode + [] {
+        ActionBuilder call;
+        call.push({1, "a"}).op(op::getVariable).push({"sort"}).op(op::callMethod).op(op::pop);
+        return call.code();
+    }();
+    SwfPlayer player(parse(movie({doAction(code), showFrame()})));
+    const Avm1Value sorted = rootVariable(player, "a");
+    ASSERT_TRUE(sorted.isObject() && sorted.object->isArray);
+    // Whatever order it gives, the sort keeps every element once.
+    QList<int> seen;
+    for (const Avm1Value &v : sorted.object->elements)
+        seen.append(v.toInt());
+    std::sort(seen.begin(), seen.end());
+    QList<int> all;
+    for (int i = 0; i < 40; ++i)
+        all.append(i);
+    EXPECT_EQ(seen, all);
+}
