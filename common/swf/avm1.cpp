@@ -51,7 +51,7 @@ qint64 threadTimeNanos()
 Avm1::Avm1(SwfPlayer &player) : m_player(player)
 {
     m_version = player.movie().version;
-    PropertyMap::caseInsensitive = m_version < 7;
+    setScriptVersion(m_version);
     m_global = remember(std::make_shared<ScriptObject>());
     installBuiltins();
 }
@@ -228,7 +228,7 @@ void Avm1::breakUnreachableCycles()
 
 void Avm1::releaseObjects(DisplayObject &root)
 {
-    PropertyMap::caseInsensitive = m_version < 7;
+    setScriptVersion(m_version);
     m_timers.clear();
     std::vector<std::shared_ptr<ScriptObject>> all;
     for (const auto &w : m_objects)
@@ -678,26 +678,16 @@ QStringList Avm1::enumerate(const Avm1Value &object)
 
 // ---- conversions ----------------------------------------------------------------------------
 
-Avm1Value Avm1::toPrimitive(const Avm1Value &v, bool preferString)
+Avm1Value Avm1::toPrimitive(const Avm1Value &v)
 {
     if (!v.isObject())
         return v;
-    // Wrapped strings, numbers and booleans go through valueOf below, which a script may have
-    // replaced.
-    if (displayOf(v) && !v.object->properties.contains(QStringLiteral("toString")) &&
-        !v.object->properties.contains(QStringLiteral("valueOf")))
-        return Avm1Value::fromString(targetPath(*displayOf(v)));
-    const QString first = preferString ? QStringLiteral("toString") : QStringLiteral("valueOf");
-    const QString second = preferString ? QStringLiteral("valueOf") : QStringLiteral("toString");
-    for (const QString &name : {first, second}) {
-        const Avm1Value f = get(v, name);
-        if (f.isObject() && f.object->isFunction) {
-            Avm1Value r = call(f, v, {});
-            if (!r.isObject())
-                return r;
-        }
-    }
-    return Avm1Value::fromString(v.toString());
+    // Only valueOf is asked, and what it gives is taken, an object too (Object.prototype's
+    // gives the object itself, so a clip plus a number is NaN); without one it is undefined.
+    const Avm1Value f = get(v, QStringLiteral("valueOf"));
+    if (f.isObject() && f.object->isFunction)
+        return call(f, v, {});
+    return Avm1Value();
 }
 
 double Avm1::toNumber(const Avm1Value &v)
@@ -947,7 +937,7 @@ bool Avm1::callHandler(DisplayObject &o, const QString &name, const std::vector<
 {
     if (!o.script || m_stopped)
         return false;
-    PropertyMap::caseInsensitive = m_version < 7;
+    setScriptVersion(m_version);
     const Avm1Value self = displayValue(&o);
     const Avm1Value f = get(self, name);
     if (!f.isObject() || !f.object->isFunction)
@@ -968,7 +958,7 @@ bool Avm1::callHandler(const std::shared_ptr<ScriptObject> &o, const QString &na
 {
     if (!o || m_stopped)
         return false;
-    PropertyMap::caseInsensitive = m_version < 7;
+    setScriptVersion(m_version);
     const Avm1Value self = Avm1Value::fromObject(o);
     const Avm1Value f = get(self, name);
     if (!f.isObject() || !f.object->isFunction)
@@ -988,7 +978,7 @@ void Avm1::broadcast(const QString &objectName, const QString &event,
 {
     if (m_stopped)
         return;
-    PropertyMap::caseInsensitive = m_version < 7;
+    setScriptVersion(m_version);
     const Avm1Value source = m_global->properties.value(objectName);
     if (!source.isObject())
         return;
@@ -1023,7 +1013,7 @@ void Avm1::runTimers(qint64 now)
 {
     if (m_stopped || m_timers.empty())
         return;
-    PropertyMap::caseInsensitive = m_version < 7;
+    setScriptVersion(m_version);
     std::vector<int> due;
     for (const Timer &t : m_timers)
         if (t.due <= double(now) && !t.atTickEnd)
@@ -1045,7 +1035,7 @@ void Avm1::runTickEnd()
 {
     if (m_stopped || m_timers.empty())
         return;
-    PropertyMap::caseInsensitive = m_version < 7;
+    setScriptVersion(m_version);
     std::vector<int> due;
     for (const Timer &t : m_timers)
         if (t.atTickEnd)
@@ -1102,12 +1092,14 @@ Avm1Value Avm1::getVariable(Frame &frame, const QString &name)
         return v;
     }
     const Qt::CaseSensitivity cs = m_version >= 7 ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    if (name.compare(QLatin1String("this"), cs) == 0 && frame.topLevel)
+    // Version 4 movies know none of these names: to them they are plain variables.
+    const bool named = m_version >= 5;
+    if (named && name.compare(QLatin1String("this"), cs) == 0 && frame.topLevel)
         return displayValue(frame.targetObject());
-    if (name.compare(QLatin1String("_root"), cs) == 0 ||
-        name.compare(QLatin1String("_level0"), cs) == 0)
+    if (named && (name.compare(QLatin1String("_root"), cs) == 0 ||
+                  name.compare(QLatin1String("_level0"), cs) == 0))
         return displayValue(&m_player.root());
-    if (name.compare(QLatin1String("_global"), cs) == 0)
+    if (named && name.compare(QLatin1String("_global"), cs) == 0)
         return Avm1Value::fromObject(m_global);
     for (auto it = frame.scope.rbegin(); it != frame.scope.rend(); ++it) {
         const Avm1Value scope = Avm1Value::fromObject(*it);
@@ -1119,8 +1111,12 @@ Avm1Value Avm1::getVariable(Frame &frame, const QString &name)
         if (hasProperty(t, name))
             return get(t, name);
     }
-    if (name.compare(QLatin1String("_parent"), cs) == 0)
+    if (named && name.compare(QLatin1String("_parent"), cs) == 0)
         return displayValue(frame.targetObject()->parent);
+    // From version 6, a function that keeps `this` only in a register leaves the name to the
+    // clip it runs on.
+    if (m_version >= 6 && name.compare(QLatin1String("this"), cs) == 0)
+        return displayValue(frame.targetObject());
     bool found = false;
     return lookup(m_global, name, Avm1Value::fromObject(m_global), &found);
 }
@@ -1163,7 +1159,7 @@ void Avm1::run(const QByteArray &code, const std::shared_ptr<DisplayObject> &tar
 {
     if (m_stopped)
         return;
-    PropertyMap::caseInsensitive = m_version < 7;
+    setScriptVersion(m_version);
     Frame frame;
     frame.origin = target;
     frame.self = displayValue(target.get());

@@ -118,7 +118,7 @@ public:
     // Conversions that call valueOf and toString on objects.
     double toNumber(const Avm1Value &v);
     QString toString(const Avm1Value &v);
-    Avm1Value toPrimitive(const Avm1Value &v, bool preferString = false);
+    Avm1Value toPrimitive(const Avm1Value &v);
     bool toBool(const Avm1Value &v) const { return v.toBool(m_version); }
     // The object a primitive stands for when a member of it is used (a boxed string, ...).
     std::shared_ptr<ScriptObject> toObject(const Avm1Value &v);

@@ -21,7 +21,9 @@ Avm1Value objectConstructor(Avm1 &vm, const Avm1Value &self, const std::vector<A
         return Avm1Value::fromObject(vm.toObject(a));
     if (vm.isConstructing() && self.isObject())
         return self;
-    return Avm1Value::fromObject(vm.newObject());
+    // Called without new and without a value, it makes an object without a prototype: it
+    // prints as a bare "[type Object]".
+    return Avm1Value::fromObject(vm.newBareObject());
 }
 
 Avm1Value hasOwnProperty(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)

@@ -45,10 +45,14 @@ bool looseEquals(Avm1 &vm, const Avm1Value &a, const Avm1Value &b)
     const bool bNullish = b.isNullish();
     if (aNullish || bNullish)
         return aNullish && bNullish;
-    if (a.type == T::Object)
-        return looseEquals(vm, vm.toPrimitive(a), b) && !vm.toPrimitive(a).isObject();
-    if (b.type == T::Object)
-        return looseEquals(vm, a, vm.toPrimitive(b)) && !vm.toPrimitive(b).isObject();
+    if (a.type == T::Object) {
+        const Avm1Value p = vm.toPrimitive(a);
+        return !p.isObject() && looseEquals(vm, p, b);
+    }
+    if (b.type == T::Object) {
+        const Avm1Value p = vm.toPrimitive(b);
+        return !p.isObject() && looseEquals(vm, a, p);
+    }
     return vm.toNumber(a) == vm.toNumber(b);
 }
 
@@ -78,6 +82,14 @@ Avm1Value lessThan(Avm1 &vm, const Avm1Value &a0, const Avm1Value &b0)
     if (std::isnan(x) || std::isnan(y))
         return Avm1Value();
     return Avm1Value::fromBool(x < y);
+}
+
+// The number of a property for GetProperty and SetProperty: a fraction drops toward zero; what
+// is no number or lies outside the table names no property (-1).
+int propertyIndex(Avm1 &vm, const Avm1Value &v)
+{
+    const double d = vm.toNumber(v);
+    return std::isnan(d) || d <= -1 || d >= 64 ? -1 : int(d);
 }
 
 } // namespace
@@ -275,8 +287,8 @@ bool Avm1::runStackOp(int op, Frame &frame)
         return true;
     }
     case ActionCode::ToInteger: {
-        const double d = toNumber(frame.pop());
-        frame.push(Avm1Value::fromNumber(std::isnan(d) ? 0 : std::trunc(d)));
+        // int() wraps as the bit operators do: int(0xffffffff) is -1.
+        frame.push(Avm1Value::fromNumber(toInt32(toNumber(frame.pop()))));
         return true;
     }
     default:
@@ -301,9 +313,15 @@ bool Avm1::runArithmeticOp(int op, Frame &frame)
         frame.push(madeString(a + b));
     };
     auto popNumber = [&]() { return toNumber(frame.pop()); };
+    // The add of version 4 reads its left operand first (the others their right one).
+    auto popNumbers = [&]() {
+        const Avm1Value b = frame.pop(), a = frame.pop();
+        const double x = toNumber(a);
+        return std::pair{x, toNumber(b)};
+    };
     switch (ActionCode(op)) {
     case ActionCode::Add: {
-        const double b = popNumber(), a = popNumber();
+        const auto [a, b] = popNumbers();
         pushNumber(a + b);
         return true;
     }
@@ -399,11 +417,16 @@ bool Avm1::runArithmeticOp(int op, Frame &frame)
         return true;
     }
     case ActionCode::Add2: {
-        const Avm1Value b = toPrimitive(frame.pop()), a = toPrimitive(frame.pop());
+        // The right operand's valueOf runs first. Where it gives an object, the operand
+        // itself is converted again (its valueOf or toString runs a second time).
+        const Avm1Value b0 = frame.pop(), a0 = frame.pop();
+        const Avm1Value b = toPrimitive(b0), a = toPrimitive(a0);
+        const Avm1Value &x = a.isObject() ? a0 : a;
+        const Avm1Value &y = b.isObject() ? b0 : b;
         if (a.type == Avm1Value::String || b.type == Avm1Value::String)
-            pushJoined(toString(a), toString(b));
+            pushJoined(toString(x), toString(y));
         else
-            pushNumber(toNumber(a) + toNumber(b));
+            pushNumber(toNumber(x) + toNumber(y));
         return true;
     }
     case ActionCode::Less2: {
@@ -549,7 +572,7 @@ bool Avm1::runTimelineOp(int op, Frame &frame, SwfReader &d)
         return true;
     }
     case ActionCode::GetProperty: {
-        const int index = frame.pop().toInt();
+        const int index = propertyIndex(*this, frame.pop());
         const Avm1Value t = frame.pop();
         DisplayObject *o = displayOf(t);
         if (!o)
@@ -559,7 +582,7 @@ bool Avm1::runTimelineOp(int op, Frame &frame, SwfReader &d)
     }
     case ActionCode::SetProperty: {
         const Avm1Value v = frame.pop();
-        const int index = frame.pop().toInt();
+        const int index = propertyIndex(*this, frame.pop());
         const Avm1Value t = frame.pop();
         DisplayObject *o = displayOf(t);
         if (!o)

@@ -16,16 +16,14 @@ QString thisString(Avm1 &vm, const Avm1Value &self)
     return vm.toString(self);
 }
 
-// An index argument: NaN and undefined as 0, negatives counted from the end where allowed.
+// An index argument: NaN and undefined as 0, wrapped as a 32-bit integer (4294967296 is 0),
+// negatives counted from the end where allowed.
 qsizetype index(Avm1 &vm, const Avm1Value &v, qsizetype size, bool fromEnd)
 {
-    double d = vm.toNumber(v);
-    if (std::isnan(d))
-        d = 0;
-    d = std::trunc(d);
-    if (d < 0 && fromEnd)
-        d += double(size);
-    return qsizetype(std::clamp(d, 0.0, double(size)));
+    qint64 i = toInt32(vm.toNumber(v));
+    if (i < 0 && fromEnd)
+        i += size;
+    return qsizetype(std::clamp<qint64>(i, 0, size));
 }
 
 Avm1Value stringConstructor(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)
@@ -52,12 +50,14 @@ Avm1Value toStringFn(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Valu
 Avm1Value charAt(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)
 {
     const QString s = thisString(vm, self);
-    const double i = std::trunc(vm.toNumber(arg(args, 0)));
-    if (std::isnan(i) && !args.empty() && !args[0].isUndefined())
-        return Avm1Value::fromString(s.left(1));
-    if (!(i >= 0 && i < double(s.size())))
+    const double d = vm.toNumber(arg(args, 0));
+    if (std::isnan(d) && (args.empty() || args[0].isUndefined()))
         return Avm1Value::fromString(QString());
-    return vm.madeString(s.mid(qsizetype(i), 1));
+    // The position wraps as a 32-bit integer does: 4294967297 is 1.
+    const qint32 i = toInt32(d);
+    if (i < 0 || i >= s.size())
+        return Avm1Value::fromString(QString());
+    return vm.madeString(s.mid(i, 1));
 }
 
 Avm1Value charCodeAt(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)
@@ -85,23 +85,29 @@ Avm1Value fromCharCode(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value>
 
 Avm1Value indexOf(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)
 {
+    if (args.empty())
+        return Avm1Value();
     const QString s = thisString(vm, self);
-    const QString needle = vm.toString(arg(args, 0));
-    const qsizetype from = args.size() > 1 ? index(vm, args[1], s.size(), false) : 0;
+    const QString needle = vm.toString(args[0]);
+    const qint32 from = args.size() > 1 ? qMax(0, toInt32(vm.toNumber(args[1]))) : 0;
+    if (from > s.size())
+        return Avm1Value::fromNumber(-1);
     return Avm1Value::fromNumber(double(s.indexOf(needle, from)));
 }
 
 Avm1Value lastIndexOf(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)
 {
+    if (args.empty())
+        return Avm1Value();
     const QString s = thisString(vm, self);
-    const QString needle = vm.toString(arg(args, 0));
+    const QString needle = vm.toString(args[0]);
     qsizetype from = s.size();
-    if (args.size() > 1) {
-        const double d = vm.toNumber(args[1]);
-        if (d < 0)
+    // The start wraps as a 32-bit integer; undefined searches from the end, null from 0.
+    if (args.size() > 1 && !args[1].isUndefined()) {
+        const qint32 i = toInt32(vm.toNumber(args[1]));
+        if (i < 0)
             return Avm1Value::fromNumber(-1);
-        if (!std::isnan(d))
-            from = qsizetype(std::min(d, double(s.size())));
+        from = qMin(qsizetype(i), s.size());
     }
     return Avm1Value::fromNumber(double(s.lastIndexOf(needle, from)));
 }
@@ -119,6 +125,8 @@ Avm1Value concat(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &
 
 Avm1Value slice(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)
 {
+    if (args.empty())
+        return Avm1Value();
     const QString s = thisString(vm, self);
     const qsizetype from = index(vm, arg(args, 0), s.size(), true);
     const qsizetype to =
@@ -128,6 +136,8 @@ Avm1Value slice(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &a
 
 Avm1Value substring(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)
 {
+    if (args.empty())
+        return Avm1Value();
     const QString s = thisString(vm, self);
     qsizetype from = index(vm, arg(args, 0), s.size(), false);
     qsizetype to =
@@ -139,16 +149,16 @@ Avm1Value substring(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value
 
 Avm1Value substr(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)
 {
+    if (args.empty())
+        return Avm1Value();
     const QString s = thisString(vm, self);
     const qsizetype from = index(vm, arg(args, 0), s.size(), true);
     qsizetype count = s.size() - from;
     if (args.size() > 1 && !args[1].isUndefined()) {
-        double d = std::trunc(vm.toNumber(args[1]));
-        if (std::isnan(d))
-            d = 0;
+        qint64 d = toInt32(vm.toNumber(args[1]));
         if (d < 0)
-            d = std::max(0.0, d + double(s.size()));
-        count = qsizetype(std::min(d, double(s.size() - from)));
+            d = std::max<qint64>(0, d + s.size());
+        count = qsizetype(std::min<qint64>(d, s.size() - from));
     }
     return vm.madeString(s.mid(from, count));
 }
@@ -182,14 +192,49 @@ Avm1Value split(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &a
     return Avm1Value::fromObject(vm.newArray(std::move(parts)));
 }
 
+// The player changes case one UTF-16 unit at a time by the pairs Unicode 3.2 knew, and by two
+// pairs of its own: final sigma and the unassigned U+03A2 are each other's case, and the lunate
+// sigma's capital is sigma.
+bool knownCasePair(char16_t a, char32_t b)
+{
+    return QChar::unicodeVersion(char32_t(a)) <= QChar::Unicode_3_2 &&
+           QChar::unicodeVersion(b) <= QChar::Unicode_3_2 && b <= 0xffff;
+}
+
+QString changedCase(QString s, bool upper)
+{
+    for (QChar &c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            if (upper && u >= u'a' && u <= u'z')
+                c = QChar(char16_t(u - 32));
+            else if (!upper && u >= u'A' && u <= u'Z')
+                c = QChar(char16_t(u + 32));
+            continue;
+        }
+        if (upper && u == 0x03c2) {
+            c = QChar(char16_t(0x03a2));
+        } else if (upper && u == 0x03f2) {
+            c = QChar(char16_t(0x03a3));
+        } else if (!upper && u == 0x03a2) {
+            c = QChar(char16_t(0x03c2));
+        } else if (!c.isSurrogate()) {
+            const char32_t m = upper ? QChar::toUpper(char32_t(u)) : QChar::toLower(char32_t(u));
+            if (m != u && knownCasePair(u, m))
+                c = QChar(char16_t(m));
+        }
+    }
+    return s;
+}
+
 Avm1Value toUpperCase(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &)
 {
-    return vm.madeString(thisString(vm, self).toUpper());
+    return vm.madeString(changedCase(thisString(vm, self), true));
 }
 
 Avm1Value toLowerCase(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &)
 {
-    return vm.madeString(thisString(vm, self).toLower());
+    return vm.madeString(changedCase(thisString(vm, self), false));
 }
 
 } // namespace

@@ -24,7 +24,7 @@ double Avm1Value::toNumber() const
         QStringView s = QStringView(string).trimmed();
         if (s.isEmpty())
             return 0;
-        const bool hex = s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+        const bool hex = radixPrefixes && s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
         if (hex)
             s = s.mid(2);
         else if (s.startsWith(QLatin1Char('+')) && !s.mid(1).startsWith(QLatin1Char('-')))
@@ -45,7 +45,7 @@ double Avm1Value::toNumber() const
         // A leading zero makes the rest octal, as the player reads numbers.
         {
             const size_t start = text.front() == '-' ? 1 : 0;
-            if (!hex && text.size() > start + 1 && text[start] == '0' &&
+            if (radixPrefixes && !hex && text.size() > start + 1 && text[start] == '0' &&
                 text.find_first_not_of("01234567", start) == std::string::npos) {
                 qint64 v = 0;
                 const auto [p, ec] = std::from_chars(text.data() + start, end, v, 8);
@@ -129,6 +129,14 @@ QString numberToString(double n)
     return QString::fromLatin1(out.c_str());
 }
 
+thread_local bool Avm1Value::radixPrefixes = true;
+
+void setScriptVersion(int version)
+{
+    PropertyMap::caseInsensitive = version < 7;
+    Avm1Value::radixPrefixes = version >= 6;
+}
+
 double stringToNumber(const QString &text)
 {
     return Avm1Value::fromString(text).toNumber();
@@ -189,9 +197,24 @@ int Avm1Value::toInt() const
 
 // ---- properties -----------------------------------------------------------------------------
 
+// Names match without regard to case in older movies by the case pairs the player has always
+// known: letters that came into Unicode after 3.2 (Ⱥ and ⱥ, say) stay apart.
 static QString indexKey(const QString &key)
 {
-    return PropertyMap::caseInsensitive ? key.toLower() : key;
+    if (!PropertyMap::caseInsensitive)
+        return key;
+    QString folded = key.toLower();
+    if (folded.size() != key.size())
+        return folded;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const char16_t c = key[i].unicode();
+        if (c < 0x80 || c == folded[i].unicode())
+            continue;
+        if (QChar::unicodeVersion(char32_t(c)) > QChar::Unicode_3_2 ||
+            QChar::unicodeVersion(char32_t(folded[i].unicode())) > QChar::Unicode_3_2)
+            folded[i] = key[i];
+    }
+    return folded;
 }
 
 PropertyMap::Entry *PropertyMap::find(const QString &key)

@@ -63,6 +63,9 @@ struct Avm1Value {
     int toInt() const;
     // As a trace prints it: undefined as "undefined".
     QString toDisplayString() const;
+    // Movies from version 6 on read "0x1F" as hexadecimal and "017" as octal; older ones see
+    // no number in the first and a decimal one in the second. Set with the movie's version.
+    static thread_local bool radixPrefixes;
 };
 
 // A number as the player prints it: up to 15 significant digits, exponents beyond 1e15 and
@@ -77,6 +80,9 @@ qint32 toInt32(double d);
 // The name=value pairs of URL-encoded variables ("a=1&b=x+y%21"), decoded, in order; pairs
 // without a name are left out.
 std::vector<std::pair<QString, QString>> decodeUrlVariables(const QString &text);
+
+// Sets the conversions that depend on the version of the movie whose scripts run on this thread.
+void setScriptVersion(int version);
 
 // Property attributes set by ASSetPropFlags.
 enum PropertyFlag { DontEnum = 1, DontDelete = 2, ReadOnly = 4 };

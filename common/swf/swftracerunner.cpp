@@ -9,6 +9,24 @@
 
 namespace velunar::swf {
 
+namespace {
+
+// A script can make half of a surrogate pair (String.fromCharCode(0xd801)); UTF-8 has no form
+// for it, so the line shows the replacement character there.
+QString withoutLoneSurrogates(QString line)
+{
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c.isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            line[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return line;
+}
+
+} // namespace
+
 SwfTraceRunner::Result SwfTraceRunner::run(const QString &moviePath, int frames,
                                            const QString &inputPath,
                                            const ScriptLimits &scriptLimits)
@@ -48,7 +66,8 @@ SwfTraceRunner::Result SwfTraceRunner::run(const QString &moviePath, int frames,
     player.setScriptLimits(scriptLimits);
     // A carriage return in a traced text ends a line there, as a line feed does.
     player.onTrace = [&result](const QString &line) {
-        result.lines.append(QString(line).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        result.lines.append(
+            withoutLoneSurrogates(line).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     };
     player.begin();
     for (int i = 1; i < frames; ++i) {
