@@ -8,7 +8,8 @@ namespace velunar::document {
 
 namespace {
 
-// Lengths below this take one character; longer ones two (15 and 16 bits).
+// Lengths below this take one character; longer ones three (15, 16 and 16 bits), so no text a
+// project can hold is cut short.
 constexpr char16_t longLength = 0x8000;
 
 qsizetype readLength(const QString &packed, qsizetype &at)
@@ -16,13 +17,15 @@ qsizetype readLength(const QString &packed, qsizetype &at)
     const char16_t first = packed.at(at++).unicode();
     if (first < longLength)
         return first;
-    const char16_t second = packed.at(at++).unicode();
-    return (qsizetype(first & (longLength - 1)) << 16) | second;
+    qsizetype length = first & (longLength - 1);
+    for (int i = 0; i < 2; ++i)
+        length = (length << 16) | packed.at(at++).unicode();
+    return length;
 }
 
 qsizetype lengthSize(qsizetype length)
 {
-    return length < longLength ? 1 : 2;
+    return length < longLength ? 1 : 3;
 }
 
 } // namespace
@@ -100,7 +103,8 @@ void ElementBody::appendLength(qsizetype length)
         m_packed.append(QChar(char16_t(length)));
         return;
     }
-    m_packed.append(QChar(char16_t(longLength | (length >> 16))));
+    m_packed.append(QChar(char16_t(longLength | ((length >> 32) & (longLength - 1)))));
+    m_packed.append(QChar(char16_t((length >> 16) & 0xFFFF)));
     m_packed.append(QChar(char16_t(length & 0xFFFF)));
 }
 

@@ -11,7 +11,7 @@ namespace velunar::document {
 // insertion order.
 //
 // All of it lives in one string: the text and then, for each attribute, its name and its value,
-// each of these preceded by its length (one character below 0x8000, otherwise two). An element's
+// each of these preceded by its length (one character below 0x8000, otherwise three). An element's
 // content so takes a single allocation; as strings of its own it took three words per string and
 // an allocation for most of them, which made up more than half the tree of a large project.
 class ElementBody {
