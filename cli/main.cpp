@@ -4,7 +4,9 @@
 #include <QTextStream>
 #ifdef VELUNAR_CLI_LIGHT
 #include <QFile>
+#ifndef VELUNAR_CLI_CORE
 #include <QGuiApplication>
+#endif
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -61,10 +63,11 @@ static void printUsage()
 }
 
 #ifdef VELUNAR_CLI_LIGHT
-// This program holds the commands that need no window and so loads no widget, multimedia or
-// network library. The other commands (and the full usage) are in velunar-cli-gui beside it,
-// which holds every command: it takes over this process with the same arguments.
-static int runWindowCommands(char *argv[])
+// This program holds only some of the commands and so loads fewer libraries: velunar-cli the
+// project-file commands (no Qt Gui), velunar-cli-model also those that need no window (no widget,
+// multimedia or network library). The next program beside it, which holds more of them and
+// finally every command (and the full usage), takes over this process with the same arguments.
+static int runOtherCommands(char *argv[])
 {
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -74,7 +77,7 @@ static int runWindowCommands(char *argv[])
         program = QByteArray(self);
         program.truncate(program.lastIndexOf('/') + 1);
     }
-    program += "velunar-cli-gui";
+    program += VELUNAR_CLI_NEXT;
     argv[0] = program.data();
     execv(program.constData(), argv);
     const QString reason = QString::fromLocal8Bit(std::strerror(errno));
@@ -124,9 +127,9 @@ int main(int argc, char *argv[])
         argc > 1 && std::any_of(commands().begin(), commands().end(),
                                 [&](const Command &c) { return c.name == QLatin1String(argv[1]); });
     if (argc > 1 && !known)
-        return runWindowCommands(argv);
+        return runOtherCommands(argv);
     if (argc < 2)
-        return runWindowCommands(argv);
+        return runOtherCommands(argv);
     reserveLargePageHeap();
 #endif
     const bool gui =
@@ -135,7 +138,9 @@ int main(int argc, char *argv[])
         });
     if (gui)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-#ifdef VELUNAR_CLI_LIGHT
+#if defined(VELUNAR_CLI_CORE)
+    using GuiApplication = QCoreApplication; // it holds no command that needs one
+#elif defined(VELUNAR_CLI_LIGHT)
     using GuiApplication = QGuiApplication;
 #else
     using GuiApplication = QApplication;

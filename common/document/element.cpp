@@ -7,28 +7,37 @@
 
 namespace velunar::document {
 
-Element::Element(QString storedName, QString storedText)
-    : m_name(std::move(storedName)), m_text(std::move(storedText))
+Element::Element(QString storedName, QStringView storedText) : m_name(std::move(storedName))
 {
+    m_body.setText(storedText);
 }
 
-Element::Element(const Element &other)
-    : m_name(other.m_name), m_text(other.m_text), m_attributes(other.m_attributes)
+Element::Element(const Element &other) : m_name(other.m_name), m_body(other.m_body)
 {
-    m_children.reserve(other.m_children.size());
-    for (const auto &c : other.m_children) {
-        m_children.push_back(std::make_unique<Element>(*c));
-        m_children.back()->m_parent = this;
+    if (other.childCount() == 0)
+        return;
+    std::vector<std::unique_ptr<Element>> &children = family().children;
+    children.reserve(other.m_family->children.size());
+    for (const auto &c : other.m_family->children) {
+        children.push_back(std::make_unique<Element>(*c));
+        children.back()->m_parent = this;
     }
-    if (other.m_index)
+    if (other.m_family->index)
         buildIndex();
 }
 
 Element::~Element() = default;
 
+Element::Family &Element::family()
+{
+    if (!m_family)
+        m_family = std::make_unique<Family>();
+    return *m_family;
+}
+
 void Element::setStoredName(QString name)
 {
-    if (!m_parent || !m_parent->m_index) {
+    if (!m_parent || !m_parent->hasNameIndex()) {
         m_name = std::move(name);
         return;
     }
@@ -41,18 +50,11 @@ void Element::setStoredName(QString name)
     m_parent->indexRenamed(this, newKey);
 }
 
-qsizetype Element::attributeIndex(QStringView name) const
-{
-    for (size_t i = 0; i < m_attributes.size(); ++i) {
-        if (storedEquals(m_attributes[i].name, name))
-            return qsizetype(i);
-    }
-    return -1;
-}
-
 Element *Element::searchChild(QStringView name) const
 {
-    for (const auto &c : m_children) {
+    if (!m_family)
+        return nullptr;
+    for (const auto &c : m_family->children) {
         if (storedEquals(c->m_name, name))
             return c.get();
     }
@@ -61,18 +63,20 @@ Element *Element::searchChild(QStringView name) const
 
 Element *Element::findChild(QStringView name) const
 {
-    if (!m_index)
+    if (!hasNameIndex())
         return searchChild(name);
-    const auto it = m_index->constFind(name.toString());
-    return it == m_index->constEnd() ? nullptr : it->first;
+    const NameIndex &index = *m_family->index;
+    const auto it = index.constFind(name.toString());
+    return it == index.constEnd() ? nullptr : it->first;
 }
 
 Element *Element::appendChild(std::unique_ptr<Element> child)
 {
     child->m_parent = this;
-    m_children.push_back(std::move(child));
-    Element *added = m_children.back().get();
-    if (m_index)
+    Family &f = family();
+    f.children.push_back(std::move(child));
+    Element *added = f.children.back().get();
+    if (f.index)
         indexAppended(added);
     else if (childCount() >= limits::indexedChildCount)
         buildIndex();
@@ -81,20 +85,25 @@ Element *Element::appendChild(std::unique_ptr<Element> child)
 
 bool Element::removeChild(const Element *child)
 {
-    const auto it = std::find_if(m_children.begin(), m_children.end(),
-                                 [child](const auto &c) { return c.get() == child; });
-    if (it == m_children.end())
+    if (!m_family)
         return false;
-    if (m_index)
+    std::vector<std::unique_ptr<Element>> &children = m_family->children;
+    const auto it = std::find_if(children.begin(), children.end(),
+                                 [child](const auto &c) { return c.get() == child; });
+    if (it == children.end())
+        return false;
+    if (m_family->index)
         unindex(it->get(), unescapeStored((*it)->m_name));
-    m_children.erase(it);
+    children.erase(it);
     return true;
 }
 
 std::vector<std::unique_ptr<Element>> Element::takeChildren()
 {
-    m_index.reset();
-    std::vector<std::unique_ptr<Element>> children = std::exchange(m_children, {});
+    if (!m_family)
+        return {};
+    std::vector<std::unique_ptr<Element>> children = std::move(m_family->children);
+    m_family.reset();
     for (const auto &c : children)
         c->m_parent = nullptr;
     return children;
@@ -102,15 +111,16 @@ std::vector<std::unique_ptr<Element>> Element::takeChildren()
 
 void Element::buildIndex()
 {
-    m_index = std::make_unique<NameIndex>();
-    m_index->reserve(childCount());
-    for (const auto &c : m_children)
+    Family &f = family();
+    f.index = std::make_unique<NameIndex>();
+    f.index->reserve(childCount());
+    for (const auto &c : f.children)
         indexAppended(c.get());
 }
 
 void Element::indexAppended(Element *child)
 {
-    NameEntry &entry = (*m_index)[unescapeStored(child->m_name)];
+    NameEntry &entry = (*m_family->index)[unescapeStored(child->m_name)];
     if (entry.count++ == 0)
         entry.first = child; // a later child never comes before the first one
 }
@@ -118,18 +128,19 @@ void Element::indexAppended(Element *child)
 // child leaves the group of decodedName (it is being removed, or has been renamed away).
 void Element::unindex(Element *child, const QString &decodedName)
 {
-    const auto it = m_index->find(decodedName);
-    if (it == m_index->end())
+    NameIndex &index = *m_family->index;
+    const auto it = index.find(decodedName);
+    if (it == index.end())
         return;
     if (--it->count == 0) {
-        m_index->erase(it);
+        index.erase(it);
         return;
     }
     if (it->first != child)
         return;
     // The next child of that name in document order takes over.
     it->first = nullptr;
-    for (const auto &c : m_children) {
+    for (const auto &c : m_family->children) {
         if (c.get() != child && storedEquals(c->m_name, decodedName)) {
             it->first = c.get();
             break;
@@ -140,37 +151,41 @@ void Element::unindex(Element *child, const QString &decodedName)
 // child, already among the children, now carries decodedName.
 void Element::indexRenamed(Element *child, const QString &decodedName)
 {
-    NameEntry &entry = (*m_index)[decodedName];
+    NameEntry &entry = (*m_family->index)[decodedName];
     if (entry.count++ == 0 || position(child) < position(entry.first))
         entry.first = child;
 }
 
 qsizetype Element::position(const Element *child) const
 {
-    const auto it = std::find_if(m_children.begin(), m_children.end(),
+    const std::vector<std::unique_ptr<Element>> &children = m_family->children;
+    const auto it = std::find_if(children.begin(), children.end(),
                                  [child](const auto &c) { return c.get() == child; });
-    return it - m_children.begin();
+    return it - children.begin();
 }
 
 bool Element::nameIndexConsistent() const
 {
-    for (const auto &c : m_children) {
+    if (!m_family)
+        return true;
+    for (const auto &c : m_family->children) {
         if (c->m_parent != this)
             return false;
     }
-    if (!m_index)
+    if (!m_family->index)
         return true;
+    const NameIndex &index = *m_family->index;
     NameIndex expected;
-    for (const auto &c : m_children) {
+    for (const auto &c : m_family->children) {
         NameEntry &entry = expected[unescapeStored(c->m_name)];
         if (entry.count++ == 0)
             entry.first = c.get();
     }
-    if (expected.size() != m_index->size())
+    if (expected.size() != index.size())
         return false;
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        const auto found = m_index->constFind(it.key());
-        if (found == m_index->constEnd() || found->first != it->first || found->count != it->count)
+        const auto found = index.constFind(it.key());
+        if (found == index.constEnd() || found->first != it->first || found->count != it->count)
             return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "elementbody.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -16,12 +18,6 @@ namespace limits {
 inline constexpr qsizetype indexedChildCount = 16;
 } // namespace limits
 
-// One attribute as stored: name and value in their stored (escaped) form.
-struct Attribute {
-    QString name;
-    QString value;
-};
-
 // One element of the project document's tree. Name, text and attributes are kept in their
 // stored (escaped) form, exactly as read or as written by the document operations, so a file
 // loaded and saved again keeps its escapes. Attributes keep their insertion order.
@@ -30,7 +26,7 @@ struct Attribute {
 // name, so a project of a hundred thousand pages opens as fast per page as one of ten.
 class Element {
 public:
-    explicit Element(QString storedName, QString storedText = QString());
+    explicit Element(QString storedName, QStringView storedText = {});
     Element(const Element &other); // deep copy, without a parent
     Element &operator=(const Element &) = delete;
     ~Element();
@@ -38,17 +34,16 @@ public:
     const QString &storedName() const { return m_name; }
     // Renames the element; its parent's name index follows.
     void setStoredName(QString name);
-    const QString &storedText() const { return m_text; }
-    void setStoredText(QString text) { m_text = std::move(text); }
+    QStringView storedText() const { return m_body.text(); }
+    void setStoredText(QStringView text) { m_body.setText(text); }
     Element *parent() const { return m_parent; }
 
-    const std::vector<Attribute> &attributes() const { return m_attributes; }
-    std::vector<Attribute> &attributes() { return m_attributes; }
-    // Index of the first attribute whose decoded name is name, or -1.
-    qsizetype attributeIndex(QStringView name) const;
+    // The text and the attributes.
+    const ElementBody &body() const { return m_body; }
+    ElementBody &body() { return m_body; }
 
-    qsizetype childCount() const { return qsizetype(m_children.size()); }
-    Element *child(qsizetype index) const { return m_children[size_t(index)].get(); }
+    qsizetype childCount() const { return m_family ? qsizetype(m_family->children.size()) : 0; }
+    Element *child(qsizetype index) const { return m_family->children[size_t(index)].get(); }
     // The first child in document order whose decoded name is name, or nullptr.
     Element *findChild(QStringView name) const;
     Element *appendChild(std::unique_ptr<Element> child);
@@ -60,7 +55,7 @@ public:
     // True when the name index (if there is one) agrees with a search of the children: every
     // decoded name maps to its first child in document order with the right count. For tests.
     bool nameIndexConsistent() const;
-    bool hasNameIndex() const { return m_index != nullptr; }
+    bool hasNameIndex() const { return m_family && m_family->index; }
 
 private:
     // For each decoded child name: its first child in document order and how many children
@@ -80,11 +75,17 @@ private:
     qsizetype position(const Element *child) const;
 
     QString m_name;
-    QString m_text;
-    std::vector<Attribute> m_attributes;
-    std::vector<std::unique_ptr<Element>> m_children;
+    ElementBody m_body;
+    // The children and their name index, apart: most elements of a project (components and
+    // resource lists) have no children and so carry only this pointer.
+    struct Family {
+        std::vector<std::unique_ptr<Element>> children;
+        std::unique_ptr<NameIndex> index;
+    };
+    Family &family();
+
     Element *m_parent = nullptr;
-    std::unique_ptr<NameIndex> m_index;
+    std::unique_ptr<Family> m_family;
 };
 
 } // namespace velunar::document

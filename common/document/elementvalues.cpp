@@ -7,25 +7,17 @@ namespace velunar::document {
 
 std::optional<QString> attributeValue(const Element &element, const QString &name)
 {
-    const qsizetype i = element.attributeIndex(name);
-    if (i < 0)
+    const std::optional<QStringView> value = element.body().value(name);
+    if (!value)
         return std::nullopt;
-    return unescapeStored(element.attributes()[size_t(i)].value);
+    return unescapeStored(*value);
 }
 
 void setAttributeValue(Element &element, const QString &name, const QString &value)
 {
-    bool found = false;
-    for (Attribute &a : element.attributes()) {
-        if (!storedEquals(a.name, name))
-            continue;
-        found = true;
-        // The value as read stays when it means the same, so its escapes are kept.
-        if (!storedEquals(a.value, value))
-            a.value = escapeStored(value);
-    }
-    if (!found)
-        element.attributes().push_back({escapeStored(name), escapeStored(value)});
+    // The value as read stays when it means the same, so its escapes are kept.
+    if (!element.body().setValues(name, value, true))
+        element.body().appendAttribute(escapeStored(name), escapeStored(value));
 }
 
 QString elementText(const Element &element)
@@ -47,7 +39,7 @@ QString elementName(const Element &element)
 Element shallowCopy(const Element &element)
 {
     Element copy(element.storedName(), element.storedText());
-    copy.attributes() = element.attributes();
+    copy.body() = element.body();
     return copy;
 }
 

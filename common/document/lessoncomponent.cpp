@@ -13,13 +13,8 @@ namespace {
 bool sameElement(const Element &a, const Element &b)
 {
     if (a.storedName() != b.storedName() || a.storedText() != b.storedText() ||
-        a.attributes().size() != b.attributes().size() || a.childCount() != b.childCount())
+        !(a.body() == b.body()) || a.childCount() != b.childCount())
         return false;
-    for (size_t i = 0; i < a.attributes().size(); ++i) {
-        if (a.attributes()[i].name != b.attributes()[i].name ||
-            a.attributes()[i].value != b.attributes()[i].value)
-            return false;
-    }
     for (qsizetype i = 0; i < a.childCount(); ++i) {
         if (!sameElement(*a.child(i), *b.child(i)))
             return false;
@@ -105,8 +100,7 @@ void LessonComponent::setAttribute(const QString &name, const QString &value)
 QList<std::pair<QString, QString>> LessonComponent::attributes() const
 {
     QList<std::pair<QString, QString>> list;
-    list.reserve(qsizetype(m_element->attributes().size()));
-    for (const Attribute &a : m_element->attributes())
+    for (const ElementBody::Attribute a : m_element->body())
         list.append({unescapeStored(a.name), unescapeStored(a.value)});
     return list;
 }

@@ -23,7 +23,7 @@ template <class... Ts> Visitor(Ts...) -> Visitor<Ts...>;
 LessonPage::LessonPage(int number, const QString &background)
     : m_header(std::make_unique<Element>(escapeStored(nameOf(number)), escapeStored(background)))
 {
-    m_header->attributes().push_back({escapeStored(orderAttribute), QString::number(number)});
+    m_header->body().appendAttribute(escapeStored(orderAttribute), QString::number(number));
 }
 
 LessonPage::LessonPage(const Element &element) : LessonPage(std::make_unique<Element>(element)) {}

@@ -181,35 +181,25 @@ std::optional<QString> ProjectDocument::attribute(const QString &path, const QSt
     const Element *e = find(path);
     if (!e)
         return std::nullopt;
-    const qsizetype i = e->attributeIndex(name);
-    if (i < 0)
+    const std::optional<QStringView> value = e->body().value(name);
+    if (!value)
         return std::nullopt;
-    return unescapeStored(e->attributes()[size_t(i)].value);
+    return unescapeStored(*value);
 }
 
 bool ProjectDocument::addAttribute(const QString &path, const QString &name, const QString &value)
 {
     Element *e = find(path);
-    if (!e || e->attributeIndex(name) >= 0)
+    if (!e || e->body().hasAttribute(name))
         return false;
-    e->attributes().push_back({escapeStored(name), escapeStored(value)});
+    e->body().appendAttribute(escapeStored(name), escapeStored(value));
     return true;
 }
 
 bool ProjectDocument::setAttribute(const QString &path, const QString &name, const QString &value)
 {
     Element *e = find(path);
-    if (!e)
-        return false;
-    bool found = false;
-    const QString stored = escapeStored(value);
-    for (Attribute &a : e->attributes()) {
-        if (storedEquals(a.name, name)) {
-            a.value = stored;
-            found = true;
-        }
-    }
-    return found;
+    return e && e->body().setValues(name, value, false);
 }
 
 bool ProjectDocument::insertChild(const QString &parentPath, const QString &name,

@@ -85,6 +85,8 @@ private:
     bool parseEndTag(const Element &open);
     static void finishText(OpenElement &open);
     QString intern(QStringView text);
+    // Gives element the attributes of the start tag just read.
+    void keepAttributes(Element &element) const;
 
     const QChar *m_begin;
     const QChar *m_p;
@@ -94,7 +96,8 @@ private:
     // Names and short values repeat throughout a project ("左边", "真", "宋体,18,假,假,假,假"):
     // one shared copy of each saves most of the allocations of a load. Keys view the values.
     QHash<QStringView, QString> m_interned;
-    std::vector<Attribute> m_attributes; // of the start tag being read, reused
+    // The attributes of the start tag being read (views of the source), reused.
+    std::vector<ElementBody::Attribute> m_attributes;
 };
 
 constexpr qsizetype longestInterned = 16;
@@ -113,6 +116,19 @@ QString Parser::intern(QStringView text)
     if (m_interned.size() < mostInterned)
         m_interned.insert(QStringView(copy), copy);
     return copy;
+}
+
+void Parser::keepAttributes(Element &element) const
+{
+    if (m_attributes.empty())
+        return;
+    qsizetype characters = 0;
+    for (const ElementBody::Attribute &a : m_attributes)
+        characters += ElementBody::packedSize(a.name, a.value);
+    ElementBody &list = element.body();
+    list.reserve(characters + 1); // and the length of the text that follows
+    for (const ElementBody::Attribute &a : m_attributes)
+        list.appendAttribute(a.name, a.value);
 }
 
 bool Parser::skipPast(QStringView terminator)
@@ -171,7 +187,7 @@ std::unique_ptr<Element> Parser::parseStartTag(bool *selfClosing)
         return nullptr;
     }
     auto element = std::make_unique<Element>(intern(QStringView(nameBegin, m_p)));
-    std::vector<Attribute> &attributes = m_attributes;
+    std::vector<ElementBody::Attribute> &attributes = m_attributes;
     attributes.clear();
     QSet<QStringView> seen;
 
@@ -184,16 +200,14 @@ std::unique_ptr<Element> Parser::parseStartTag(bool *selfClosing)
         if (*m_p == u'>') {
             ++m_p;
             *selfClosing = false;
-            element->attributes().assign(std::make_move_iterator(attributes.begin()),
-                                         std::make_move_iterator(attributes.end()));
+            keepAttributes(*element);
             return element;
         }
         if (*m_p == u'/') {
             if (m_p + 1 < m_end && m_p[1] == u'>') {
                 m_p += 2;
                 *selfClosing = true;
-                element->attributes().assign(std::make_move_iterator(attributes.begin()),
-                                             std::make_move_iterator(attributes.end()));
+                keepAttributes(*element);
                 return element;
             }
             fail("stray \"/\" in a start tag");
@@ -231,12 +245,12 @@ std::unique_ptr<Element> Parser::parseStartTag(bool *selfClosing)
 
         bool duplicate = false;
         if (attributes.size() < linearDuplicateCheck) {
-            for (const Attribute &a : attributes)
-                duplicate = duplicate || QStringView(a.name) == name;
+            for (const ElementBody::Attribute &a : attributes)
+                duplicate = duplicate || a.name == name;
         } else {
             if (seen.isEmpty()) {
-                for (const Attribute &a : attributes)
-                    seen.insert(QStringView(a.name));
+                for (const ElementBody::Attribute &a : attributes)
+                    seen.insert(a.name);
             }
             duplicate = seen.contains(name);
         }
@@ -245,9 +259,9 @@ std::unique_ptr<Element> Parser::parseStartTag(bool *selfClosing)
             fail("duplicate attribute");
             return nullptr;
         }
-        attributes.push_back({intern(name), intern(value)});
+        attributes.push_back({name, value});
         if (!seen.isEmpty())
-            seen.insert(QStringView(attributes.back().name));
+            seen.insert(name);
     }
 }
 

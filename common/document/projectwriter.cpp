@@ -25,7 +25,7 @@ void writeElement(QString &out, const Element &e, int level)
     newLine(out, level);
     out.append(u'<');
     out.append(e.storedName());
-    for (const Attribute &a : e.attributes()) {
+    for (const ElementBody::Attribute a : e.body()) {
         out.append(u' ');
         out.append(a.name);
         out.append(u"=\"");

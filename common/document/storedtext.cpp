@@ -90,14 +90,14 @@ QString unescapeStored(const QString &stored)
     return unescapeStored(QStringView(stored));
 }
 
-bool storedEquals(const QString &stored, QStringView plain)
+bool storedEquals(QStringView stored, QStringView plain)
 {
     // Decoding never lengthens a text.
     if (stored.size() < plain.size())
         return false;
     if (!stored.contains(u'&'))
-        return QStringView(stored) == plain;
-    return unescapeStored(QStringView(stored)) == plain;
+        return stored == plain;
+    return unescapeStored(stored) == plain;
 }
 
 } // namespace velunar::document

@@ -18,6 +18,6 @@ QString unescapeStored(const QString &stored);
 QString unescapeStored(QStringView stored);
 
 // True when the stored form decodes to plain (cheap when stored holds no "&").
-bool storedEquals(const QString &stored, QStringView plain);
+bool storedEquals(QStringView stored, QStringView plain);
 
 } // namespace velunar::document

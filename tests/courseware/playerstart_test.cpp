@@ -205,7 +205,7 @@ TEST(CarriedFiles, NoProgramCarriesItsOwnCopyOfThePlayerProgram)
     ASSERT_GT(program.size(), 8192);
     // A piece from the middle: the packed runtime, or the player's code.
     const QByteArray piece = program.mid(program.size() / 2, 256);
-    for (const char *name : {"Velunar", "velunar-cli", "velunar-cli-gui"}) {
+    for (const char *name : {"Velunar", "velunar-cli", "velunar-cli-model", "velunar-cli-gui"}) {
         SCOPED_TRACE(name);
         const QString path = QStringLiteral(VELUNAR_BIN_DIR "/") + QLatin1String(name);
         if (!QFileInfo::exists(path))

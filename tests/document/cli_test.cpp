@@ -138,6 +138,16 @@ TEST(Cli, CommandsWithoutWindowLoadNoWindowLibraries)
          {QStringLiteral("libQt6Widgets"), QStringLiteral("libQt6Multimedia"),
           QStringLiteral("libQt6Network")})
         EXPECT_FALSE(any(check, library)) << library.toStdString();
+    // A project-file command loads Qt Core alone: not even the picture, video and archive
+    // libraries the other commands without a window need.
+    for (const QString &library :
+         {QStringLiteral("libQt6Gui"), QStringLiteral("libavcodec"), QStringLiteral("libzip")})
+        EXPECT_FALSE(any(check, library)) << library.toStdString();
+    // A command without a window that needs more is handed on and still loads no widget library.
+    const QStringList info =
+        loadedLibraries({QStringLiteral("info"), fixturePath(QStringLiteral("sample.epm"))});
+    EXPECT_TRUE(any(info, QStringLiteral("libzip")));
+    EXPECT_FALSE(any(info, QStringLiteral("libQt6Widgets")));
     // The probe sees them where they are loaded.
     EXPECT_TRUE(any(loadedLibraries({QStringLiteral("render")}), QStringLiteral("libQt6Widgets")));
 

@@ -125,6 +125,39 @@ TEST(Operations, AddRefusesAnExistingAttributeAndSetRefusesAMissingOne)
         gbk(QStringLiteral("<文本框1 左边=\"&quote;7&quote;\" 顶边=\"5\">标题</文本框1>"))));
 }
 
+// An element keeps its text and attributes together; texts and values of every length, around
+// the point where a stored length needs a second character, survive every operation and a save
+// and reload, and changing one of them leaves the others as they were.
+TEST(Operations, TextsAndValuesOfAnyLengthStayApart)
+{
+    const QString box = QStringLiteral("@1/页面1/文本框1");
+    for (const qsizetype length : {qsizetype(0), qsizetype(1), qsizetype(0x7FFF), qsizetype(0x8000),
+                                   qsizetype(0x10001), qsizetype(70000)}) {
+        SCOPED_TRACE(length);
+        const QString long1(length, QChar(u'甲'));
+        const QString long2 = QString(length, QChar(u'b')) + u'"';
+        ProjectDocument doc = twoPages();
+        ASSERT_TRUE(doc.addAttribute(box, long1 + u'名', long2));
+        ASSERT_TRUE(doc.addAttribute(box, QStringLiteral("宽度"), long1));
+        ASSERT_TRUE(doc.setText(box, long2));
+        ASSERT_TRUE(doc.setAttribute(box, QStringLiteral("左边"), long1));
+        ASSERT_TRUE(doc.setText(QStringLiteral("@1/页面1/图片框1"), long1));
+
+        ProjectDocument reloaded;
+        ASSERT_TRUE(reloaded.loadFromBytes(doc.toBytes()));
+        for (const ProjectDocument *d : {&doc, &reloaded}) {
+            EXPECT_EQ(d->attribute(box, QStringLiteral("左边")), long1);
+            EXPECT_EQ(d->attribute(box, long1 + u'名'), long2);
+            EXPECT_EQ(d->attribute(box, QStringLiteral("宽度")), long1);
+            EXPECT_EQ(d->text(box), long2);
+            EXPECT_EQ(d->text(QStringLiteral("@1/页面1/图片框1")), long1);
+            EXPECT_EQ(d->attribute(QStringLiteral("@1/页面1"), QStringLiteral("顺序")),
+                      QStringLiteral("1"));
+        }
+        EXPECT_EQ(reloaded.toBytes(), doc.toBytes());
+    }
+}
+
 TEST(Operations, InsertedChildrenGoLast)
 {
     // Inserting a page before page 1 of a two-page project: the old pages are renamed and
