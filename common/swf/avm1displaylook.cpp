@@ -298,6 +298,28 @@ std::shared_ptr<ScriptObject> package(Avm1 &vm, const std::shared_ptr<ScriptObje
     return p;
 }
 
+// clip.setMask(mask): the clip shows only inside the mask's outline and the mask is no longer
+// drawn itself; null (or anything that is not a clip) takes the mask away again.
+Avm1Value setMask(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)
+{
+    DisplayObject *o = vm.displayOf(self);
+    if (!o)
+        return Avm1Value::fromBool(false);
+    const Avm1Value given = arg(args, 0);
+    DisplayObject *m = given.type == Avm1Value::String ? vm.resolveTarget(o->parent, given.string)
+                                                       : vm.displayOf(given);
+    if (const auto old = o->mask.lock())
+        old->maskOf.reset();
+    o->mask.reset();
+    if (m && m != o) {
+        if (const auto before = m->maskOf.lock())
+            before->mask.reset();
+        m->maskOf = o->weak_from_this();
+        o->mask = m->weak_from_this();
+    }
+    return Avm1Value::fromBool(true);
+}
+
 } // namespace
 
 void installDisplayLook(Avm1 &vm)
@@ -312,6 +334,8 @@ void installDisplayLook(Avm1 &vm)
     vm.defineMethod(vm.prototypeOf(QStringLiteral("Rectangle")), QStringLiteral("toString"),
                     rectangleToString);
     defineFilterClasses(vm, filters, std::make_index_sequence<6>());
+    vm.defineMethod(vm.prototypeOf(QStringLiteral("MovieClip")), QStringLiteral("setMask"),
+                    setMask);
 }
 
 bool getDisplayLook(Avm1 &vm, DisplayObject &o, const QString &name, Avm1Value *out)

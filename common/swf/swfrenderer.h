@@ -66,6 +66,8 @@ private:
         QPainterPath path; // device coordinates
         int clipDepth;
     };
+    // Twips of the object to device pixels, through all its parents.
+    QTransform worldTransform(const DisplayObject &o) const;
     void drawChildren(QPainter &p, const SwfPlayer &player, const DisplayObject &container,
                       const QTransform &t, const ColorTransform &cx, int nesting);
     void drawObject(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
@@ -109,6 +111,7 @@ private:
     qint64 m_layerPixels = 0;
     quint64 m_frame = 0;
     double m_stageScale = 1; // device pixels per twip
+    QTransform m_stage;      // twips of the stage to device pixels
     QRectF m_deviceRect;     // the painted device; empty when unknown
     QHash<quint64, std::shared_ptr<const BuiltShape>> m_morphs;
     qsizetype m_morphEdges = 0; // edges of the morph steps kept

@@ -414,6 +414,7 @@ TEST(SwfPictures, SharedSuiteMoviesLookAsInFlash)
         "edittext-edittext_border_basic_scale2",
         "edittext-edittext_border_filters",
         "edittext-edittext_negative_bounds",
+        "simple_shapes-scroll_rect_mask",
         "filters-any_blur_scales_with_screen",
         "filters-bevel",
         "filters-bevel_full",
@@ -625,4 +626,42 @@ TEST(SwfPictures, MasksCutWithSmoothEdgesAndFieldsMaskByTheirGlyphs)
     EXPECT_TRUE(near(img, 20, 12, Qt::white));
     EXPECT_TRUE(near(img, 30, 12, Qt::red));
     EXPECT_TRUE(near(img, 50, 12, Qt::white)); // beyond the text, inside the field's box
+}
+
+TEST(SwfPictures, ScriptSetMasksShowTheClipThroughTheMaskOnly)
+{
+    // Frame 1: content.setMask(m), a green square from 30 to 70 pixels across; frame 2:
+    // content.setMask(null). The content is the red (10..50) and blue (50..90) squares.
+    using B = QByteArray;
+    const auto setMask = [](bool clear) {
+        ActionBuilder a;
+        if (clear)
+            a.op(0x96, B("\x02", 1)); // null
+        else
+            a.push({B("m")}).op(op::getVariable);
+        a.push({1, B("content")}).op(op::getVariable).push({B("setMask")});
+        return a.op(op::callMethod).op(op::pop).code();
+    };
+    auto m = parse(movie(
+        {backgroundColor(Qt::white), solidRect(1, px(0, 0, 40, 40), Qt::red),
+         solidRect(2, px(40, 0, 40, 40), Qt::blue), solidRect(3, px(0, 0, 40, 40), Qt::green),
+         sprite(10, {placeObject2(Place(1, 1)), placeObject2(Place(2, 2)), showFrame()}),
+         sprite(11, {placeObject2(Place(1, 3)), showFrame()}),
+         placeObject2(Place(1, 10, false, 10 * 20, 10 * 20, 1, 1, true, {}, {}, -1, "content")),
+         placeObject2(Place(2, 11, false, 30 * 20, 0, 1, 1, true, {}, {}, -1, "m")),
+         doAction(setMask(false)), showFrame(), doAction(setMask(true)), showFrame()}));
+    ASSERT_TRUE(m);
+    SwfPlayer player(m);
+    SwfRenderer renderer;
+    QImage img = renderer.renderImage(player, QSize(100, 100));
+    EXPECT_TRUE(near(img, 20, 20, Qt::white)); // content outside the mask
+    EXPECT_TRUE(near(img, 40, 20, Qt::red));
+    EXPECT_TRUE(near(img, 60, 20, Qt::blue));
+    EXPECT_TRUE(near(img, 80, 20, Qt::white));
+    EXPECT_TRUE(near(img, 50, 5, Qt::white)); // the mask itself is not drawn
+    player.advance();
+    img = renderer.renderImage(player, QSize(100, 100));
+    EXPECT_TRUE(near(img, 20, 20, Qt::red));
+    EXPECT_TRUE(near(img, 80, 20, Qt::blue));
+    EXPECT_TRUE(near(img, 50, 5, Qt::green));
 }
