@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 using namespace velunar::swf;
 using namespace swftest;
@@ -410,6 +412,7 @@ TEST(SwfPictures, SharedSuiteMoviesLookAsInFlash)
         "cache_as_bitmap-scroll_rect",
         "cache_as_bitmap-scroll_rect_scaled",
         "drawing_api-cursor",
+        "drawing_api-fills_and_lines",
         "edittext-edittext_background_basic_scale2",
         "edittext-edittext_border_basic_scale2",
         "edittext-edittext_border_filters",
@@ -664,4 +667,124 @@ TEST(SwfPictures, ScriptSetMasksShowTheClipThroughTheMaskOnly)
     EXPECT_TRUE(near(img, 20, 20, Qt::red));
     EXPECT_TRUE(near(img, 80, 20, Qt::blue));
     EXPECT_TRUE(near(img, 50, 5, Qt::green));
+}
+
+namespace {
+
+// clip.NAME(args...), the result dropped.
+void callOn(ActionBuilder &a, const QByteArray &clip, const QByteArray &name, QVariantList args)
+{
+    std::reverse(args.begin(), args.end());
+    args << int(args.size()) << clip;
+    a.push(args).op(op::getVariable).push({name}).op(op::callMethod).op(op::pop);
+}
+
+// The 100-pixel square outline drawn into clip `g`.
+void squareOutline(ActionBuilder &a)
+{
+    callOn(a, "g", "moveTo", {0, 0});
+    for (const QPoint p : {QPoint(100, 0), QPoint(100, 100), QPoint(0, 100), QPoint(0, 0)})
+        callOn(a, "g", "lineTo", {p.x(), p.y()});
+    callOn(a, "g", "endFill", {});
+}
+
+QImage drawnByScript(const ActionBuilder &a)
+{
+    auto m = parse(movie({backgroundColor(Qt::white), doAction(a.code()), showFrame()}));
+    if (!m)
+        return {};
+    SwfPlayer player(m);
+    SwfRenderer renderer;
+    return renderer.renderImage(player, QSize(100, 100));
+}
+
+} // namespace
+
+TEST(SwfPictures, ScriptsFillWithGradientsPlacedByTheirMatrix)
+{
+    // createEmptyMovieClip("g", 1) called by its bare name, then g.beginGradientFill("linear",
+    // [red, blue], [100, 100], [0, 255], matrix) over the whole square, the matrix made three
+    // ways; a turned one runs from top to bottom.
+    using B = QByteArray;
+    const struct {
+        const char *how;
+        std::function<void(ActionBuilder &)> matrix;
+        bool turned;
+    } cases[] = {
+        {"box object",
+         [](ActionBuilder &a) {
+             a.push({B("matrixType"), B("box"), B("x"), 0, B("y"), 0, B("w"), 100, B("h"), 100,
+                     B("r"), 0, 6})
+                 .op(0x43);
+         },
+         false},
+        {"turned box object",
+         [](ActionBuilder &a) {
+             a.push({B("matrixType"), B("box"), B("x"), 0, B("y"), 0, B("w"), 100, B("h"), 100,
+                     B("r"), B("1.5707963"), 6})
+                 .op(0x43);
+         },
+         true},
+        {"gradient box of a Matrix",
+         [](ActionBuilder &a) {
+             a.push({B("m"), 0, B("flash")}).op(op::getVariable).push({B("geom")});
+             a.op(op::getMember).push({B("Matrix")}).op(0x53).op(op::setVariable);
+             callOn(a, "m", "createGradientBox", {100, 100, 0, 0, 0});
+             a.push({B("m")}).op(op::getVariable);
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        ActionBuilder a;
+        a.push({1, B("g"), 2, B("createEmptyMovieClip")}).op(op::callFunction).op(op::pop);
+        c.matrix(a);
+        a.push({255, 0, 2}).op(0x42).push({100, 100, 2}).op(0x42);
+        a.push({0x0000ff, 0xff0000, 2}).op(0x42).push({B("linear"), 5, B("g")});
+        a.op(op::getVariable).push({B("beginGradientFill")}).op(op::callMethod).op(op::pop);
+        squareOutline(a);
+        const QImage img = drawnByScript(a);
+        ASSERT_FALSE(img.isNull());
+        const auto along = [&](int p) { return c.turned ? at(img, 50, p) : at(img, p, 50); };
+        EXPECT_GT(along(3).red(), 230);
+        EXPECT_LT(along(3).blue(), 25);
+        EXPECT_NEAR(along(50).red(), 128, 12);
+        EXPECT_NEAR(along(50).blue(), 128, 12);
+        EXPECT_GT(along(96).blue(), 230);
+    }
+}
+
+TEST(SwfPictures, ScriptFillsCloseWithALineAndLinesKeepTheirCaps)
+{
+    // lineStyle(6, black); beginFill(green); a right triangle whose long side is never drawn:
+    // closing the fill, at endFill or when the frame shows it open, draws that side too.
+    using B = QByteArray;
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended ? "endFill" : "left open");
+        ActionBuilder a;
+        a.push({1, B("g"), 2, B("createEmptyMovieClip")}).op(op::callFunction).op(op::pop);
+        callOn(a, "g", "lineStyle", {6, 0, 100});
+        callOn(a, "g", "beginFill", {0x00ff00});
+        callOn(a, "g", "moveTo", {10, 10});
+        callOn(a, "g", "lineTo", {90, 10});
+        callOn(a, "g", "lineTo", {90, 90});
+        if (ended)
+            callOn(a, "g", "endFill", {});
+        const QImage img = drawnByScript(a);
+        EXPECT_TRUE(near(img, 50, 50, Qt::black, 40));
+        EXPECT_TRUE(near(img, 70, 30, Qt::green));
+        EXPECT_TRUE(near(img, 30, 70, Qt::white));
+    }
+    // A 10-pixel line from 20 to 80 with caps "none" stops at its ends; round caps reach on.
+    for (const char *caps : {"none", "round"}) {
+        SCOPED_TRACE(caps);
+        ActionBuilder a;
+        a.push({1, B("g"), 2, B("createEmptyMovieClip")}).op(op::callFunction).op(op::pop);
+        callOn(a, "g", "lineStyle", {10, 0, 100, 0, B("normal"), B(caps)});
+        callOn(a, "g", "moveTo", {20, 50});
+        callOn(a, "g", "lineTo", {80, 50});
+        const QImage img = drawnByScript(a);
+        EXPECT_TRUE(near(img, 50, 50, Qt::black));
+        EXPECT_TRUE(near(img, 17, 50, B(caps) == "none" ? Qt::white : Qt::black));
+    }
 }
