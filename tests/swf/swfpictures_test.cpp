@@ -788,3 +788,33 @@ TEST(SwfPictures, ScriptFillsCloseWithALineAndLinesKeepTheirCaps)
         EXPECT_TRUE(near(img, 17, 50, B(caps) == "none" ? Qt::white : Qt::black));
     }
 }
+
+TEST(SwfPictures, EmbeddedFontFieldsStepTheirLinesByTheFieldsLeading)
+{
+    // Three lines of a square glyph 20 pixels high (a DefineFont without layout, taken as 0.9 em
+    // up and 0.2 em down, and a DefineFont2 of 900 and 200 units in 1024): each line starts one
+    // ascent, descent and leading below the last; a negative leading pulls them together.
+    const struct {
+        int version, leading;
+        double step; // pixels
+    } cases[] = {{1, 200, 32}, {1, -100, 17}, {2, 200, 31.48}, {2, 0, 21.48}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("DefineFont%1, leading %2").arg(c.version).arg(c.leading).toStdString());
+        auto m = parse(movie(
+            {backgroundColor(Qt::white), squareFont(3, "Squares", "A", c.version),
+             editText(1, px(0, 0, 100, 100), 3, 400, Qt::black, "A\nA\nA", true, false, c.leading),
+             placeObject2(Place(1, 1)), showFrame()}));
+        ASSERT_TRUE(m);
+        SwfPlayer player(m);
+        SwfRenderer renderer;
+        const QImage img = renderer.renderImage(player, QSize(100, 100));
+        QList<int> tops;
+        for (int y = 0; y < 100; ++y)
+            if (at(img, 5, y).red() < 128 && (y == 0 || at(img, 5, y - 1).red() >= 128))
+                tops << y;
+        ASSERT_EQ(tops.size(), 3);
+        EXPECT_NEAR(tops[1] - tops[0], c.step, 1);
+        EXPECT_NEAR(tops[2] - tops[0], 2 * c.step, 1);
+    }
+}
