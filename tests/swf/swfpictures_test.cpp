@@ -2,6 +2,7 @@
 // and the shared suite's movies that must keep looking as a Flash player draws them.
 #include "actionbuilder_helper.h"
 #include "swf/displayobject.h"
+#include "swf/layerfilter.h"
 #include "swf/swfparser.h"
 #include "swf/swfplayer.h"
 #include "swf/swfrenderer.h"
@@ -816,5 +817,83 @@ TEST(SwfPictures, EmbeddedFontFieldsStepTheirLinesByTheFieldsLeading)
         ASSERT_EQ(tops.size(), 3);
         EXPECT_NEAR(tops[1] - tops[0], c.step, 1);
         EXPECT_NEAR(tops[2] - tops[0], 2 * c.step, 1);
+    }
+}
+
+TEST(SwfPictures, BlursEqualAPlainBoxBlurOfEveryChannel)
+{
+    // A blur of a speckled layer against a box blur worked out pixel by pixel (nothing beyond
+    // the edges): radii across and down, several passes, heights that are not a multiple of the
+    // rows blurred together, and a radius taller than the layer.
+    const struct {
+        int w, h, rx, ry, passes;
+    } cases[] = {{23, 17, 2, 3, 1}, {30, 9, 4, 1, 3}, {7, 5, 1, 9, 2}, {12, 14, 0, 2, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 r %3,%4 x%5")
+                         .arg(c.w)
+                         .arg(c.h)
+                         .arg(c.rx)
+                         .arg(c.ry)
+                         .arg(c.passes)
+                         .toStdString());
+        QImage layer(c.w, c.h, QImage::Format_ARGB32_Premultiplied);
+        quint32 seed = 7;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                seed = seed * 1103515245 + 12345;
+                const int a = (seed >> 8) & 0xff;
+                layer.setPixel(x, y,
+                               qRgba((seed >> 16) % (a + 1), (seed >> 20) % (a + 1),
+                                     (seed >> 4) % (a + 1), a));
+            }
+        std::vector<double> planes[4];
+        for (int ch = 0; ch < 4; ++ch)
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) {
+                    const QRgb v = layer.pixel(x, y);
+                    planes[ch].push_back(ch == 0   ? qRed(v)
+                                         : ch == 1 ? qGreen(v)
+                                         : ch == 2 ? qBlue(v)
+                                                   : qAlpha(v));
+                }
+        for (auto &plane : planes)
+            for (int pass = 0; pass < c.passes; ++pass) {
+                for (const bool across : {true, false}) {
+                    const int r = across ? c.rx : c.ry;
+                    if (r == 0)
+                        continue;
+                    std::vector<double> out(plane.size());
+                    for (int y = 0; y < c.h; ++y)
+                        for (int x = 0; x < c.w; ++x) {
+                            double sum = 0;
+                            for (int k = -r; k <= r; ++k) {
+                                const int u = across ? x + k : x, v = across ? y : y + k;
+                                if (u >= 0 && u < c.w && v >= 0 && v < c.h)
+                                    sum += plane[size_t(v * c.w + u)];
+                            }
+                            out[size_t(y * c.w + x)] = sum / (2 * r + 1);
+                        }
+                    plane = out;
+                }
+            }
+        Filter blur;
+        blur.type = Filter::Blur;
+        blur.blurX = 2 * c.rx;
+        blur.blurY = 2 * c.ry;
+        blur.passes = c.passes;
+        LayerFilter::apply(layer, blur, 1);
+        int worst = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const QRgb v = layer.pixel(x, y);
+                const int got[] = {qRed(v), qGreen(v), qBlue(v), qAlpha(v)};
+                const int a = std::clamp(int(planes[3][size_t(y * c.w + x)] + 0.5), 0, 255);
+                for (int ch = 0; ch < 4; ++ch) {
+                    const double want = planes[ch][size_t(y * c.w + x)];
+                    const int expected = ch == 3 ? a : std::clamp(int(want + 0.5), 0, a);
+                    worst = std::max(worst, std::abs(got[ch] - expected));
+                }
+            }
+        EXPECT_LE(worst, 1);
     }
 }
