@@ -172,8 +172,9 @@ void SwfRenderer::drawChildren(QPainter &p, const SwfPlayer &player, const Displ
             continue;
         const QPainterPath *clip = clips.empty() ? nullptr : &clips.back().path;
         QPainterPath masked;
-        if (const auto mask = o.mask.lock()) {
-            masked = outlineOf(player, *mask, worldTransform(*mask), nesting + 1);
+        const auto mask = o.mask.lock();
+        if (const auto placed = mask ? worldTransform(player, *mask) : std::nullopt) {
+            masked = outlineOf(player, *mask, *placed, nesting + 1);
             if (clip) {
                 if (!takeDrawWork(masked.elementCount() + clip->elementCount()))
                     return;
@@ -195,13 +196,18 @@ void SwfRenderer::drawChildren(QPainter &p, const SwfPlayer &player, const Displ
     }
 }
 
-QTransform SwfRenderer::worldTransform(const DisplayObject &o) const
+std::optional<QTransform> SwfRenderer::worldTransform(const SwfPlayer &player,
+                                                      const DisplayObject &o) const
 {
     QTransform t;
     int steps = 0;
-    for (const DisplayObject *at = &o; at && steps <= limits::maxNesting; at = at->parent, ++steps)
+    for (const DisplayObject *at = &o; at && steps <= limits::maxNesting;
+         at = at->parent, ++steps) {
         t = t * at->matrix.toTransform();
-    return t * m_stage;
+        if (at == &player.root())
+            return t * m_stage;
+    }
+    return std::nullopt; // taken off the stage (removal cuts the parent links)
 }
 
 QPainterPath SwfRenderer::outlineOf(const SwfPlayer &player, const DisplayObject &o,

@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <memory>
+#include <optional>
 
 namespace velunar::swf {
 
@@ -66,8 +67,9 @@ private:
         QPainterPath path; // device coordinates
         int clipDepth;
     };
-    // Twips of the object to device pixels, through all its parents.
-    QTransform worldTransform(const DisplayObject &o) const;
+    // Twips of the object to device pixels, through all its parents; none when the object is
+    // no longer on the stage.
+    std::optional<QTransform> worldTransform(const SwfPlayer &player, const DisplayObject &o) const;
     void drawChildren(QPainter &p, const SwfPlayer &player, const DisplayObject &container,
                       const QTransform &t, const ColorTransform &cx, int nesting);
     void drawObject(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
