@@ -1404,7 +1404,13 @@ Avm1::Flow Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end,
             const QString name = toString(frame.pop());
             const std::vector<Avm1Value> args = popArgs(frame.pop().toInt());
             const Avm1Value f = getVariable(frame, name);
-            frame.push(callFunction(f, Avm1Value(), args, callDepth, nullptr));
+            // A built-in method called by its bare name (createEmptyMovieClip(...) in a
+            // timeline's function) works on the clip the script runs in.
+            Avm1Value self;
+            if (f.isObject() && f.object->native)
+                if (DisplayObject *t = frame.targetObject())
+                    self = displayValue(t);
+            frame.push(callFunction(f, self, args, callDepth, nullptr));
             break;
         }
         case ActionCode::CallMethod: {

@@ -2,6 +2,9 @@
 // the flash.geom.Rectangle and flash.filters classes they are given in.
 #include "avm1builtins.h"
 
+#include "swfdrawing.h"
+#include "swfplayer.h"
+
 #include <cmath>
 
 namespace velunar::swf::builtins {
@@ -298,6 +301,153 @@ std::shared_ptr<ScriptObject> package(Avm1 &vm, const std::shared_ptr<ScriptObje
     return p;
 }
 
+// clip.setMask(mask): the clip shows only inside the mask's outline and the mask is no longer
+// drawn itself; null (or anything that is not a clip) takes the mask away again.
+Avm1Value setMask(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)
+{
+    DisplayObject *o = vm.displayOf(self);
+    if (!o)
+        return Avm1Value::fromBool(false);
+    const Avm1Value given = arg(args, 0);
+    DisplayObject *m = given.type == Avm1Value::String ? vm.resolveTarget(o->parent, given.string)
+                                                       : vm.displayOf(given);
+    if (const auto old = o->mask.lock())
+        old->maskOf.reset();
+    o->mask.reset();
+    if (m && m != o) {
+        if (const auto before = m->maskOf.lock())
+            before->mask.reset();
+        m->maskOf = o->weak_from_this();
+        o->mask = m->weak_from_this();
+    }
+    return Avm1Value::fromBool(true);
+}
+
+// flash.geom.Matrix(a, b, c, d, tx, ty), the identity when given nothing.
+Avm1Value matrixConstructor(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)
+{
+    if (!self.isObject())
+        return {};
+    const char *names[] = {"a", "b", "c", "d", "tx", "ty"};
+    const double identity[] = {1, 0, 0, 1, 0, 0};
+    for (size_t i = 0; i < 6; ++i)
+        put(vm, self, names[i], arg(args, i), num(identity[i]));
+    return {};
+}
+
+// The matrix of a scale, then a turn, then a move, as the player builds it.
+void setBox(Avm1 &vm, const Avm1Value &self, double sx, double sy, double turn, double tx,
+            double ty)
+{
+    const double c = std::cos(turn), s = std::sin(turn);
+    const double values[] = {sx * c, sy * s, -sx * s, sy * c, tx, ty};
+    const char *names[] = {"a", "b", "c", "d", "tx", "ty"};
+    for (size_t i = 0; i < 6; ++i)
+        vm.set(self, QLatin1String(names[i]), num(values[i]));
+}
+
+double numberArg(Avm1 &vm, const std::vector<Avm1Value> &args, size_t i)
+{
+    const double v = i < args.size() ? vm.toNumber(args[i]) : 0;
+    return std::isfinite(v) ? v : 0;
+}
+
+// createBox(scaleX, scaleY, rotation, tx, ty)
+Avm1Value matrixCreateBox(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)
+{
+    setBox(vm, self, numberArg(vm, args, 0), numberArg(vm, args, 1), numberArg(vm, args, 2),
+           numberArg(vm, args, 3), numberArg(vm, args, 4));
+    return {};
+}
+
+// Gradients span 1638.4 pixels square before their matrix.
+constexpr double gradientSide = 1638.4;
+
+// createGradientBox(width, height, rotation, tx, ty): the gradient fills the box.
+Avm1Value matrixCreateGradientBox(Avm1 &vm, const Avm1Value &self,
+                                  const std::vector<Avm1Value> &args)
+{
+    const double w = numberArg(vm, args, 0), h = numberArg(vm, args, 1);
+    setBox(vm, self, w / gradientSide, h / gradientSide, numberArg(vm, args, 2),
+           numberArg(vm, args, 3) + w / 2, numberArg(vm, args, 4) + h / 2);
+    return {};
+}
+
+// A gradient's matrix in twips from what a script gives: a box {matrixType: "box", x, y, w, h,
+// r}, a Matrix {a, b, c, d, tx, ty}, or the older {a, b, d, e, g, h} of a 3x3 matrix.
+Matrix gradientMatrix(Avm1 &vm, const Avm1Value &m)
+{
+    Matrix out;
+    if (vm.toString(vm.get(m, QStringLiteral("matrixType"))) == QLatin1String("box")) {
+        const double w = number(vm, m, "w", 0), h = number(vm, m, "h", 0);
+        const double turn = number(vm, m, "r", 0);
+        const double c = std::cos(turn), s = std::sin(turn);
+        out = {w / gradientSide * c,
+               h / gradientSide * s,
+               -w / gradientSide * s,
+               h / gradientSide * c,
+               (number(vm, m, "x", 0) + w / 2) * 20,
+               (number(vm, m, "y", 0) + h / 2) * 20};
+    } else if (!vm.get(m, QStringLiteral("tx")).isUndefined()) {
+        out = {number(vm, m, "a", 1), number(vm, m, "b", 0),       number(vm, m, "c", 0),
+               number(vm, m, "d", 1), number(vm, m, "tx", 0) * 20, number(vm, m, "ty", 0) * 20};
+    } else {
+        out = {number(vm, m, "a", 1), number(vm, m, "b", 0),      number(vm, m, "d", 0),
+               number(vm, m, "e", 1), number(vm, m, "g", 0) * 20, number(vm, m, "h", 0) * 20};
+    }
+    return out;
+}
+
+// A gradient has at most this many colours.
+constexpr size_t maxGradientColours = 15;
+
+// beginGradientFill(type, colors, alphas, ratios, matrix, spread, interpolation, focal):
+// "linear" or "radial"; arrays of one length; anything else starts no fill at all.
+Avm1Value beginGradientFill(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)
+{
+    DisplayObject *o = vm.displayOf(self);
+    if (!o)
+        return {};
+    SwfDrawing &drawing = vm.player().drawing(*o);
+    const QString type = vm.toString(arg(args, 0));
+    const Avm1Value colours = arg(args, 1), alphas = arg(args, 2), ratios = arg(args, 3);
+    const auto isArray = [](const Avm1Value &v) { return v.isObject() && v.object->isArray; };
+    if ((type != QLatin1String("linear") && type != QLatin1String("radial")) || !isArray(colours) ||
+        !isArray(alphas) || !isArray(ratios) || !arg(args, 4).isObject()) {
+        drawing.endFill();
+        return {};
+    }
+    const size_t n = std::min({colours.object->elements.size(), alphas.object->elements.size(),
+                               ratios.object->elements.size(), maxGradientColours});
+    FillStyle fill;
+    const double focal = std::clamp(numberArg(vm, args, 7), -1.0, 1.0);
+    fill.type = type == QLatin1String("linear") ? FillStyle::Linear
+                : focal != 0                    ? FillStyle::Focal
+                                                : FillStyle::Radial;
+    fill.gradient.focal = focal;
+    const QString spread = vm.toString(arg(args, 5));
+    fill.gradient.spread = spread == QLatin1String("reflect")  ? 1
+                           : spread == QLatin1String("repeat") ? 2
+                                                               : 0;
+    fill.gradient.interpolation = vm.toString(arg(args, 6)) == QLatin1String("linearRGB");
+    for (size_t i = 0; i < n; ++i) {
+        const quint32 rgb = quint32(toInt32(vm.toNumber(colours.object->elements[i])));
+        double a = vm.toNumber(alphas.object->elements[i]);
+        a = std::isfinite(a) ? std::clamp(a, 0.0, 100.0) : 100;
+        const double r = vm.toNumber(ratios.object->elements[i]);
+        fill.gradient.records.push_back({int(std::isfinite(r) ? std::clamp(r, 0.0, 255.0) : 0),
+                                         QColor((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff,
+                                                int(std::lround(a * 2.55)))});
+    }
+    if (fill.gradient.records.empty()) {
+        drawing.endFill();
+        return {};
+    }
+    fill.matrix = gradientMatrix(vm, arg(args, 4));
+    drawing.beginFill(fill);
+    return {};
+}
+
 } // namespace
 
 void installDisplayLook(Avm1 &vm)
@@ -312,6 +462,16 @@ void installDisplayLook(Avm1 &vm)
     vm.defineMethod(vm.prototypeOf(QStringLiteral("Rectangle")), QStringLiteral("toString"),
                     rectangleToString);
     defineFilterClasses(vm, filters, std::make_index_sequence<6>());
+    auto clip = vm.prototypeOf(QStringLiteral("MovieClip"));
+    vm.defineMethod(clip, QStringLiteral("setMask"), setMask);
+    vm.defineMethod(clip, QStringLiteral("beginGradientFill"), beginGradientFill);
+    auto matrix = vm.defineClass(QStringLiteral("Matrix"), matrixConstructor,
+                                 vm.prototypeOf(QStringLiteral("Object")));
+    vm.deleteProperty(Avm1Value::fromObject(vm.global()), QStringLiteral("Matrix"));
+    vm.defineHidden(geom, QStringLiteral("Matrix"), Avm1Value::fromObject(matrix));
+    auto matrixProto = vm.prototypeOf(QStringLiteral("Matrix"));
+    vm.defineMethod(matrixProto, QStringLiteral("createBox"), matrixCreateBox);
+    vm.defineMethod(matrixProto, QStringLiteral("createGradientBox"), matrixCreateGradientBox);
 }
 
 bool getDisplayLook(Avm1 &vm, DisplayObject &o, const QString &name, Avm1Value *out)

@@ -247,6 +247,15 @@ if (args.empty() || args[0].isUndefined())
 else
     vm.player().drawing(*o).lineStyle(vm.toNumber(args[0]), toInt32(vm.toNumber(arg(args, 1))),
                                       args.size() > 2 ? vm.toNumber(args[2]) : 100);
+// caps "round" (the default), "none", "square"; joints "round", "bevel", "miter"
+const QString caps = vm.toString(arg(args, 5)), joint = vm.toString(arg(args, 6));
+vm.player().drawing(*o).lineShape(caps == QLatin1String("none")     ? 1
+                                  : caps == QLatin1String("square") ? 2
+                                                                    : 0,
+                                  joint == QLatin1String("bevel")   ? 1
+                                  : joint == QLatin1String("miter") ? 2
+                                                                    : 0,
+                                  args.size() > 7 ? vm.toNumber(args[7]) : 3);
 return {};
 }
 

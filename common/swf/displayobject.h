@@ -57,6 +57,9 @@ struct DisplayObject : std::enable_shared_from_this<DisplayObject> {
     BlendMode blendMode = BlendMode::Normal;
     bool cacheAsBitmap = false;
     std::optional<QRectF> scrollRect;
+    // A clip a script made this object's mask: the object shows only inside the mask's
+    // outline, and the mask itself is not drawn (maskOf names the object it masks).
+    std::weak_ptr<DisplayObject> mask, maskOf;
     bool scripted = false; // made by a script: timeline rebuilds keep it
     quint64 bornTick = 0;
 

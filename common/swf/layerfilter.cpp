@@ -53,21 +53,39 @@ QPoint offsetOf(const Filter &f, double scale)
 void blurPlane(std::vector<float> &plane, int w, int h, int rx, int ry, int passes,
                float outside = 0)
 {
-    std::vector<float> line(size_t(std::max(w, h)));
+    // Across, four rows side by side: each row's running sum waits on its last step, so the
+    // rows keep each other's steps busy. Each row adds and takes away in the same order alone.
+    constexpr int band = 4;
+    std::vector<float> lines(size_t(w) * (band + 1));
+    float *const spare = lines.data() + size_t(w) * band; // written by rows past the bottom
+    // Down, the rows taken out of the running sums are read from copies of the last ry + 1.
+    std::vector<float> kept(size_t(w) * size_t(std::max(ry, 0) + 1));
+    std::vector<float> sums(static_cast<size_t>(w));
     for (int pass = 0; pass < passes; ++pass) {
         if (rx > 0) {
             const float scale = 1.0f / float(2 * rx + 1);
-            for (int y = 0; y < h; ++y) {
-                float *row = plane.data() + qsizetype(y) * w;
-                std::copy(row, row + w, line.begin());
-                float sum = 0;
-                for (int x = -rx; x <= rx; ++x)
-                    sum += x >= 0 && x < w ? line[size_t(x)] : outside;
+            for (int y0 = 0; y0 < h; y0 += band) {
+                const int n = std::min(band, h - y0);
+                float *rows[band];
+                const float *line[band];
+                float sum[band];
+                for (int k = 0; k < band; ++k) {
+                    float *copy = lines.data() + size_t(k) * w;
+                    rows[k] = k < n ? plane.data() + qsizetype(y0 + k) * w : spare;
+                    if (k < n)
+                        std::copy(rows[k], rows[k] + w, copy);
+                    line[k] = copy;
+                    sum[k] = 0;
+                    for (int x = -rx; x <= rx; ++x)
+                        sum[k] += x >= 0 && x < w ? copy[x] : outside;
+                }
                 for (int x = 0; x < w; ++x) {
-                    row[x] = sum * scale;
                     const int in = x + rx + 1, out = x - rx;
-                    sum += in < w ? line[size_t(in)] : outside;
-                    sum -= out >= 0 ? line[size_t(out)] : outside;
+                    for (int k = 0; k < band; ++k) {
+                        rows[k][x] = sum[k] * scale;
+                        sum[k] += in < w ? line[k][in] : outside;
+                        sum[k] -= out >= 0 ? line[k][out] : outside;
+                    }
                 }
             }
         }
@@ -75,9 +93,8 @@ void blurPlane(std::vector<float> &plane, int w, int h, int rx, int ry, int pass
             // Down the columns, a row at a time: running sums per column keep to the rows in
             // memory order.
             const float scale = 1.0f / float(2 * ry + 1);
-            std::vector<float> sums(size_t(w), 0.0f);
-            const std::vector<float> source = plane;
-            auto row = [&](int y) { return source.data() + qsizetype(y) * w; };
+            std::fill(sums.begin(), sums.end(), 0.0f);
+            auto row = [&](int y) { return plane.data() + qsizetype(y) * w; };
             for (int y = -ry; y <= ry; ++y) {
                 if (y >= 0 && y < h) {
                     const float *r = row(y);
@@ -89,12 +106,14 @@ void blurPlane(std::vector<float> &plane, int w, int h, int rx, int ry, int pass
                 }
             }
             for (int y = 0; y < h; ++y) {
-                float *d = plane.data() + qsizetype(y) * w;
+                float *d = row(y);
+                float *keep = kept.data() + size_t(y % (ry + 1)) * w;
+                std::copy(d, d + w, keep);
                 for (int x = 0; x < w; ++x)
                     d[x] = sums[size_t(x)] * scale;
                 const int in = y + ry + 1, out = y - ry;
                 const float *ri = in < h ? row(in) : nullptr;
-                const float *ro = out >= 0 ? row(out) : nullptr;
+                const float *ro = out >= 0 ? kept.data() + size_t(out % (ry + 1)) * w : nullptr;
                 for (int x = 0; x < w; ++x)
                     sums[size_t(x)] += (ri ? ri[x] : outside) - (ro ? ro[x] : outside);
             }
@@ -203,13 +222,22 @@ void shadow(QImage &layer, const Filter &f, double scale, QPoint offset)
     const QRgb color = qPremultiply(f.color.rgba());
     const bool gradient = f.type == Filter::GradientGlow;
     const std::vector<QRgb> steps = gradient ? gradientSteps(f.gradient) : std::vector<QRgb>();
+    // An outer shadow under an opaque pixel leaves the pixel as it is.
+    const bool hiddenUnderOpaque = !f.inner && !f.knockout && f.compositeSource;
     for (int y = 0; y < h; ++y) {
         auto *d = reinterpret_cast<QRgb *>(layer.scanLine(y));
         for (int x = 0; x < w; ++x) {
             const QRgb src = d[x];
+            if (hiddenUnderOpaque && qAlpha(src) == 255)
+                continue;
             const float a = qAlpha(src) / 255.0f;
             float v = sample(blurred, w, h, x - offset.x(), y - offset.y(), f.inner ? 1 : 0);
             v = std::clamp(v * strength, 0.0f, 1.0f);
+            if (!gradient && v * 255 < 0.5f) {
+                // The shadow rounds to nothing here: the source stays or the pixel clears.
+                d[x] = f.knockout || !f.compositeSource ? 0 : src;
+                continue;
+            }
             QRgb s = gradient ? steps[size_t(int(v * 255 + 0.5f))] : scaled(color, v);
             if (f.inner) {
                 s = scaled(s, a); // inside the object only
@@ -243,6 +271,11 @@ void bevel(QImage &layer, const Filter &f, double scale)
             const float lit = sample(blurred, w, h, x - o.x(), y - o.y(), 0);
             const float dark = sample(blurred, w, h, x + o.x(), y + o.y(), 0);
             const float v = std::clamp((lit - dark) * strength, -1.0f, 1.0f);
+            if (!gradient && std::abs(v) * 255 < 0.5f) {
+                // Neither light nor shadow rounds to anything here.
+                d[x] = f.knockout || !f.compositeSource ? 0 : src;
+                continue;
+            }
             QRgb b;
             if (gradient)
                 b = steps[size_t(std::clamp(int(128 + v * 127.5f), 0, 255))];

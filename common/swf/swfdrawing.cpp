@@ -22,6 +22,13 @@ void SwfDrawing::flushStroke()
 void SwfDrawing::closeFill()
 {
     if (m_filling && !m_fillPath.isEmpty()) {
+        // An open fill is closed by a line drawn in the current line style.
+        if (m_stroking && m_pen != m_fillStart) {
+            if (m_strokePath.elementCount() == 0)
+                m_strokePath.moveTo(m_pen);
+            m_strokePath.lineTo(m_fillStart);
+            m_pen = m_fillStart;
+        }
         m_fillPath.closeSubpath();
         m_fills.push_back({m_fillPath, m_fill, {}});
     }
@@ -41,13 +48,28 @@ void SwfDrawing::lineStyle(double widthPixels, quint32 rgb, double alpha)
     m_shape.reset();
 }
 
+void SwfDrawing::lineShape(int caps, int joint, double miterLimit)
+{
+    m_line.startCap = m_line.endCap = std::clamp(caps, 0, 2);
+    m_line.join = std::clamp(joint, 0, 2);
+    m_line.miterLimit = std::isfinite(miterLimit) ? std::clamp(miterLimit, 1.0, 255.0) : 3.0;
+    m_shape.reset();
+}
+
 void SwfDrawing::beginFill(quint32 rgb, double alpha)
 {
+    FillStyle fill;
+    fill.color = colorOf(rgb, alpha);
+    beginFill(fill);
+}
+
+void SwfDrawing::beginFill(const FillStyle &style)
+{
     closeFill();
-    m_fill = FillStyle();
-    m_fill.color = colorOf(rgb, alpha);
+    m_fill = style;
     m_filling = true;
     m_fillPath.moveTo(m_pen);
+    m_fillStart = m_pen;
 }
 
 void SwfDrawing::endFill()
@@ -66,6 +88,7 @@ void SwfDrawing::moveTo(const QPointF &p)
     if (m_filling) {
         m_fillPath.closeSubpath();
         m_fillPath.moveTo(p);
+        m_fillStart = p;
     }
     m_shape.reset();
 }
@@ -102,7 +125,7 @@ void SwfDrawing::clear()
     m_strokes.clear();
     m_fillPath = m_strokePath = QPainterPath();
     m_filling = m_stroking = false;
-    m_pen = QPointF();
+    m_pen = m_fillStart = QPointF();
     m_commands = 0;
     m_shape.reset();
 }
@@ -120,8 +143,15 @@ std::shared_ptr<ShapeCharacter> SwfDrawing::shape()
         layer.fills.push_back({open, m_fill, {}});
     }
     layer.strokes = m_strokes;
-    if (m_stroking && m_strokePath.elementCount() > 1)
-        layer.strokes.push_back({m_strokePath, m_line});
+    QPainterPath stroke = m_strokePath;
+    if (m_filling && m_stroking && !m_fillPath.isEmpty() && m_pen != m_fillStart) {
+        // The fill still open is shown closed, with its closing line.
+        if (stroke.elementCount() == 0)
+            stroke.moveTo(m_pen);
+        stroke.lineTo(m_fillStart);
+    }
+    if (m_stroking && stroke.elementCount() > 1)
+        layer.strokes.push_back({stroke, m_line});
     QRectF bounds;
     for (const auto &f : layer.fills) {
         built->outline.addPath(f.path);

@@ -15,7 +15,12 @@ class SwfDrawing {
 public:
     // width < 0 ends the lines; alpha in percent.
     void lineStyle(double widthPixels, quint32 rgb, double alpha);
+    // The caps (0 round, 1 none, 2 square) and joints (0 round, 1 bevel, 2 miter) of the
+    // lines from here on.
+    void lineShape(int caps, int joint, double miterLimit);
     void beginFill(quint32 rgb, double alpha);
+    // A fill of any style: gradients come in twips like a movie's own.
+    void beginFill(const FillStyle &style);
     void endFill();
     void moveTo(const QPointF &p);
     void lineTo(const QPointF &p);
@@ -36,7 +41,7 @@ private:
     FillStyle m_fill;
     LineStyle m_line;
     bool m_filling = false, m_stroking = false;
-    QPointF m_pen;
+    QPointF m_pen, m_fillStart; // where the fill's open outline began
     int m_commands = 0;
     std::shared_ptr<ShapeCharacter> m_shape;
 };

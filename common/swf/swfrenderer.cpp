@@ -99,6 +99,7 @@ void SwfRenderer::render(QPainter &p, const SwfPlayer &player, const QRectF &are
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const QTransform stage = stageTransform(player.movie(), area) * p.transform();
     m_stageScale = std::sqrt(std::fabs(stage.determinant()));
+    m_stage = stage;
     m_fills.setTarget(nullptr);
     m_fills.clearClips();
     // Images, pixmaps and widgets say their size in the units painted on them.
@@ -166,20 +167,47 @@ void SwfRenderer::drawChildren(QPainter &p, const SwfPlayer &player, const Displ
             clips.push_back(std::move(c));
             continue;
         }
-        if (!o.visible)
+        // A clip serving as a script-set mask is not drawn where it stands.
+        if (!o.visible || !o.maskOf.expired())
             continue;
-        if (clips.empty()) {
+        const QPainterPath *clip = clips.empty() ? nullptr : &clips.back().path;
+        QPainterPath masked;
+        const auto mask = o.mask.lock();
+        if (const auto placed = mask ? worldTransform(player, *mask) : std::nullopt) {
+            masked = outlineOf(player, *mask, *placed, nesting + 1);
+            if (clip) {
+                if (!takeDrawWork(masked.elementCount() + clip->elementCount()))
+                    return;
+                masked = masked.intersected(*clip);
+            }
+            clip = &masked;
+        }
+        if (!clip) {
             drawObject(p, player, o, o.matrix.toTransform() * t, cx * o.cxform, nesting + 1);
         } else {
             p.save();
             p.setTransform(QTransform());
-            p.setClipPath(clips.back().path, Qt::IntersectClip);
-            m_fills.pushClip(&clips.back().path);
+            p.setClipPath(*clip, Qt::IntersectClip);
+            m_fills.pushClip(clip);
             drawObject(p, player, o, o.matrix.toTransform() * t, cx * o.cxform, nesting + 1);
             m_fills.popClip();
             p.restore();
         }
     }
+}
+
+std::optional<QTransform> SwfRenderer::worldTransform(const SwfPlayer &player,
+                                                      const DisplayObject &o) const
+{
+    QTransform t;
+    int steps = 0;
+    for (const DisplayObject *at = &o; at && steps <= limits::maxNesting;
+         at = at->parent, ++steps) {
+        t = t * at->matrix.toTransform();
+        if (at == &player.root())
+            return t * m_stage;
+    }
+    return std::nullopt; // taken off the stage (removal cuts the parent links)
 }
 
 QPainterPath SwfRenderer::outlineOf(const SwfPlayer &player, const DisplayObject &o,

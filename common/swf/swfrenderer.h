@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <memory>
+#include <optional>
 
 namespace velunar::swf {
 
@@ -66,6 +67,9 @@ private:
         QPainterPath path; // device coordinates
         int clipDepth;
     };
+    // Twips of the object to device pixels, through all its parents; none when the object is
+    // no longer on the stage.
+    std::optional<QTransform> worldTransform(const SwfPlayer &player, const DisplayObject &o) const;
     void drawChildren(QPainter &p, const SwfPlayer &player, const DisplayObject &container,
                       const QTransform &t, const ColorTransform &cx, int nesting);
     void drawObject(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
@@ -109,6 +113,7 @@ private:
     qint64 m_layerPixels = 0;
     quint64 m_frame = 0;
     double m_stageScale = 1; // device pixels per twip
+    QTransform m_stage;      // twips of the stage to device pixels
     QRectF m_deviceRect;     // the painted device; empty when unknown
     QHash<quint64, std::shared_ptr<const BuiltShape>> m_morphs;
     qsizetype m_morphEdges = 0; // edges of the morph steps kept

@@ -2,6 +2,7 @@
 // and the shared suite's movies that must keep looking as a Flash player draws them.
 #include "actionbuilder_helper.h"
 #include "swf/displayobject.h"
+#include "swf/layerfilter.h"
 #include "swf/swfparser.h"
 #include "swf/swfplayer.h"
 #include "swf/swfrenderer.h"
@@ -13,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 using namespace velunar::swf;
 using namespace swftest;
@@ -410,10 +413,12 @@ TEST(SwfPictures, SharedSuiteMoviesLookAsInFlash)
         "cache_as_bitmap-scroll_rect",
         "cache_as_bitmap-scroll_rect_scaled",
         "drawing_api-cursor",
+        "drawing_api-fills_and_lines",
         "edittext-edittext_background_basic_scale2",
         "edittext-edittext_border_basic_scale2",
         "edittext-edittext_border_filters",
         "edittext-edittext_negative_bounds",
+        "simple_shapes-scroll_rect_mask",
         "filters-any_blur_scales_with_screen",
         "filters-bevel",
         "filters-bevel_full",
@@ -625,4 +630,270 @@ TEST(SwfPictures, MasksCutWithSmoothEdgesAndFieldsMaskByTheirGlyphs)
     EXPECT_TRUE(near(img, 20, 12, Qt::white));
     EXPECT_TRUE(near(img, 30, 12, Qt::red));
     EXPECT_TRUE(near(img, 50, 12, Qt::white)); // beyond the text, inside the field's box
+}
+
+TEST(SwfPictures, ScriptSetMasksShowTheClipThroughTheMaskOnly)
+{
+    // Frame 1: content.setMask(m), a green square from 30 to 70 pixels across; frame 2:
+    // content.setMask(null). The content is the red (10..50) and blue (50..90) squares.
+    using B = QByteArray;
+    const auto setMask = [](bool clear) {
+        ActionBuilder a;
+        if (clear)
+            a.op(0x96, B("\x02", 1)); // null
+        else
+            a.push({B("m")}).op(op::getVariable);
+        a.push({1, B("content")}).op(op::getVariable).push({B("setMask")});
+        return a.op(op::callMethod).op(op::pop).code();
+    };
+    auto m = parse(movie(
+        {backgroundColor(Qt::white), solidRect(1, px(0, 0, 40, 40), Qt::red),
+         solidRect(2, px(40, 0, 40, 40), Qt::blue), solidRect(3, px(0, 0, 40, 40), Qt::green),
+         sprite(10, {placeObject2(Place(1, 1)), placeObject2(Place(2, 2)), showFrame()}),
+         sprite(11, {placeObject2(Place(1, 3)), showFrame()}),
+         placeObject2(Place(1, 10, false, 10 * 20, 10 * 20, 1, 1, true, {}, {}, -1, "content")),
+         placeObject2(Place(2, 11, false, 30 * 20, 0, 1, 1, true, {}, {}, -1, "m")),
+         doAction(setMask(false)), showFrame(), doAction(setMask(true)), showFrame()}));
+    ASSERT_TRUE(m);
+    SwfPlayer player(m);
+    SwfRenderer renderer;
+    QImage img = renderer.renderImage(player, QSize(100, 100));
+    EXPECT_TRUE(near(img, 20, 20, Qt::white)); // content outside the mask
+    EXPECT_TRUE(near(img, 40, 20, Qt::red));
+    EXPECT_TRUE(near(img, 60, 20, Qt::blue));
+    EXPECT_TRUE(near(img, 80, 20, Qt::white));
+    EXPECT_TRUE(near(img, 50, 5, Qt::white)); // the mask itself is not drawn
+    player.advance();
+    img = renderer.renderImage(player, QSize(100, 100));
+    EXPECT_TRUE(near(img, 20, 20, Qt::red));
+    EXPECT_TRUE(near(img, 80, 20, Qt::blue));
+    EXPECT_TRUE(near(img, 50, 5, Qt::green));
+}
+
+namespace {
+
+// clip.NAME(args...), the result dropped.
+void callOn(ActionBuilder &a, const QByteArray &clip, const QByteArray &name, QVariantList args)
+{
+    std::reverse(args.begin(), args.end());
+    args << int(args.size()) << clip;
+    a.push(args).op(op::getVariable).push({name}).op(op::callMethod).op(op::pop);
+}
+
+// The 100-pixel square outline drawn into clip `g`.
+void squareOutline(ActionBuilder &a)
+{
+    callOn(a, "g", "moveTo", {0, 0});
+    for (const QPoint p : {QPoint(100, 0), QPoint(100, 100), QPoint(0, 100), QPoint(0, 0)})
+        callOn(a, "g", "lineTo", {p.x(), p.y()});
+    callOn(a, "g", "endFill", {});
+}
+
+QImage drawnByScript(const ActionBuilder &a)
+{
+    auto m = parse(movie({backgroundColor(Qt::white), doAction(a.code()), showFrame()}));
+    if (!m)
+        return {};
+    SwfPlayer player(m);
+    SwfRenderer renderer;
+    return renderer.renderImage(player, QSize(100, 100));
+}
+
+} // namespace
+
+TEST(SwfPictures, ScriptsFillWithGradientsPlacedByTheirMatrix)
+{
+    // createEmptyMovieClip("g", 1) called by its bare name, then g.beginGradientFill("linear",
+    // [red, blue], [100, 100], [0, 255], matrix) over the whole square, the matrix made three
+    // ways; a turned one runs from top to bottom.
+    using B = QByteArray;
+    const struct {
+        const char *how;
+        std::function<void(ActionBuilder &)> matrix;
+        bool turned;
+    } cases[] = {
+        {"box object",
+         [](ActionBuilder &a) {
+             a.push({B("matrixType"), B("box"), B("x"), 0, B("y"), 0, B("w"), 100, B("h"), 100,
+                     B("r"), 0, 6})
+                 .op(0x43);
+         },
+         false},
+        {"turned box object",
+         [](ActionBuilder &a) {
+             a.push({B("matrixType"), B("box"), B("x"), 0, B("y"), 0, B("w"), 100, B("h"), 100,
+                     B("r"), B("1.5707963"), 6})
+                 .op(0x43);
+         },
+         true},
+        {"gradient box of a Matrix",
+         [](ActionBuilder &a) {
+             a.push({B("m"), 0, B("flash")}).op(op::getVariable).push({B("geom")});
+             a.op(op::getMember).push({B("Matrix")}).op(0x53).op(op::setVariable);
+             callOn(a, "m", "createGradientBox", {100, 100, 0, 0, 0});
+             a.push({B("m")}).op(op::getVariable);
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        ActionBuilder a;
+        a.push({1, B("g"), 2, B("createEmptyMovieClip")}).op(op::callFunction).op(op::pop);
+        c.matrix(a);
+        a.push({255, 0, 2}).op(0x42).push({100, 100, 2}).op(0x42);
+        a.push({0x0000ff, 0xff0000, 2}).op(0x42).push({B("linear"), 5, B("g")});
+        a.op(op::getVariable).push({B("beginGradientFill")}).op(op::callMethod).op(op::pop);
+        squareOutline(a);
+        const QImage img = drawnByScript(a);
+        ASSERT_FALSE(img.isNull());
+        const auto along = [&](int p) { return c.turned ? at(img, 50, p) : at(img, p, 50); };
+        EXPECT_GT(along(3).red(), 230);
+        EXPECT_LT(along(3).blue(), 25);
+        EXPECT_NEAR(along(50).red(), 128, 12);
+        EXPECT_NEAR(along(50).blue(), 128, 12);
+        EXPECT_GT(along(96).blue(), 230);
+    }
+}
+
+TEST(SwfPictures, ScriptFillsCloseWithALineAndLinesKeepTheirCaps)
+{
+    // lineStyle(6, black); beginFill(green); a right triangle whose long side is never drawn:
+    // closing the fill, at endFill or when the frame shows it open, draws that side too.
+    using B = QByteArray;
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended ? "endFill" : "left open");
+        ActionBuilder a;
+        a.push({1, B("g"), 2, B("createEmptyMovieClip")}).op(op::callFunction).op(op::pop);
+        callOn(a, "g", "lineStyle", {6, 0, 100});
+        callOn(a, "g", "beginFill", {0x00ff00});
+        callOn(a, "g", "moveTo", {10, 10});
+        callOn(a, "g", "lineTo", {90, 10});
+        callOn(a, "g", "lineTo", {90, 90});
+        if (ended)
+            callOn(a, "g", "endFill", {});
+        const QImage img = drawnByScript(a);
+        EXPECT_TRUE(near(img, 50, 50, Qt::black, 40));
+        EXPECT_TRUE(near(img, 70, 30, Qt::green));
+        EXPECT_TRUE(near(img, 30, 70, Qt::white));
+    }
+    // A 10-pixel line from 20 to 80 with caps "none" stops at its ends; round caps reach on.
+    for (const char *caps : {"none", "round"}) {
+        SCOPED_TRACE(caps);
+        ActionBuilder a;
+        a.push({1, B("g"), 2, B("createEmptyMovieClip")}).op(op::callFunction).op(op::pop);
+        callOn(a, "g", "lineStyle", {10, 0, 100, 0, B("normal"), B(caps)});
+        callOn(a, "g", "moveTo", {20, 50});
+        callOn(a, "g", "lineTo", {80, 50});
+        const QImage img = drawnByScript(a);
+        EXPECT_TRUE(near(img, 50, 50, Qt::black));
+        EXPECT_TRUE(near(img, 17, 50, B(caps) == "none" ? Qt::white : Qt::black));
+    }
+}
+
+TEST(SwfPictures, EmbeddedFontFieldsStepTheirLinesByTheFieldsLeading)
+{
+    // Three lines of a square glyph 20 pixels high (a DefineFont without layout, taken as 0.9 em
+    // up and 0.2 em down, and a DefineFont2 of 900 and 200 units in 1024): each line starts one
+    // ascent, descent and leading below the last; a negative leading pulls them together.
+    const struct {
+        int version, leading;
+        double step; // pixels
+    } cases[] = {{1, 200, 32}, {1, -100, 17}, {2, 200, 31.48}, {2, 0, 21.48}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("DefineFont%1, leading %2").arg(c.version).arg(c.leading).toStdString());
+        auto m = parse(movie(
+            {backgroundColor(Qt::white), squareFont(3, "Squares", "A", c.version),
+             editText(1, px(0, 0, 100, 100), 3, 400, Qt::black, "A\nA\nA", true, false, c.leading),
+             placeObject2(Place(1, 1)), showFrame()}));
+        ASSERT_TRUE(m);
+        SwfPlayer player(m);
+        SwfRenderer renderer;
+        const QImage img = renderer.renderImage(player, QSize(100, 100));
+        QList<int> tops;
+        for (int y = 0; y < 100; ++y)
+            if (at(img, 5, y).red() < 128 && (y == 0 || at(img, 5, y - 1).red() >= 128))
+                tops << y;
+        ASSERT_EQ(tops.size(), 3);
+        EXPECT_NEAR(tops[1] - tops[0], c.step, 1);
+        EXPECT_NEAR(tops[2] - tops[0], 2 * c.step, 1);
+    }
+}
+
+TEST(SwfPictures, BlursEqualAPlainBoxBlurOfEveryChannel)
+{
+    // A blur of a speckled layer against a box blur worked out pixel by pixel (nothing beyond
+    // the edges): radii across and down, several passes, heights that are not a multiple of the
+    // rows blurred together, and a radius taller than the layer.
+    const struct {
+        int w, h, rx, ry, passes;
+    } cases[] = {{23, 17, 2, 3, 1}, {30, 9, 4, 1, 3}, {7, 5, 1, 9, 2}, {12, 14, 0, 2, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 r %3,%4 x%5")
+                         .arg(c.w)
+                         .arg(c.h)
+                         .arg(c.rx)
+                         .arg(c.ry)
+                         .arg(c.passes)
+                         .toStdString());
+        QImage layer(c.w, c.h, QImage::Format_ARGB32_Premultiplied);
+        quint32 seed = 7;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                seed = seed * 1103515245 + 12345;
+                const int a = (seed >> 8) & 0xff;
+                layer.setPixel(x, y,
+                               qRgba((seed >> 16) % (a + 1), (seed >> 20) % (a + 1),
+                                     (seed >> 4) % (a + 1), a));
+            }
+        std::vector<double> planes[4];
+        for (int ch = 0; ch < 4; ++ch)
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) {
+                    const QRgb v = layer.pixel(x, y);
+                    planes[ch].push_back(ch == 0   ? qRed(v)
+                                         : ch == 1 ? qGreen(v)
+                                         : ch == 2 ? qBlue(v)
+                                                   : qAlpha(v));
+                }
+        for (auto &plane : planes)
+            for (int pass = 0; pass < c.passes; ++pass) {
+                for (const bool across : {true, false}) {
+                    const int r = across ? c.rx : c.ry;
+                    if (r == 0)
+                        continue;
+                    std::vector<double> out(plane.size());
+                    for (int y = 0; y < c.h; ++y)
+                        for (int x = 0; x < c.w; ++x) {
+                            double sum = 0;
+                            for (int k = -r; k <= r; ++k) {
+                                const int u = across ? x + k : x, v = across ? y : y + k;
+                                if (u >= 0 && u < c.w && v >= 0 && v < c.h)
+                                    sum += plane[size_t(v * c.w + u)];
+                            }
+                            out[size_t(y * c.w + x)] = sum / (2 * r + 1);
+                        }
+                    plane = out;
+                }
+            }
+        Filter blur;
+        blur.type = Filter::Blur;
+        blur.blurX = 2 * c.rx;
+        blur.blurY = 2 * c.ry;
+        blur.passes = c.passes;
+        LayerFilter::apply(layer, blur, 1);
+        int worst = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const QRgb v = layer.pixel(x, y);
+                const int got[] = {qRed(v), qGreen(v), qBlue(v), qAlpha(v)};
+                const int a = std::clamp(int(planes[3][size_t(y * c.w + x)] + 0.5), 0, 255);
+                for (int ch = 0; ch < 4; ++ch) {
+                    const double want = planes[ch][size_t(y * c.w + x)];
+                    const int expected = ch == 3 ? a : std::clamp(int(want + 0.5), 0, a);
+                    worst = std::max(worst, std::abs(got[ch] - expected));
+                }
+            }
+        EXPECT_LE(worst, 1);
+    }
 }

@@ -542,16 +542,23 @@ QByteArray staticText(int id, const QRect &bounds, int fontId, int height, const
 }
 
 QByteArray editText(int id, const QRect &bounds, int fontId, int height, const QColor &color,
-                    const QByteArray &text, bool outlines, bool border)
+                    const QByteArray &text, bool outlines, bool border, std::optional<int> leading)
 {
     BitWriter w;
     w.u16(id);
     rect(w, bounds);
     w.u8(0x80 | 0x20 | 0x08 | 0x04 | 0x01); // text, multiline, read-only, colour, font
-    w.u8((border ? 0x08 : 0) | (outlines ? 0x01 : 0));
+    w.u8((leading ? 0x20 : 0) | (border ? 0x08 : 0) | (outlines ? 0x01 : 0));
     w.u16(fontId);
     w.u16(height);
     rgba(w, color);
+    if (leading) {
+        w.u8(0); // left
+        w.u16(0);
+        w.u16(0);
+        w.u16(0);
+        w.u16(quint16(qint16(*leading)));
+    }
     w.string("");
     w.string(text);
     return tag(37, w.data());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -81,8 +83,10 @@ QByteArray squareFont(int id, const QByteArray &name, const QString &codes, int 
 // advanceTwips.
 QByteArray staticText(int id, const QRect &bounds, int fontId, int height, const QColor &color,
                       int x, int y, const QList<int> &glyphs, int advanceTwips, int version = 2);
+// With `leading` (twips) the field carries its layout: left aligned, no margins or indent.
 QByteArray editText(int id, const QRect &bounds, int fontId, int height, const QColor &color,
-                    const QByteArray &text, bool outlines, bool border);
+                    const QByteArray &text, bool outlines, bool border,
+                    std::optional<int> leading = {});
 // DefineBitsJPEG2, or DefineBitsJPEG3 when alpha (one byte a pixel) is given.
 QByteArray jpegBitmap(int id, const QImage &image, const QByteArray &alpha = {});
 
