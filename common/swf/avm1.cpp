@@ -20,6 +20,7 @@ namespace velunar::swf {
 
 // Names are matched without regard to case in movies before version 7, as their player did.
 thread_local bool PropertyMap::caseInsensitive = false;
+thread_local int PropertyMap::version = 10;
 
 namespace {
 

@@ -137,7 +137,9 @@ Avm1Value assetPropFlags(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Valu
     const Avm1Value names = arg(args, 1);
     const int set = toInt32(vm.toNumber(arg(args, 2)));
     const int clear = args.size() > 3 ? toInt32(vm.toNumber(arg(args, 3))) : 0;
-    auto apply = [&](PropertyMap::Entry &e) { e.flags = (e.flags & ~clear) | (set & 7); };
+    auto apply = [&](PropertyMap::Entry &e) {
+        e.flags = (e.flags & ~clear) | (set & (7 | VersionFlags));
+    };
     if (names.type == Avm1Value::Null) {
         o.object->properties.forEachMutable(apply);
         return {};
@@ -149,9 +151,13 @@ Avm1Value assetPropFlags(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Valu
     } else {
         list = vm.toString(names).split(QLatin1Char(','));
     }
+    // A property already hidden from this version can still be shown again.
+    const int version = PropertyMap::version;
+    PropertyMap::version = 10;
     for (const QString &n : list)
         if (PropertyMap::Entry *e = o.object->properties.find(n))
             apply(*e);
+    PropertyMap::version = version;
     return {};
 }
 

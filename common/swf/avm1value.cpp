@@ -134,6 +134,7 @@ thread_local bool Avm1Value::radixPrefixes = true;
 void setScriptVersion(int version)
 {
     PropertyMap::caseInsensitive = version < 7;
+    PropertyMap::version = version;
     Avm1Value::radixPrefixes = version >= 6;
 }
 
@@ -217,25 +218,37 @@ static QString indexKey(const QString &key)
     return folded;
 }
 
+static bool hiddenFromVersion(int flags, int version)
+{
+    return ((flags & 0x80) && version < 6) || ((flags & 0x100) && version == 6) ||
+           ((flags & (0x400 | 0x1000)) && version < 8) || ((flags & 0x2000) && version < 9) ||
+           ((flags & 0x4000) && version < 10);
+}
+
 PropertyMap::Entry *PropertyMap::find(const QString &key)
 {
     const auto it = m_index.constFind(indexKey(key));
-    return it == m_index.constEnd() ? nullptr : &m_entries[size_t(*it)];
+    if (it == m_index.constEnd())
+        return nullptr;
+    Entry &e = m_entries[size_t(*it)];
+    return (e.flags & VersionFlags) && hiddenFromVersion(e.flags, version) ? nullptr : &e;
 }
 
 const PropertyMap::Entry *PropertyMap::find(const QString &key) const
 {
-    const auto it = m_index.constFind(indexKey(key));
-    return it == m_index.constEnd() ? nullptr : &m_entries[size_t(*it)];
+    return const_cast<PropertyMap *>(this)->find(key);
 }
 
 PropertyMap::Entry &PropertyMap::insert(const QString &key, const Avm1Value &value)
 {
-    if (Entry *e = find(key)) {
-        e->value = value;
-        return *e;
+    const QString index = indexKey(key);
+    const auto it = m_index.constFind(index);
+    if (it != m_index.constEnd()) {
+        Entry &e = m_entries[size_t(*it)];
+        e.value = value;
+        return e;
     }
-    m_index.insert(indexKey(key), qsizetype(m_entries.size()));
+    m_index.insert(index, qsizetype(m_entries.size()));
     m_entries.push_back({key, value, {}, {}, 0, false});
     return m_entries.back();
 }

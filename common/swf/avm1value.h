@@ -84,8 +84,15 @@ std::vector<std::pair<QString, QString>> decodeUrlVariables(const QString &text)
 // Sets the conversions that depend on the version of the movie whose scripts run on this thread.
 void setScriptVersion(int version);
 
-// Property attributes set by ASSetPropFlags.
-enum PropertyFlag { DontEnum = 1, DontDelete = 2, ReadOnly = 4 };
+// Property attributes set by ASSetPropFlags; the higher bits hide a property from movies of
+// some versions (0x80 from version 5, 0x100 from version 6, 0x400 and 0x1000 from those before
+// 8, 0x2000 before 9, 0x4000 before 10).
+enum PropertyFlag {
+    DontEnum = 1,
+    DontDelete = 2,
+    ReadOnly = 4,
+    VersionFlags = 0x80 | 0x100 | 0x400 | 0x1000 | 0x2000 | 0x4000
+};
 
 // The properties of an object in the order they were made: scripts enumerate them (newest
 // first) and print what they find, so the order is part of what a movie shows.
@@ -94,6 +101,8 @@ public:
     // Movies before version 7 match names without regard to case; the interpreter sets this
     // for the movie whose scripts run on this thread.
     static thread_local bool caseInsensitive;
+    // The version of that movie: ASSetPropFlags can hide a property from some versions.
+    static thread_local int version;
     struct Entry {
         QString key;
         Avm1Value value;
@@ -108,6 +117,7 @@ public:
         const Entry *e = find(key);
         return e ? e->value : Avm1Value();
     }
+    // The entry a movie of the current version sees.
     Entry *find(const QString &key);
     const Entry *find(const QString &key) const;
     // Sets the value, making the entry at the end when it is new; the flags stay.
