@@ -152,18 +152,24 @@ QByteArray convolution(int w, int h, const QList<float> &m, int flags)
     return b.color(Qt::transparent).u8(flags).data();
 }
 
-// A red square (20..60 pixels) placed with the given filters on a white stage of 100 x 100.
-QImage filteredSquare(const QByteArray &filters)
+// The first frame of a movie of 100 x 100 pixels; a null picture when it does not parse.
+QImage firstFrame(const QList<QByteArray> &tags)
 {
-    Place p(1, 1);
-    p.filters = filters;
-    auto m = parse(movie({backgroundColor(Qt::white), solidRect(1, px(20, 20, 40, 40), Qt::red),
-                          placeObject3(p), showFrame()}));
+    auto m = parse(movie(tags));
     if (!m)
         return {};
     SwfPlayer player(m);
     SwfRenderer renderer;
     return renderer.renderImage(player, QSize(100, 100));
+}
+
+// A red square (20..60 pixels) placed with the given filters on a white stage of 100 x 100.
+QImage filteredSquare(const QByteArray &filters)
+{
+    Place p(1, 1);
+    p.filters = filters;
+    return firstFrame({backgroundColor(Qt::white), solidRect(1, px(20, 20, 40, 40), Qt::red),
+                       placeObject3(p), showFrame()});
 }
 
 } // namespace
@@ -691,12 +697,7 @@ void squareOutline(ActionBuilder &a)
 
 QImage drawnByScript(const ActionBuilder &a)
 {
-    auto m = parse(movie({backgroundColor(Qt::white), doAction(a.code()), showFrame()}));
-    if (!m)
-        return {};
-    SwfPlayer player(m);
-    SwfRenderer renderer;
-    return renderer.renderImage(player, QSize(100, 100));
+    return firstFrame({backgroundColor(Qt::white), doAction(a.code()), showFrame()});
 }
 
 } // namespace
