@@ -1,5 +1,6 @@
 #include "fillrasterizer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -142,6 +143,21 @@ const QRgb *FillRasterizer::gradientRamp(const Gradient &g, const ColorTransform
     return m_ramps.insert(key, std::move(ramp))->data();
 }
 
+QRect FillRasterizer::pixelsTouched(const QRectF &area, const QMargins &grow, const QRect &limit)
+{
+    const double left = area.left() - grow.left(), right = area.right() + grow.right();
+    const double top = area.top() - grow.top(), bottom = area.bottom() + grow.bottom();
+    if (!(left <= right && top <= bottom) || limit.isEmpty()) // also when any is NaN
+        return {};
+    const double limitLeft = limit.left(), limitRight = limitLeft + limit.width();
+    const double limitTop = limit.top(), limitBottom = limitTop + limit.height();
+    const int x0 = int(std::floor(std::clamp(left, limitLeft, limitRight)));
+    const int x1 = int(std::ceil(std::clamp(right, limitLeft, limitRight)));
+    const int y0 = int(std::floor(std::clamp(top, limitTop, limitBottom)));
+    const int y1 = int(std::ceil(std::clamp(bottom, limitTop, limitBottom)));
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
 bool FillRasterizer::fill(const QPainterPath &path, const FillStyle &style,
                           const ColorTransform &cx, const QTransform &t)
 {
@@ -164,10 +180,10 @@ bool FillRasterizer::fill(const QPainterPath &path, const FillStyle &style,
         if (!solid)
             return true;
     }
-    QRect box = t.mapRect(path.controlPointRect()).toAlignedRect().adjusted(-1, -1, 1, 1) &
-                m_target->rect();
+    const QMargins edge(1, 1, 1, 1);
+    QRect box = pixelsTouched(t.mapRect(path.controlPointRect()), edge, m_target->rect());
     for (const QPainterPath *clip : m_clipStack)
-        box &= clip->controlPointRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+        box = pixelsTouched(clip->controlPointRect(), edge, box);
     if (box.isEmpty())
         return true;
     uchar *target = m_target->bits();
@@ -428,7 +444,7 @@ void FillRasterizer::line(QPointF p0, QPointF p1, int w, int h)
         top = 0;
     }
     const int y0 = int(top);
-    const int y1 = std::min(h, int(std::ceil(p1.y())));
+    const int y1 = int(std::min(double(h), std::ceil(p1.y())));
     for (int y = y0; y < y1; ++y) {
         float *cover = m_cover.data() + qsizetype(y) * w;
         const double dy = std::min(double(y + 1), p1.y()) - std::max(double(y), top);

@@ -46,6 +46,10 @@ public:
     // The premultiplied colours (rampSize steps) of a gradient under a colour transform; null
     // when the gradient has no colours.
     const QRgb *gradientRamp(const Gradient &g, const ColorTransform &cx);
+    // The whole pixels within `limit` that `area` (device space), grown by `grow`, touches.
+    // Worked out in floating point, so that a shape of absurd size or far off the device
+    // cannot overflow the integer rectangle; empty for an area that is not a number.
+    static QRect pixelsTouched(const QRectF &area, const QMargins &grow, const QRect &limit);
 
 private:
     // Accumulates the fill coverage of path under t into m_cover, in box coordinates; false

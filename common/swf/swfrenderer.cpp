@@ -362,13 +362,20 @@ void SwfRenderer::drawLayered(QPainter &p, const SwfPlayer &player, const Displa
     QMargins grow(2, 2, 2, 2);
     for (const Filter &f : o.filters)
         grow += LayerFilter::reach(f, filterScale);
+    // Bounds of any size are brought within reach of the device below; an object whose bounds
+    // are not numbers is not drawn.
     const QRectF bounds = boundsOf(player, o, t, nesting);
-    if (!isFinite(bounds))
-        return;
-    QRect device = m_deviceRect.isEmpty() ? bounds.toAlignedRect() : m_deviceRect.toAlignedRect();
-    QRect area = bounds.toAlignedRect().marginsAdded(grow) & device.marginsAdded(grow);
+    // Without a device the layer is bounded only by its size limit below.
+    constexpr int farOut = 1 << 28;
+    const QRect device =
+        m_deviceRect.isEmpty()
+            ? QRect(QPoint(-farOut, -farOut), QPoint(farOut, farOut))
+            : FillRasterizer::pixelsTouched(
+                  m_deviceRect, grow, QRect(QPoint(-farOut, -farOut), QPoint(farOut, farOut)));
+    QRect area = FillRasterizer::pixelsTouched(bounds, grow, device);
     if (m_fills.hasClips()) // what the masks cut away is not drawn
-        area &= m_fills.clips().back()->controlPointRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+        area = FillRasterizer::pixelsTouched(m_fills.clips().back()->controlPointRect(),
+                                             QMargins(1, 1, 1, 1), area);
     if (area.isEmpty() || qint64(area.width()) * area.height() > limits::maxLayerPixels)
         return;
     // A layer whose object looks the same, under the same matrix but for a move by whole

@@ -186,3 +186,62 @@ TEST(SwfCoverage, StrokesReachingInFromOffThePictureAreDrawn)
     EXPECT_EQ(QColor(img.pixel(50, 78)), QColor(0, 0, 200));
     EXPECT_EQ(QColor(img.pixel(50, 40)), QColor(Qt::white));
 }
+
+// Shapes of absurd size, as a hostile or broken movie can hold, fill exactly the part of the
+// picture they cover, drawn straight, through a layer (a blend mode) and under a mask; one lying
+// far off the picture draws nothing.
+TEST(SwfCoverage, ShapesOfAbsurdSizeCoverWhatTheyReach)
+{
+    constexpr double huge = 1e12;
+    QPainterPath everywhere;
+    everywhere.addRect(-huge, -huge, 2 * huge, 2 * huge);
+    QPainterPath farAway;
+    farAway.addRect(huge, huge, huge, huge);
+    QPainterPath leftHalf; // a mask over the left half of the 100x80 picture, in twips
+    leftHalf.addRect(-huge, -huge, huge + 1000, 2 * huge);
+    struct Case {
+        const char *name;
+        QPainterPath path;
+        bool layered, masked;
+        QColor left, right;
+    };
+    const QColor red(200, 0, 0), white(Qt::white);
+    const Case cases[] = {
+        {"everywhere", everywhere, false, false, red, red},
+        {"everywhere, in a layer", everywhere, true, false, red, red},
+        {"everywhere, under a mask", everywhere, false, true, red, white},
+        {"everywhere, in a layer under a mask", everywhere, true, true, red, white},
+        {"far away", farAway, false, false, white, white},
+        {"far away, in a layer under a mask", farAway, true, true, white, white},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = std::make_shared<Movie>();
+        m->version = 8;
+        m->frameRect = QRectF(0, 0, 2000, 1600);
+        m->characters.insert(1, shape(1, leftHalf, solid(Qt::black)));
+        m->characters.insert(2, shape(2, c.path, solid(red)));
+        std::vector<FrameCommand> frame;
+        if (c.masked) {
+            FrameCommand mask;
+            mask.depth = 1;
+            mask.characterId = 1;
+            mask.clipDepth = 3;
+            frame.push_back(mask);
+        }
+        FrameCommand place;
+        place.depth = 2;
+        place.characterId = 2;
+        if (c.layered) {
+            place.hasBlendMode = true;
+            place.blendMode = BlendMode::Multiply;
+        }
+        frame.push_back(place);
+        m->timeline.frames.push_back(frame);
+        SwfPlayer player(m);
+        SwfRenderer renderer;
+        const QImage img = renderer.renderImage(player, QSize(100, 80));
+        EXPECT_EQ(QColor(img.pixel(10, 40)), c.left);
+        EXPECT_EQ(QColor(img.pixel(90, 40)), c.right);
+    }
+}
