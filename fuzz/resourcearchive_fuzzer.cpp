@@ -8,6 +8,13 @@
 
 #include <cstdio>
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // Entry names are GBK text: the tables are built before the first input is timed.
+    fuzzsupport::warmUpGbk();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString archive = fuzzsupport::writeScratchFile(QStringLiteral("item.dat"), data, size);
