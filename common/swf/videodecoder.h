@@ -10,6 +10,8 @@ struct AVPacket;
 
 namespace velunar::swf {
 
+class AvCodecLibrary;
+
 namespace limits {
 // Frames a single request may decode to reach the frame asked for; a jump further than this
 // shows the last frame reached and goes on from there at the next request.
@@ -40,6 +42,8 @@ private:
     bool feed(const QByteArray &data);
     QImage toImage(const AVFrame &f) const;
     const VideoCharacter &m_video;
+    // The codec library, once a frame was asked for (a decoder that shows nothing loads none).
+    const AvCodecLibrary *m_av = nullptr;
     AVCodecContext *m_context = nullptr;
     AVFrame *m_frame = nullptr;
     AVPacket *m_packet = nullptr;
