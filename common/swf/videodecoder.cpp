@@ -84,6 +84,11 @@ bool VideoDecoder::open()
     return true;
 }
 
+bool VideoDecoder::openCodecLibrary()
+{
+    return AvCodecLibrary::instance() != nullptr;
+}
+
 bool VideoDecoder::isKeyFrame(int codec, const QByteArray &data, int number)
 {
     if (number == 0)

@@ -32,6 +32,9 @@ public:
     // Frame `number` (or the last one before it that holds a picture) at the stream's size,
     // ARGB32 premultiplied; a null image when nothing up to it decodes.
     QImage frame(int number);
+    // Opens the codec library the decoders share, once per process (later calls return at
+    // once); false when it cannot be opened.
+    static bool openCodecLibrary();
     // Whether frame `number` starts afresh without the frames before it.
     static bool isKeyFrame(int codec, const QByteArray &data, int number);
 
