@@ -184,7 +184,6 @@ void PlayerWindow::buildControls()
     m_renderer->setResourcePaths([this](Category category, const QString &text) {
         return resourcePath(categoryWord(category), text);
     });
-    m_renderer->setMakesTextEditors(false);
 
     auto addButton = [this](const QString &name, const QString &caption, int left) {
         auto *button = new QPushButton(caption, this);

@@ -91,6 +91,7 @@ void SwfRenderer::render(QPainter &p, const SwfPlayer &player, const QRectF &are
     }
     m_drawWork = limits::maxDrawnElementsPerFrame;
     m_cut = false;
+    m_untimedMillis = 0;
     m_layerDepth = 0;
     m_frameTimer.start();
     p.save();
@@ -140,7 +141,7 @@ bool SwfRenderer::takeDrawWork(qsizetype elements)
     if (m_cut)
         return false;
     m_drawWork -= elements + 1;
-    if (m_drawWork < 0 || m_frameTimer.elapsed() > limits::maxDrawMillisPerFrame)
+    if (m_drawWork < 0 || m_frameTimer.elapsed() - m_untimedMillis > limits::maxDrawMillisPerFrame)
         m_cut = true;
     return !m_cut;
 }
@@ -580,6 +581,12 @@ void SwfRenderer::drawVideo(QPainter &p, const VideoCharacter &video, int frame,
         }
         it = m_videos.insert(&video, std::make_shared<VideoDecoder>(video));
         m_videoPixels += pixels;
+        // The first video of the process opens the codec library, which on a busy machine can
+        // take longer than a frame may: that is not drawing, so it does not cut the frame short.
+        QElapsedTimer opening;
+        opening.start();
+        VideoDecoder::openCodecLibrary();
+        m_untimedMillis += opening.elapsed();
     }
     QImage image = (*it)->frame(frame);
     if (image.isNull() || !takeDrawWork(image.width() * qsizetype(image.height()) /

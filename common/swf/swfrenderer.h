@@ -101,6 +101,7 @@ private:
     const Movie *m_movie = nullptr;
     qsizetype m_drawWork = 0; // path elements still allowed this frame
     QElapsedTimer m_frameTimer;
+    qint64 m_untimedMillis = 0; // of this frame's time, what was not drawing
     bool m_cut = false;
     QPainterPath *m_textOutline = nullptr; // collects the glyphs of a field instead of drawing
     int m_layerDepth = 0;                  // off-screen layers the drawing is in

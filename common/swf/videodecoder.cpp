@@ -1,13 +1,14 @@
 #include "videodecoder.h"
 
+#include "avcodeclibrary.h"
 #include "swfparser.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavutil/imgutils.h>
 }
 
 #include <algorithm>
+#include <cstring>
 
 namespace velunar::swf {
 
@@ -47,21 +48,27 @@ VideoDecoder::~VideoDecoder()
 
 void VideoDecoder::close()
 {
-    avcodec_free_context(&m_context);
-    av_frame_free(&m_frame);
-    av_packet_free(&m_packet);
+    if (m_av) {
+        m_av->freeContext(&m_context);
+        m_av->frameFree(&m_frame);
+        m_av->packetFree(&m_packet);
+    }
     m_fed = -1;
 }
 
 bool VideoDecoder::open()
 {
     close();
-    const AVCodec *codec = avcodec_find_decoder(codecId(m_video.codec));
+    if (!m_av)
+        m_av = AvCodecLibrary::instance();
+    if (!m_av)
+        return false;
+    const AVCodec *codec = m_av->findDecoder(codecId(m_video.codec));
     if (!codec)
         return false;
-    m_context = avcodec_alloc_context3(codec);
-    m_frame = av_frame_alloc();
-    m_packet = av_packet_alloc();
+    m_context = m_av->allocContext(codec);
+    m_frame = m_av->frameAlloc();
+    m_packet = m_av->packetAlloc();
     if (!m_context || !m_frame || !m_packet)
         return false;
     m_context->width = m_video.width;
@@ -70,11 +77,16 @@ bool VideoDecoder::open()
     // refused by the decoder before it takes memory for them.
     m_context->max_pixels = qint64(limits::maxVideoSide) * limits::maxVideoSide;
     m_context->thread_count = 1;
-    if (avcodec_open2(m_context, codec, nullptr) < 0) {
+    if (m_av->openContext(m_context, codec, nullptr) < 0) {
         close();
         return false;
     }
     return true;
+}
+
+bool VideoDecoder::openCodecLibrary()
+{
+    return AvCodecLibrary::instance() != nullptr;
 }
 
 bool VideoDecoder::isKeyFrame(int codec, const QByteArray &data, int number)
@@ -114,21 +126,21 @@ bool VideoDecoder::feed(const QByteArray &data)
 {
     if (data.isEmpty())
         return false;
-    if (av_new_packet(m_packet, int(data.size())) < 0)
+    if (m_av->newPacket(m_packet, int(data.size())) < 0)
         return false;
     std::memcpy(m_packet->data, data.constData(), size_t(data.size()));
-    const int sent = avcodec_send_packet(m_context, m_packet);
-    av_packet_unref(m_packet);
+    const int sent = m_av->sendPacket(m_context, m_packet);
+    m_av->packetUnref(m_packet);
     if (sent < 0)
         return false;
     bool got = false;
-    while (avcodec_receive_frame(m_context, m_frame) == 0) {
+    while (m_av->receiveFrame(m_context, m_frame) == 0) {
         const QImage image = toImage(*m_frame);
         if (!image.isNull()) {
             m_picture = image;
             got = true;
         }
-        av_frame_unref(m_frame);
+        m_av->frameUnref(m_frame);
     }
     return got;
 }

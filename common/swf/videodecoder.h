@@ -10,6 +10,8 @@ struct AVPacket;
 
 namespace velunar::swf {
 
+class AvCodecLibrary;
+
 namespace limits {
 // Frames a single request may decode to reach the frame asked for; a jump further than this
 // shows the last frame reached and goes on from there at the next request.
@@ -30,6 +32,9 @@ public:
     // Frame `number` (or the last one before it that holds a picture) at the stream's size,
     // ARGB32 premultiplied; a null image when nothing up to it decodes.
     QImage frame(int number);
+    // Opens the codec library the decoders share, once per process (later calls return at
+    // once); false when it cannot be opened.
+    static bool openCodecLibrary();
     // Whether frame `number` starts afresh without the frames before it.
     static bool isKeyFrame(int codec, const QByteArray &data, int number);
 
@@ -40,6 +45,8 @@ private:
     bool feed(const QByteArray &data);
     QImage toImage(const AVFrame &f) const;
     const VideoCharacter &m_video;
+    // The codec library, once a frame was asked for (a decoder that shows nothing loads none).
+    const AvCodecLibrary *m_av = nullptr;
     AVCodecContext *m_context = nullptr;
     AVFrame *m_frame = nullptr;
     AVPacket *m_packet = nullptr;

@@ -202,8 +202,6 @@ PageRenderer::Picture PageRenderer::drawOffscreen(const document::Lesson &lesson
     board.resize(size);
     ComponentTemplates templates(&board);
     PageRenderer renderer(board, templates);
-    // Nobody edits a drawn page: a huge text is not laid out a second time in a hidden editor.
-    renderer.setMakesTextEditors(false);
     renderer.setBuiltinBackgrounds(std::move(builtins));
     renderer.setResourcePaths([projectFolder](ResourceCategory, const QString &text) {
         return locateResource(text, projectFolder);
@@ -247,71 +245,46 @@ PageRenderer::Outcome PageRenderer::render(const document::Lesson &lesson, int n
 
         switch (read.kind()) {
         case ComponentKind::TextBox: {
-            TextEditor *editor = m_makesTextEditors ? m_templates.cloneTextEditor() : nullptr;
+            // A text box shows as its label; its editor is made when editing starts.
             TransparentLabel *label = m_templates.cloneTextLabel();
-            if (editor) {
-                components.textEditors.append(editor);
-                setTag(editor, number + textEditorTagOffset);
-            }
             components.textLabels.append(label);
             setTag(label, number + textLabelTagOffset);
 
             const auto geometry = read.geometry();
             if (!geometry)
                 return outcome;
-            if (editor)
-                place(editor, *geometry);
             place(label, *geometry);
 
             const auto fontText = value(ComponentProperty::Font);
             if (!fontText)
                 return outcome;
-            const QFont font = fontFromText(*fontText);
-            if (editor)
-                applyFont(editor, font);
-            applyFont(label, font);
+            applyFont(label, fontFromText(*fontText));
 
             const auto alignment = value(ComponentProperty::Alignment);
             if (!alignment)
                 return outcome;
-            const Qt::Alignment align = alignmentOf(numberOf(*alignment));
-            if (editor)
-                editor->setTextAlignment(align);
-            label->setAlignment(align | Qt::AlignTop);
+            label->setAlignment(alignmentOf(numberOf(*alignment)) | Qt::AlignTop);
 
             const auto multiLine = value(ComponentProperty::MultiLine);
             if (!multiLine)
                 return outcome;
-            if (editor)
-                editor->setMultiLine(text::isTrueText(*multiLine));
             label->setWordWrap(text::isTrueText(*multiLine));
 
             const auto colour = value(ComponentProperty::TextColour);
             if (!colour)
                 return outcome;
-            const QColor textColour = colourOf(*colour);
-            if (editor)
-                editor->setTextColour(textColour);
             QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, textColour);
+            palette.setColor(QPalette::WindowText, colourOf(*colour));
             label->setPalette(palette);
 
+            // Only the start is converted. Every shown character comes from at most one token's
+            // length of stored text, so a token cut at the end of this start lies beyond what the
+            // label shows.
             const QString stored = read.text();
-            if (editor) {
-                const QString shown = text::tokensToLineEnds(stored);
-                editor->setContent(shown);
-                label->setText(shownOnLabel(shown));
-            } else {
-                // Only the start is converted. Every shown character comes from at most one
-                // token's length of stored text, so a token cut at the end of this start lies
-                // beyond what the label shows.
-                label->setText(shownOnLabel(text::tokensToLineEnds(
-                    stored.left((limits::maxShownTextCharacters + 1) * tokenLength))));
-            }
+            label->setText(shownOnLabel(text::tokensToLineEnds(
+                stored.left((limits::maxShownTextCharacters + 1) * tokenLength))));
 
             label->show();
-            if (editor)
-                editor->hide();
             component.text = stored;
             component.control = label;
             break;

@@ -32,8 +32,9 @@ class PageBoard;
 struct PageComponents;
 
 // Turns one page of a project document into live controls on a page surface: the background
-// picture drawn on the board and one or two cloned controls per component. The editor's page
-// window and the player show pages through it; editing lives on top of it in the editor.
+// picture drawn on the board and one cloned control per component (a text box shows as its label;
+// the page window makes its editor when editing starts). The editor's page window and the player
+// show pages through it; editing lives on top of it in the editor.
 class PageRenderer {
 public:
     // Where a resource named in the document is read from.
@@ -80,10 +81,6 @@ public:
     void setBuiltinBackgrounds(BuiltinBackgrounds source) { m_builtins = std::move(source); }
     // Default: the element texts are used as they are.
     void setResourcePaths(ResourcePaths paths) { m_paths = std::move(paths); }
-    // Whether each text box gets its hidden editor (default: the editor edits text in it). The
-    // player and the page pictures edit nothing and turn this off: no editor is made, and only
-    // the start of a huge text that the label shows is converted.
-    void setMakesTextEditors(bool makes) { m_makesTextEditors = makes; }
     // The board shows the page enlarged or reduced by this factor (the player fitting a page
     // made for another screen size): the components' places and sizes, their fonts and the
     // pictures drawn at their own size follow it. 1, the default, shows the page at its own
@@ -119,7 +116,6 @@ private:
     ComponentTemplates &m_templates;
     BuiltinBackgrounds m_builtins;
     ResourcePaths m_paths;
-    bool m_makesTextEditors = true;
     qreal m_scale = 1;
 };
 

@@ -232,7 +232,8 @@ int ComponentEditing::nextNumber(ComponentKind kind) const
     QList<int> used;
     switch (kind) {
     case ComponentKind::TextBox:
-        used = numbersInUse(c.textEditors, offset);
+        // Every text box has its label; only those edited have an editor.
+        used = numbersInUse(c.textLabels, widgets::textLabelTagOffset);
         break;
     case ComponentKind::PictureBox:
         used = numbersInUse(c.pictureBoxes, offset);
@@ -267,27 +268,20 @@ void ComponentEditing::createComponent(ComponentKind kind, const QRect &rect)
     QString elementText = QStringLiteral("无");
     switch (kind) {
     case ComponentKind::TextBox: {
-        widgets::TextEditor *editor = templates.cloneTextEditor();
+        // Its editor is made when editing starts.
         widgets::TransparentLabel *label = templates.cloneTextLabel();
-        c.textEditors.append(editor);
         c.textLabels.append(label);
-        widgets::setTag(editor, n + widgets::textEditorTagOffset);
         widgets::setTag(label, n + widgets::textLabelTagOffset);
-        editor->setGeometry(rect);
         label->setGeometry(rect);
         QFont font = label->font();
         font.setPointSize(18);
-        editor->setFont(font);
         label->setFont(font);
-        editor->setMultiLine(true);
         label->setWordWrap(true);
-        editor->setTextAlignment(Qt::AlignLeft);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         const QString initial = QStringLiteral("双击修改文本内容");
-        editor->setContent(initial);
         label->setText(initial);
         label->show();
-        elementText = text::lineEndsToTokens(editor->toPlainText());
+        elementText = text::lineEndsToTokens(initial);
         selected = label;
         break;
     }

@@ -696,23 +696,19 @@ void PropertyPanel::applyListValue(int index)
     QString stored = value;
     switch (*property) {
     case ComponentProperty::MultiLine:
-        if (auto *label = qobject_cast<QLabel *>(control)) {
-            auto *editor = qobject_cast<widgets::TextEditor *>(m_window.selectedTextEditor());
-            if (editor) {
-                editor->setMultiLine(index == 0);
-                label->setWordWrap(editor->isMultiLine());
-            }
-        }
+        // The label always; the editor when the box has been edited (one made later takes the
+        // label's look).
+        if (auto *label = qobject_cast<QLabel *>(control))
+            label->setWordWrap(index == 0);
+        if (auto *editor = qobject_cast<widgets::TextEditor *>(m_window.selectedTextEditor()))
+            editor->setMultiLine(index == 0);
         stored = text::boolText(index == 0);
         break;
     case ComponentProperty::Alignment:
-        if (auto *label = qobject_cast<QLabel *>(control)) {
-            auto *editor = qobject_cast<widgets::TextEditor *>(m_window.selectedTextEditor());
-            if (editor) {
-                editor->setTextAlignment(alignmentOfIndex(data));
-                label->setAlignment(editor->textAlignment() | Qt::AlignTop);
-            }
-        }
+        if (auto *label = qobject_cast<QLabel *>(control))
+            label->setAlignment(alignmentOfIndex(data) | Qt::AlignTop);
+        if (auto *editor = qobject_cast<widgets::TextEditor *>(m_window.selectedTextEditor()))
+            editor->setTextAlignment(alignmentOfIndex(data));
         stored = QString::number(alignmentIndex(alignmentOfIndex(data)));
         break;
     case ComponentProperty::Border:

@@ -5,6 +5,7 @@
 #include "session/editorstate.h"
 #include "text/textvalues.h"
 #include "widgets/componenttemplates.h"
+#include "widgets/pagecomponents.h"
 #include "widgets/texteditor.h"
 #include "widgets/transparentlabel.h"
 
@@ -36,12 +37,36 @@ TextEditing::TextEditing(PageWindow &window) : QObject(&window), m_window(window
                                    [this](QWidget *clone) { clone->installEventFilter(this); });
 }
 
+widgets::TextEditor *TextEditing::editorFor(widgets::TransparentLabel *label)
+{
+    widgets::PageComponents &components = m_window.pageState().components;
+    const int tag = widgets::tagOf(label) - labelToEditor;
+    if (widgets::TextEditor *editor = findByTag(components.textEditors, tag))
+        return editor;
+    // The label shows the box as it is now (the property panel changes it in place); the text
+    // comes from the element, as the label may show only the start of a huge one.
+    const QString name =
+        widgets::componentName(widgets::ComponentKind::TextBox, tag - widgets::textEditorTagOffset);
+    const document::LessonComponent *element = m_window.component(name);
+    if (!element)
+        return nullptr;
+    widgets::TextEditor *editor = m_window.templates()->cloneTextEditor();
+    widgets::setTag(editor, tag);
+    editor->setGeometry(label->geometry());
+    editor->setFont(label->font());
+    editor->setMultiLine(label->wordWrap());
+    editor->setTextAlignment(label->alignment());
+    editor->setTextColour(label->palette().color(QPalette::WindowText));
+    editor->setContent(text::tokensToLineEnds(element->text()));
+    components.textEditors.append(editor);
+    return editor;
+}
+
 void TextEditing::startEditing(widgets::TransparentLabel *label)
 {
     if (!label)
         return;
-    widgets::TextEditor *editor = findByTag(m_window.pageState().components.textEditors,
-                                            widgets::tagOf(label) - labelToEditor);
+    widgets::TextEditor *editor = editorFor(label);
     if (!editor)
         return;
     label->hide();

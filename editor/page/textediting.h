@@ -12,15 +12,20 @@ namespace velunar::editor {
 class PageWindow;
 
 // In-place editing of text boxes. A text box shows its text in a transparent label; editing
-// hides the label and shows the box's text editor in its place. When the editor loses the
-// keyboard focus its text goes into the element (line ends stored as the line-break token) and
-// back into the label.
+// hides the label and shows the box's text editor in its place, made the first time the box is
+// edited on the shown page (a page of many text boxes opens without laying out any editor). When
+// the editor loses the keyboard focus its text goes into the element (line ends stored as the
+// line-break token) and back into the label.
 class TextEditing : public QObject {
     Q_OBJECT
 public:
     // Binds the editors of the window's text boxes (every clone of the editor template).
     explicit TextEditing(PageWindow &window);
 
+    // The editor of a text box by its label, made now if the box has none yet (it takes the
+    // label's place and look and the element's whole text); nullptr when the label's element
+    // is gone.
+    widgets::TextEditor *editorFor(widgets::TransparentLabel *label);
     // Double-click on a label, or "编辑" on a selected text box: hides the label and shows its
     // editor with the keyboard focus.
     void startEditing(widgets::TransparentLabel *label);

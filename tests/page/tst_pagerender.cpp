@@ -4,6 +4,7 @@
 #include "page_helper.h"
 
 #include "carried/carriedfiles.h"
+#include "page/textediting.h"
 #include "shell/pagewindowopener.h"
 #include "text/textvalues.h"
 #include "widgets/componenttemplates.h"
@@ -144,16 +145,15 @@ void PageRenderTest::mixedPage()
     QCOMPARE(page.selectedKind, SelectedKind::TextBox);
     QCOMPARE(page.selectedTag, 602);
 
-    QCOMPARE(page.components.textEditors.size(), 1);
+    // A text box shows as its label; its editor is made only when editing starts.
+    QVERIFY(page.components.textEditors.isEmpty());
     QCOMPARE(page.components.textLabels.size(), 1);
     QCOMPARE(page.components.pictureBoxes.size(), 1);
     QCOMPARE(page.components.musicButtons.size(), 1);
     QVERIFY(page.components.videoBoards.isEmpty());
-    QCOMPARE(widgets::tagOf(page.components.textEditors[0]), 102);
     QCOMPARE(widgets::tagOf(page.components.textLabels[0]), 602);
     QCOMPARE(widgets::tagOf(page.components.pictureBoxes[0]), 201);
     QCOMPARE(widgets::tagOf(page.components.musicButtons[0]), 403);
-    QVERIFY(page.components.textEditors[0]->isHidden());
     QVERIFY(!page.components.textLabels[0]->isHidden());
 
     // The handles frame the selected label (100, 100, 300 × 40).
@@ -218,9 +218,15 @@ void PageRenderTest::textBoxes()
     const auto &c = window->pageState().components;
     QCOMPARE(c.textLabels.size(), 3);
 
+    QVERIFY(c.textEditors.isEmpty());
     auto *label = c.textLabels[0];
-    auto *editor = c.textEditors[0];
     QCOMPARE(label->text(), QStringLiteral("甲\n乙"));
+    // The editor made for editing takes the box's text and look.
+    auto *editor = window->textEditing().editorFor(label);
+    QVERIFY(editor);
+    QCOMPARE(c.textEditors, QList<widgets::TextEditor *>{editor});
+    QCOMPARE(widgets::tagOf(editor), 101);
+    QVERIFY(editor->isHidden());
     QCOMPARE(editor->toPlainText(), QStringLiteral("甲\n乙"));
     // The hidden editor lays its text out when it shows for editing.
     editor->show();
@@ -255,6 +261,16 @@ void PageRenderTest::textBoxes()
     QCOMPARE(second->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     QVERIFY(!second->wordWrap());
     QCOMPARE(second->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    // Its editor follows it, and is made once.
+    auto *secondEditor = window->textEditing().editorFor(second);
+    QVERIFY(secondEditor);
+    QVERIFY(!secondEditor->isMultiLine());
+    QCOMPARE(secondEditor->textAlignment(), Qt::AlignHCenter);
+    QCOMPARE(secondEditor->textColour(), QColor(0, 0, 255));
+    QCOMPARE(secondEditor->font().family(), QStringLiteral("楷体"));
+    QCOMPARE(secondEditor->toPlainText(), QStringLiteral("<b>x</b>"));
+    QCOMPARE(window->textEditing().editorFor(second), secondEditor);
+    QCOMPARE(c.textEditors.size(), 2);
     QCOMPARE(c.textLabels[2]->font().family(), QStringLiteral("宋体"));
     QCOMPARE(c.textLabels[2]->font().pointSize(), 18);
     QVERIFY(f.prompter.prompts().isEmpty());

@@ -1,9 +1,10 @@
 // Decoded pictures: one decode per file and shown size for a whole page, a new decode when the
 // file changes on disk, pictures decoded reduced for small boxes and again when a box grows, and
-// text boxes whose hidden editors are laid out only when they show.
+// text boxes whose editors are made and laid out only for editing.
 
 #include "page_helper.h"
 
+#include "page/textediting.h"
 #include "widgets/pagecomponents.h"
 #include "widgets/picturebox.h"
 #include "widgets/picturecache.h"
@@ -44,7 +45,7 @@ private slots:
     void changedFileIsDecodedAnew_data();
     void changedFileIsDecodedAnew();
     void smallBoxesDecodeReducedAndGrowSharp();
-    void textEditorsLayOutOnlyWhenShown();
+    void textEditorsMadeAndLaidOutOnlyForEditing();
 };
 
 // Ten boxes showing two files at one size: two decodes, not ten (or twenty, as a decode per box
@@ -146,14 +147,16 @@ void PictureCacheTest::smallBoxesDecodeReducedAndGrowSharp()
     QVERIFY(qAbs(c.green() - QColor(Qt::darkCyan).green()) < 8);
 }
 
-void PictureCacheTest::textEditorsLayOutOnlyWhenShown()
+void PictureCacheTest::textEditorsMadeAndLaidOutOnlyForEditing()
 {
     PageFixture f;
     newProject(f.doc);
     addPage(f.doc, 1);
     addTextBox(f.doc, 1, 1, QStringLiteral("甲★○换行●☆乙"));
     auto window = f.openWindow();
-    widgets::TextEditor *editor = window->pageState().components.textEditors.value(0);
+    QVERIFY(window->pageState().components.textEditors.isEmpty());
+    widgets::TextEditor *editor =
+        window->textEditing().editorFor(window->pageState().components.textLabels.value(0));
     QVERIFY(editor);
     QVERIFY(editor->isHidden());
     QVERIFY(editor->document()->isEmpty());

@@ -6,6 +6,7 @@
 #include "document/lessoncomponent.h"
 #include "page/componentediting.h"
 #include "page/rubberbandoverlay.h"
+#include "page/textediting.h"
 #include "page/toolstrip.h"
 #include "text/gbk.h"
 #include "widgets/flashframe.h"
@@ -169,6 +170,7 @@ private slots:
     void handlesResizeInTheirDirections_data();
     void handlesResizeInTheirDirections();
     void textBoxResizeMovesItsEditor();
+    void newTextBoxesNumberAfterUneditedOnes();
     void deletingSelectsFirstOrHidesHandles();
     void deletingMusicBoxes();
     void staleSelectionDoesNothing();
@@ -288,8 +290,12 @@ void PlacementTest::bandCreatesEachKind()
     QCOMPARE(strip->checkedIndex(), 0);
     QVERIFY(!window->findChild<editor::RubberBandOverlay *>()->isVisible());
     if (tool == 1) {
-        auto *editor = qobject_cast<widgets::TextEditor *>(window->selectedTextEditor());
+        // The new box has no editor until editing starts; the one made then lies on the label.
+        QVERIFY(!window->selectedTextEditor());
+        auto *editor =
+            window->textEditing().editorFor(qobject_cast<widgets::TransparentLabel *>(control));
         QVERIFY(editor);
+        QCOMPARE(window->selectedTextEditor(), editor);
         QVERIFY(!editor->isVisible());
         QCOMPARE(editor->geometry(), rect);
         QCOMPARE(editor->toPlainText(), QStringLiteral("双击修改文本内容"));
@@ -543,9 +549,9 @@ void PlacementTest::dragMovesLive()
     QVERIFY(f.state.isModified());
     verifyHandlesAround(*window, frame->geometry());
 
-    // A text box: the label moves, its hidden editor follows at the release.
-    QWidget *label = window->pageState().components.textLabels.first();
-    QWidget *editor = window->pageState().components.textEditors.first();
+    // A text box that has been edited: the label moves, its hidden editor follows at the release.
+    auto *label = window->pageState().components.textLabels.first();
+    QWidget *editor = window->textEditing().editorFor(label);
     dragBy(label, QPoint(5, 5), {QPoint(20, 20), QPoint(33, 44)});
     QCOMPARE(label->geometry(), QRect(43, 64, 200, 60));
     QCOMPARE(editor->geometry(), QRect(43, 64, 200, 60));
@@ -617,8 +623,9 @@ void PlacementTest::textBoxResizeMovesItsEditor()
     addPage(f.doc, 1);
     addTextBox(f.doc, 1, 2, QStringLiteral("甲"), QRect(40, 40, 120, 50));
     ShownWindow window(f);
-    QWidget *label = window->selectedControl();
-    QWidget *editor = window->selectedTextEditor();
+    auto *label = qobject_cast<widgets::TransparentLabel *>(window->selectedControl());
+    // An editor made before (the box was edited) follows the label.
+    QWidget *editor = window->textEditing().editorFor(label);
     QLabel *h = handle(*window, QStringLiteral("右下标签"));
 
     dragBy(h, QPoint(2, 2), {QPoint(15, 10), QPoint(60, 30)});
@@ -630,8 +637,30 @@ void PlacementTest::textBoxResizeMovesItsEditor()
 
     // Editing afterwards shows the editor exactly over the label.
     QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(window->selectedTextEditor(), editor);
     QVERIFY(editor->isVisible());
     QCOMPARE(editor->geometry(), QRect(40, 40, 180, 80));
+}
+
+void PlacementTest::newTextBoxesNumberAfterUneditedOnes()
+{
+    // Text boxes 1 and 3 exist, neither edited: new ones take 2, then 4.
+    PageFixture f;
+    newProject(f.doc);
+    addPage(f.doc, 1);
+    addTextBox(f.doc, 1, 1, QStringLiteral("一"), QRect(10, 10, 100, 40));
+    addTextBox(f.doc, 1, 3, QStringLiteral("三"), QRect(10, 60, 100, 40));
+    ShownWindow window(f);
+    for (const QString &name : {QStringLiteral("文本框2"), QStringLiteral("文本框4")}) {
+        drawBand(*window, 1, QPoint(300, 300), QPoint(400, 350));
+        QCOMPARE(window->chooser()->currentText(), name);
+        QCOMPARE(f.document().text(QStringLiteral("@1/页面1/") + name),
+                 QStringLiteral("双击修改文本内容"));
+    }
+    QCOMPARE(f.document().text(QStringLiteral("@1/页面1/文本框1")), QStringLiteral("一"));
+    QCOMPARE(f.document().text(QStringLiteral("@1/页面1/文本框3")), QStringLiteral("三"));
+    QCOMPARE(window->pageState().components.textLabels.size(), 4);
+    QVERIFY(window->pageState().components.textEditors.isEmpty());
 }
 
 void PlacementTest::deletingSelectsFirstOrHidesHandles()
@@ -657,7 +686,8 @@ void PlacementTest::deletingSelectsFirstOrHidesHandles()
     QCOMPARE(window->pageState().selectedTag, 202);
     verifyHandlesAround(*window, QRect(200, 10, 60, 30));
 
-    // A text box goes with its editor.
+    // A text box goes with its editor (made when it was edited).
+    QVERIFY(window->textEditing().editorFor(c.textLabels.first()));
     rightPress(c.textLabels.first(), QPoint(5, 5));
     window->editing().contextMenu(ComponentKind::TextBox)->actions().last()->trigger();
     QVERIFY(c.textLabels.isEmpty());

@@ -5,6 +5,7 @@
 
 #include "page/propertycolorpicker.h"
 #include "page/propertypanel.h"
+#include "page/textediting.h"
 #include "text/textvalues.h"
 #include "widgets/pageboard.h"
 #include "widgets/picturebox.h"
@@ -385,8 +386,10 @@ void PropertyPanelTest::numericValueMovesTheControl()
     p.choose(QStringLiteral("文本框1"));
     p.doubleClick(2, 1);
     p.typeNumber(QStringLiteral("260"));
-    QWidget *label = p.control(QStringLiteral("601"));
-    QWidget *textEditor = p.window->selectedTextEditor();
+    auto *label = qobject_cast<widgets::TransparentLabel *>(p.control(QStringLiteral("601")));
+    // The editor, made when editing starts, lies where the label went.
+    QVERIFY(!p.window->selectedTextEditor());
+    QWidget *textEditor = p.window->textEditing().editorFor(label);
     QVERIFY(textEditor);
     QCOMPARE(label->geometry(), QRect(10, 20, 260, 60));
     QCOMPARE(textEditor->geometry(), QRect(10, 20, 260, 60));
@@ -578,12 +581,14 @@ void PropertyPanelTest::listValues()
     QVERIFY(f.state.isModified());
     QCOMPARE(attribute(f, item, attributeName), stored);
 
-    // The live change.
+    // The live change; a text box's editor, made when editing starts, takes it too.
     QWidget *control = p.window->selectedControl();
     if (item == QStringLiteral("文本框1")) {
-        auto *label = qobject_cast<QLabel *>(control);
-        auto *editor = qobject_cast<widgets::TextEditor *>(p.window->selectedTextEditor());
-        QVERIFY(label && editor);
+        auto *label = qobject_cast<widgets::TransparentLabel *>(control);
+        QVERIFY(label);
+        QVERIFY(!p.window->selectedTextEditor());
+        auto *editor = p.window->textEditing().editorFor(label);
+        QVERIFY(editor);
         if (row == 6) {
             QVERIFY(!label->wordWrap());
             QVERIFY(!editor->isMultiLine());
@@ -619,8 +624,9 @@ void PropertyPanelTest::colours()
     f.prompter.answerColor(QColor(10, 20, 30));
     emit picker->activated(picker->otherColorIndex());
     QVERIFY(f.prompter.unexpectedPrompts().isEmpty());
-    auto *label = qobject_cast<QLabel *>(p.window->selectedControl());
-    auto *editor = qobject_cast<widgets::TextEditor *>(p.window->selectedTextEditor());
+    auto *label = qobject_cast<widgets::TransparentLabel *>(p.window->selectedControl());
+    auto *editor = p.window->textEditing().editorFor(label);
+    QVERIFY(editor);
     QCOMPARE(label->palette().color(QPalette::WindowText), QColor(10, 20, 30));
     QCOMPARE(editor->textColour(), QColor(10, 20, 30));
     QCOMPARE(p.panel->swatch()->palette().color(QPalette::Window), QColor(10, 20, 30));
@@ -710,9 +716,10 @@ void PropertyPanelTest::fontDialog()
     const QString fontText = QStringLiteral("黑体,24,假,真,真,假");
     QCOMPARE(p.cell(5), fontText);
     QCOMPARE(attribute(f, QStringLiteral("文本框1"), QStringLiteral("字体")), fontText);
-    QWidget *label = p.window->selectedControl();
-    QWidget *editor = p.window->selectedTextEditor();
-    for (QWidget *control : {label, editor}) {
+    auto *label = qobject_cast<widgets::TransparentLabel *>(p.window->selectedControl());
+    QWidget *editor = p.window->textEditing().editorFor(label);
+    QVERIFY(editor);
+    for (QWidget *control : {static_cast<QWidget *>(label), editor}) {
         QCOMPARE(control->font().family(), QStringLiteral("黑体"));
         QCOMPARE(control->font().pointSize(), 24);
         QVERIFY(control->font().italic() && control->font().underline());

@@ -7,6 +7,7 @@
 #include "page/textediting.h"
 #include "page/toolstrip.h"
 #include "widgets/pagecomponents.h"
+#include "widgets/pagerenderer.h"
 #include "widgets/picturebox.h"
 #include "widgets/texteditor.h"
 #include "widgets/transparentlabel.h"
@@ -69,7 +70,6 @@ struct EditFixture {
     PageFixture f;
     std::unique_ptr<PageWindow> window;
     widgets::TransparentLabel *label = nullptr;
-    widgets::TextEditor *editor = nullptr;
 
     explicit EditFixture(const QString &text = QStringLiteral("双击修改文本内容"))
     {
@@ -85,7 +85,11 @@ struct EditFixture {
         if (!QTest::qWaitForWindowActive(window.get()))
             qWarning("the page window did not become active");
         label = window->pageState().components.textLabels.first();
-        editor = window->pageState().components.textEditors.first();
+    }
+    // The text box's editor, once editing has made it.
+    widgets::TextEditor *editor() const
+    {
+        return window->pageState().components.textEditors.value(0);
     }
 };
 
@@ -100,6 +104,7 @@ private slots:
     void finishRunsBeforeTheOtherHandlers();
     void savedBeforeThePageGoesOrTheWindowCloses();
     void multiLineOffTakesNoLineEnds();
+    void editorIsMadeOnceWithTheWholeText();
 };
 
 void TextEditingTest::doubleClickShowsTheEditor()
@@ -108,21 +113,21 @@ void TextEditingTest::doubleClickShowsTheEditor()
     doubleClick(e.label);
 
     QVERIFY(!e.label->isVisible());
-    QVERIFY(e.editor->isVisible());
-    QVERIFY(e.editor->hasFocus());
-    QCOMPARE(e.editor->geometry(), e.label->geometry());
-    QCOMPARE(e.editor->toPlainText(), QStringLiteral("双击修改文本内容"));
+    QVERIFY(e.editor()->isVisible());
+    QVERIFY(e.editor()->hasFocus());
+    QCOMPARE(e.editor()->geometry(), e.label->geometry());
+    QCOMPARE(e.editor()->toPlainText(), QStringLiteral("双击修改文本内容"));
     QCOMPARE(e.window->pageState().selectedKind, SelectedKind::TextEditing);
     QCOMPARE(e.window->pageState().selectedTag, 601);
     QVERIFY(!anyHandleVisible(*e.window));
     // The editor lies over everything of the page while it is used.
-    QWidget *top = boardOf(*e.window)->childAt(e.editor->geometry().center());
-    QVERIFY(top == e.editor || e.editor->isAncestorOf(top));
+    QWidget *top = boardOf(*e.window)->childAt(e.editor()->geometry().center());
+    QVERIFY(top == e.editor() || e.editor()->isAncestorOf(top));
 
     // Esc while typing leaves the window open and the edit going.
-    QTest::keyClick(e.editor, Qt::Key_Escape);
+    QTest::keyClick(e.editor(), Qt::Key_Escape);
     QVERIFY(e.window->isVisible());
-    QVERIFY(e.editor->isVisible());
+    QVERIFY(e.editor()->isVisible());
     QCOMPARE(e.window->pageState().selectedKind, SelectedKind::TextEditing);
 }
 
@@ -131,10 +136,10 @@ void TextEditingTest::typedLinesAreStoredWithTheToken()
     EditFixture e(QStringLiteral("旧"));
     const QRect geometry = e.label->geometry();
     doubleClick(e.label);
-    e.editor->selectAll();
-    type(e.editor, QStringLiteral("甲"));
-    QTest::keyClick(e.editor, Qt::Key_Return);
-    type(e.editor, QStringLiteral("乙"));
+    e.editor()->selectAll();
+    type(e.editor(), QStringLiteral("甲"));
+    QTest::keyClick(e.editor(), Qt::Key_Return);
+    type(e.editor(), QStringLiteral("乙"));
     e.f.state.undoStack.setClean();
 
     // A press on the empty page ends editing.
@@ -145,7 +150,7 @@ void TextEditingTest::typedLinesAreStoredWithTheToken()
     QVERIFY(!stored.contains(u'\n'));
     QVERIFY(e.f.state.isModified());
     QVERIFY(e.label->isVisible());
-    QVERIFY(!e.editor->isVisible());
+    QVERIFY(!e.editor()->isVisible());
     QCOMPARE(e.label->text().split(u'\n'),
              (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
     QVERIFY(anyHandleVisible(*e.window));
@@ -167,19 +172,19 @@ void TextEditingTest::menuEditAndRightClickElsewhere()
     QVERIFY(menu->isVisible());
     menu->actions().first()->trigger(); // "编辑"
     menu->hide();
-    QVERIFY(e.editor->isVisible());
+    QVERIFY(e.editor()->isVisible());
     QVERIFY(!e.label->isVisible());
     QVERIFY(!anyHandleVisible(*e.window));
-    type(e.editor, QStringLiteral("新"));
+    type(e.editor(), QStringLiteral("新"));
 
     // A right-click on another component first restores the label, then shows that menu.
     QWidget *picture = e.window->pageState().components.pictureBoxes.first();
     click(picture, Qt::RightButton);
     QVERIFY(e.label->isVisible());
-    QVERIFY(!e.editor->isVisible());
-    QCOMPARE(e.label->text(), e.editor->toPlainText());
+    QVERIFY(!e.editor()->isVisible());
+    QCOMPARE(e.label->text(), e.editor()->toPlainText());
     QVERIFY(e.label->text().contains(QStringLiteral("新")));
-    QCOMPARE(*e.f.document().text(textBox1), e.editor->toPlainText());
+    QCOMPARE(*e.f.document().text(textBox1), e.editor()->toPlainText());
     QCOMPARE(e.window->chooser()->currentText(), QStringLiteral("图片框1"));
     QVERIFY(e.window->editing().contextMenu(ComponentKind::PictureBox)->isVisible());
     QVERIFY(anyHandleVisible(*e.window));
@@ -205,11 +210,11 @@ void TextEditingTest::finishRunsBeforeTheOtherHandlers()
     for (const auto &[name, end] : enders) {
         EditFixture e;
         doubleClick(e.label);
-        e.editor->selectAll();
-        type(e.editor, name);
+        e.editor()->selectAll();
+        type(e.editor(), name);
         end(e);
         QVERIFY2(e.label->isVisible(), qPrintable(name));
-        QVERIFY2(!e.editor->isVisible(), qPrintable(name));
+        QVERIFY2(!e.editor()->isVisible(), qPrintable(name));
         QCOMPARE(e.label->text(), name);
         QCOMPARE(*e.f.document().text(textBox1), name);
         QVERIFY2(e.f.state.isModified(), qPrintable(name));
@@ -222,8 +227,8 @@ void TextEditingTest::savedBeforeThePageGoesOrTheWindowCloses()
     {
         EditFixture e;
         doubleClick(e.label);
-        type(e.editor, QStringLiteral("翻页"));
-        const QString typed = e.editor->toPlainText();
+        type(e.editor(), QStringLiteral("翻页"));
+        const QString typed = e.editor()->toPlainText();
         e.window->clearPage();
         QCOMPARE(*e.f.document().text(textBox1), typed);
         QVERIFY(e.f.state.isModified());
@@ -233,8 +238,8 @@ void TextEditingTest::savedBeforeThePageGoesOrTheWindowCloses()
     {
         EditFixture e;
         doubleClick(e.label);
-        e.editor->selectAll();
-        type(e.editor, QStringLiteral("退出"));
+        e.editor()->selectAll();
+        type(e.editor(), QStringLiteral("退出"));
         e.window->findChild<QAbstractButton *>(QStringLiteral("退出按钮"))->click();
         QCOMPARE(*e.f.document().text(textBox1), QStringLiteral("退出"));
         QVERIFY(e.f.state.isModified());
@@ -254,16 +259,47 @@ void TextEditingTest::multiLineOffTakesNoLineEnds()
     emit list->activated(1);
     QCOMPARE(*e.f.document().attribute(textBox1, QStringLiteral("允许多行")), QStringLiteral("假"));
     QVERIFY(!e.label->wordWrap());
-    QVERIFY(!e.editor->isMultiLine());
+    // Selecting and changing a text box makes no editor; the one editing makes takes the change.
+    QVERIFY(!e.editor());
 
     doubleClick(e.label);
-    QVERIFY(e.editor->isVisible());
-    QTest::keyClick(e.editor, Qt::Key_End);
-    QTest::keyClick(e.editor, Qt::Key_Return);
-    type(e.editor, QStringLiteral("字"));
+    QVERIFY(e.editor()->isVisible());
+    QVERIFY(!e.editor()->isMultiLine());
+    QTest::keyClick(e.editor(), Qt::Key_End);
+    QTest::keyClick(e.editor(), Qt::Key_Return);
+    type(e.editor(), QStringLiteral("字"));
     e.window->finishTextEditing();
     QCOMPARE(*e.f.document().text(textBox1), QStringLiteral("一行字"));
     QCOMPARE(e.label->text(), QStringLiteral("一行字"));
+}
+
+void TextEditingTest::editorIsMadeOnceWithTheWholeText()
+{
+    // The label shows only the start of a text this long; the editor has all of it, so an edit
+    // keeps the rest.
+    const QString text = QString(widgets::limits::maxShownTextCharacters, u'字') +
+                         QStringLiteral("中") + token + QStringLiteral("尾");
+    EditFixture e(text);
+    QVERIFY(!e.editor());
+    QVERIFY(e.label->text().size() < text.size());
+
+    doubleClick(e.label);
+    QCOMPARE(e.window->pageState().components.textEditors.size(), 1);
+    QVERIFY(e.editor()->isVisible());
+    QTest::keyClick(e.editor(), Qt::Key_Home, Qt::ControlModifier);
+    type(e.editor(), QStringLiteral("头"));
+    e.window->finishTextEditing();
+    QCOMPARE(*e.f.document().text(textBox1), QStringLiteral("头") + text);
+
+    // Editing again reuses the editor; undo gives the text back.
+    widgets::TextEditor *made = e.editor();
+    doubleClick(e.label);
+    QCOMPARE(e.window->pageState().components.textEditors, QList<widgets::TextEditor *>{made});
+    e.window->finishTextEditing();
+    e.window->undo();
+    QCOMPARE(*e.f.document().text(textBox1), text);
+    auto *label = e.window->pageState().components.textLabels.first();
+    QVERIFY(label->text().startsWith(u'字'));
 }
 
 QTEST_MAIN(TextEditingTest)

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ private slots:
     void runTempFolderHoldsTheTwelveBackgrounds();
     void twoRunsGetDifferentRunFolders();
     void deferredStartWaitsForTheFirstPaint();
+    void firstPaintLoadsNoVideoCodecLibrary();
     void foldersOfEndedRunsGoAtStart();
     void existingItemFolderKeepsItsContents();
     void missingItemFolderIsCreated();
@@ -143,6 +145,39 @@ void StartupTest::deferredStartWaitsForTheFirstPaint()
         QCOMPARE(QDir(f.runTempFolder()).entryList(QDir::Files).size(), 12);
         QVERIFY(QFileInfo(f.folders.programFolder() + QStringLiteral("/item")).isDir());
     }
+}
+
+// The editor's window paints without the libraries it opens only when first used: the video
+// codec library of animations brings some ninety. The dynamic loader names every library it
+// initialises (LD_DEBUG=libs), those opened later included.
+void StartupTest::firstPaintLoadsNoVideoCodecLibrary()
+{
+    QTemporaryDir home;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    env.insert(QStringLiteral("VELUNAR_REPORT_FIRST_PAINT"), QStringLiteral("1"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VELUNAR_BIN_DIR "/Velunar"), QStringList());
+    QVERIFY(process.waitForFinished(60000));
+    QVERIFY(process.readAllStandardOutput().contains("painted "));
+    QStringList loaded;
+    for (const QString &line :
+         QString::fromLocal8Bit(process.readAllStandardError()).split(u'\n')) {
+        if (line.contains(QStringLiteral("calling init:")))
+            loaded.append(line.section(QStringLiteral("calling init:"), 1).trimmed());
+    }
+    const auto any = [&loaded](const QString &library) {
+        return std::any_of(loaded.begin(), loaded.end(),
+                           [&](const QString &path) { return path.contains(library); });
+    };
+    // The probe sees what is loaded.
+    QVERIFY(any(QStringLiteral("/libQt6Widgets.so")));
+    for (const QString &library :
+         {QStringLiteral("/libavcodec.so"), QStringLiteral("/libavutil.so")})
+        QVERIFY2(!any(library), qPrintable(library));
 }
 
 void StartupTest::twoRunsGetDifferentRunFolders()
