@@ -200,7 +200,7 @@ int Avm1Value::toInt() const
 
 // Names match without regard to case in older movies by the case pairs the player has always
 // known: letters that came into Unicode after 3.2 (Ⱥ and ⱥ, say) stay apart.
-static QString indexKey(const QString &key)
+QString PropertyMap::keyOf(const QString &key)
 {
     if (!PropertyMap::caseInsensitive)
         return key;
@@ -227,7 +227,7 @@ static bool hiddenFromVersion(int flags, int version)
 
 PropertyMap::Entry *PropertyMap::find(const QString &key)
 {
-    const auto it = m_index.constFind(indexKey(key));
+    const auto it = m_index.constFind(keyOf(key));
     if (it == m_index.constEnd())
         return nullptr;
     Entry &e = m_entries[size_t(*it)];
@@ -241,7 +241,7 @@ const PropertyMap::Entry *PropertyMap::find(const QString &key) const
 
 PropertyMap::Entry &PropertyMap::insert(const QString &key, const Avm1Value &value)
 {
-    const QString index = indexKey(key);
+    const QString index = keyOf(key);
     const auto it = m_index.constFind(index);
     if (it != m_index.constEnd()) {
         Entry &e = m_entries[size_t(*it)];
@@ -255,7 +255,7 @@ PropertyMap::Entry &PropertyMap::insert(const QString &key, const Avm1Value &val
 
 bool PropertyMap::remove(const QString &key)
 {
-    const auto it = m_index.constFind(indexKey(key));
+    const auto it = m_index.constFind(keyOf(key));
     if (it == m_index.constEnd())
         return false;
     Entry &e = m_entries[size_t(*it)];
@@ -272,7 +272,7 @@ void PropertyMap::compact()
     std::erase_if(m_entries, [](const Entry &e) { return e.removed; });
     m_index.clear();
     for (size_t i = 0; i < m_entries.size(); ++i)
-        m_index.insert(indexKey(m_entries[i].key), qsizetype(i));
+        m_index.insert(keyOf(m_entries[i].key), qsizetype(i));
     m_removed = 0;
 }
 
