@@ -3,6 +3,7 @@
 #include "avm1.h"
 #include "swfdrawing.h"
 #include "swfinputscript.h"
+#include "swfparser.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,9 +46,18 @@ SwfPlayer::~SwfPlayer()
     m_avm->releaseObjects(*m_root);
 }
 
-std::shared_ptr<DisplayObject> SwfPlayer::instantiate(quint16 characterId, int nesting)
+const Movie &SwfPlayer::movieOf(const DisplayObject &o) const
 {
-    const Character *c = m_movie->character(characterId);
+    for (const DisplayObject *p = &o; p; p = p->parent)
+        if (p->loadedMovie)
+            return *p->loadedMovie;
+    return *m_movie;
+}
+
+std::shared_ptr<DisplayObject> SwfPlayer::instantiate(const Movie &movie, quint16 characterId,
+                                                      int nesting)
+{
+    const Character *c = movie.character(characterId);
     if (!c || c->kind == CharacterKind::Font || c->kind == CharacterKind::Sound ||
         c->kind == CharacterKind::Bitmap)
         return nullptr;
@@ -84,7 +94,7 @@ void SwfPlayer::initInstance(DisplayObject &o, int nesting)
         t->background = e->border;
         t->textColor = e->hasTextColor ? e->textColor : QColor(Qt::black);
         t->fontId = e->fontId;
-        if (const Character *f = m_movie->character(e->fontId);
+        if (const Character *f = movieOf(o).character(e->fontId);
             f && f->kind == CharacterKind::Font) {
             const auto *font = static_cast<const FontCharacter *>(f);
             t->fontName = font->name;
@@ -130,7 +140,7 @@ void SwfPlayer::applyPlace(DisplayObject &clip, const FrameCommand &c, int nesti
     const bool replace = c.hasCharacter || c.characterId != 0;
     if (replace &&
         !(c.move && target && target->character && target->character->id == c.characterId)) {
-        auto fresh = instantiate(c.characterId, nesting + 1);
+        auto fresh = instantiate(movieOf(clip), c.characterId, nesting + 1);
         if (!fresh)
             return;
         fresh->depth = c.depth;
@@ -237,7 +247,7 @@ void SwfPlayer::runFrameCommand(DisplayObject &clip, const FrameCommand &c)
         queueActions(clip, c.data);
         break;
     case CommandType::StartSound:
-        if (const Character *s = m_movie->character(c.characterId);
+        if (const Character *s = movieOf(clip).character(c.characterId);
             s && s->kind == CharacterKind::Sound) {
             if (c.sound.stop) {
                 if (onStopSound)
@@ -547,7 +557,7 @@ void SwfPlayer::setButtonState(DisplayObject &button, int state, int nesting)
     for (const ButtonRecord &r : b->records) {
         if (!(r.states & mask))
             continue;
-        auto o = instantiate(r.characterId, nesting + 1);
+        auto o = instantiate(movieOf(button), r.characterId, nesting + 1);
         if (!o)
             continue;
         o->depth = r.depth;
@@ -563,8 +573,8 @@ void SwfPlayer::setButtonState(DisplayObject &button, int state, int nesting)
     }
 }
 
-bool SwfPlayer::hitCharacter(const Character *c, const QPointF &local, int nesting,
-                             int &budget) const
+bool SwfPlayer::hitCharacter(const Movie &movie, const Character *c, const QPointF &local,
+                             int nesting, int &budget) const
 {
     // Sprites may place themselves many times over: the walk is bounded by a visit budget.
     if (!c || nesting > limits::maxNesting || --budget < 0)
@@ -603,7 +613,7 @@ bool SwfPlayer::hitCharacter(const Character *c, const QPointF &local, int nesti
             if (cmd.type != CommandType::Place || !cmd.characterId)
                 continue;
             const QPointF p = cmd.matrix.toTransform().inverted().map(local);
-            if (hitCharacter(m_movie->character(cmd.characterId), p, nesting + 1, budget))
+            if (hitCharacter(movie, movie.character(cmd.characterId), p, nesting + 1, budget))
                 return true;
         }
         return false;
@@ -633,7 +643,8 @@ std::shared_ptr<DisplayObject> SwfPlayer::buttonAtIn(DisplayObject &container, c
                 bool ok = false;
                 const QPointF rl = r.matrix.toTransform().inverted(&ok).map(local);
                 int budget = 10000;
-                if (ok && hitCharacter(m_movie->character(r.characterId), rl, 1, budget))
+                if (ok &&
+                    hitCharacter(movieOf(o), movieOf(o).character(r.characterId), rl, 1, budget))
                     return it->second;
             }
         } else if (o.kind == CharacterKind::Sprite) {
@@ -681,7 +692,7 @@ void SwfPlayer::fireButton(DisplayObject &button, int conditionBits)
     static const int soundForBit[] = {1, 0, 2, 3};
     for (int i = 0; i < 4; ++i) {
         if ((conditionBits & (1 << i)) && b->soundIds[soundForBit[i]] && onStartSound) {
-            if (const Character *s = m_movie->character(b->soundIds[soundForBit[i]]);
+            if (const Character *s = movieOf(button).character(b->soundIds[soundForBit[i]]);
                 s && s->kind == CharacterKind::Sound)
                 onStartSound(*static_cast<const SoundCharacter *>(s), SoundInfo{});
         }
@@ -1028,7 +1039,7 @@ bool SwfPlayer::hitContent(const DisplayObject &o, const QTransform &t, const QP
     if (o.textField)
         return o.textField->bounds.contains(local);
     if (o.kind != CharacterKind::Sprite && o.kind != CharacterKind::Button)
-        return o.character && hitCharacter(o.character, local, 1, budget);
+        return o.character && hitCharacter(movieOf(o), o.character, local, 1, budget);
     for (const auto &[depth, child] : o.children) {
         if (child->clipDepth)
             continue;
@@ -1196,7 +1207,7 @@ std::shared_ptr<DisplayObject> SwfPlayer::duplicateClip(DisplayObject &clip, con
     std::shared_ptr<DisplayObject> o;
     if (clip.character) {
         removeDepth(*parent, depth);
-        o = instantiate(clip.character->id, nesting);
+        o = instantiate(movieOf(*parent), clip.character->id, nesting);
     } else {
         o = createEmptyClip(*parent, name, depth);
     }
@@ -1228,17 +1239,18 @@ std::shared_ptr<DisplayObject> SwfPlayer::attachMovie(DisplayObject &parent,
 {
     if (!parent.isClip())
         return nullptr;
-    quint16 id = m_movie->exports.value(exportName);
+    const Movie &movie = movieOf(parent);
+    quint16 id = movie.exports.value(exportName);
     if (!id)
-        for (auto it = m_movie->exports.begin(); it != m_movie->exports.end() && !id; ++it)
+        for (auto it = movie.exports.begin(); it != movie.exports.end() && !id; ++it)
             if (it.key().compare(exportName, Qt::CaseInsensitive) == 0)
                 id = it.value();
-    const Character *c = id ? m_movie->character(id) : nullptr;
+    const Character *c = id ? movie.character(id) : nullptr;
     if (!c || (c->kind != CharacterKind::Sprite && c->kind != CharacterKind::Button))
         return nullptr;
     const int nesting = nestingOf(parent) + 1;
     removeDepth(parent, depth);
-    auto o = instantiate(id, nesting);
+    auto o = instantiate(movie, id, nesting);
     if (!o)
         return nullptr;
     o->depth = depth;
@@ -1313,6 +1325,10 @@ void SwfPlayer::runPendingLoads()
         auto clip = load.clip.lock();
         if (!clip)
             continue;
+        if (load.movie) {
+            replaceWithMovie(*clip, load.path);
+            continue;
+        }
         QFile file(load.path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
@@ -1326,10 +1342,47 @@ void SwfPlayer::runPendingLoads()
 
 void SwfPlayer::loadMovie(DisplayObject &clip, const QString &url)
 {
-    // Another movie's characters cannot be shown inside this one yet: a loaded movie is
-    // looked for where it is allowed to be, and the clip is left as it is.
-    Q_UNUSED(clip);
-    Q_UNUSED(url);
+    // The movie arrives at the start of the next frame, as a file from the network would.
+    const QString path = resolveLocalFile(url);
+    if (path.isEmpty() || m_loads.size() >= 64 || &clip == m_root.get() || !clip.isClip())
+        return;
+    m_loads.push_back({clip.weak_from_this(), path, true});
+}
+
+void SwfPlayer::replaceWithMovie(DisplayObject &clip, const QString &path)
+{
+    std::shared_ptr<const Movie> movie;
+    if (auto it = m_loadedMovies.find(path); it != m_loadedMovies.end()) {
+        movie = it->second;
+    } else {
+        QFile file(path);
+        if (file.size() > limits::maxMovieBytes || !file.open(QIODevice::ReadOnly))
+            return;
+        movie = SwfParser::parse(file.readAll()).movie;
+        if (!movie)
+            return;
+        // Movies no clip plays any more are let go of before another is kept.
+        std::erase_if(m_loadedMovies, [](const auto &kv) { return kv.second.use_count() == 1; });
+        if (int(m_loadedMovies.size()) >= limits::maxLoadedMovies)
+            return;
+        m_loadedMovies[path] = movie;
+    }
+    for (auto &[depth, child] : clip.children)
+        releaseInstance(*child);
+    clip.children.clear();
+    if (clip.script)
+        clip.script->properties.clear();
+    clip.script.reset();
+    clip.drawing.reset();
+    clip.drawnShape.reset();
+    clip.loadedMovie = movie;
+    clip.timeline = &movie->timeline;
+    clip.currentFrame = 0;
+    clip.playing = true;
+    clip.bornTick = m_tick;
+    for (const QByteArray &code : movie->initActions)
+        queueActions(clip, code);
+    executeFrame(clip, 0, true, nestingOf(clip));
 }
 
 void SwfPlayer::loadMovieNum(int level, const QString &url)
@@ -1342,10 +1395,17 @@ void SwfPlayer::unloadMovie(DisplayObject &clip)
 {
     if (&clip == m_root.get())
         return;
+    // A movie still on its way into the clip does not arrive.
+    std::erase_if(m_loads,
+                  [&](const PendingLoad &l) { return l.movie && l.clip.lock().get() == &clip; });
     for (auto &[depth, child] : clip.children)
         releaseInstance(*child);
     clip.children.clear();
     clip.playing = false;
+    if (clip.loadedMovie) {
+        clip.timeline = nullptr;
+        clip.loadedMovie.reset();
+    }
 }
 
 void SwfPlayer::callFrame(DisplayObject &clip, const QString &frame)

@@ -30,6 +30,9 @@ inline constexpr qsizetype workPerInstance = maxWorkPerTick / (maxInstances / 4)
 // Longest text a user may type into an input field, and the most a variables file gives.
 inline constexpr qsizetype maxTypedText = 65536;
 inline constexpr qint64 maxLoadedBytes = 1 << 20;
+// Other movies scripts load into clips, kept parsed at once (a movie that loads itself into
+// its own clips shares one copy).
+inline constexpr int maxLoadedMovies = 16;
 } // namespace limits
 
 // Plays a Movie: display lists, timelines of the root and its clips, buttons and the frame
@@ -127,6 +130,9 @@ public:
     void loadMovieNum(int level, const QString &url);
     void loadVariables(DisplayObject &clip, const QString &url);
     void unloadMovie(DisplayObject &clip);
+    // The movie whose characters a clip's timeline places: the one loaded into it or into the
+    // nearest clip above it, else the player's own.
+    const Movie &movieOf(const DisplayObject &o) const;
     // The path of a file a movie asks for, when it lies inside the movie's folder; empty else.
     QString resolveLocalFile(const QString &url) const;
     void callFrame(DisplayObject &clip, const QString &frame);
@@ -163,7 +169,10 @@ private:
                             const DisplayObject *skip, int &budget) const;
     void typeInto(DisplayObject &field, int keyCode, QChar character);
     void runPendingLoads();
-    std::shared_ptr<DisplayObject> instantiate(quint16 characterId, int nesting);
+    std::shared_ptr<DisplayObject> instantiate(const Movie &movie, quint16 characterId,
+                                               int nesting);
+    // Puts a movie read from a file in place of a clip's timeline and contents.
+    void replaceWithMovie(DisplayObject &clip, const QString &path);
     void initInstance(DisplayObject &object, int nesting);
     void executeFrame(DisplayObject &clip, int frame, bool withActions, int nesting);
     void applyPlace(DisplayObject &clip, const FrameCommand &c, int nesting);
@@ -177,7 +186,8 @@ private:
     std::shared_ptr<DisplayObject> buttonAt(const QPointF &stagePoint) const;
     std::shared_ptr<DisplayObject> buttonAtIn(DisplayObject &container, const QTransform &t,
                                               const QPointF &p) const;
-    bool hitCharacter(const Character *c, const QPointF &local, int nesting, int &budget) const;
+    bool hitCharacter(const Movie &movie, const Character *c, const QPointF &local, int nesting,
+                      int &budget) const;
     int nestingOf(const DisplayObject &o) const;
     void releaseInstance(DisplayObject &object);
 
@@ -202,8 +212,10 @@ private:
     struct PendingLoad {
         std::weak_ptr<DisplayObject> clip;
         QString path;
+        bool movie = false; // a movie to play in the clip; else variables for it
     };
     std::vector<PendingLoad> m_loads;
+    std::map<QString, std::shared_ptr<const Movie>> m_loadedMovies; // by file
     quint64 m_tick = 0;
     int m_instances = 0;
     int m_unnamed = 0; // placed objects without a name are called instance1, instance2, ...
