@@ -158,6 +158,7 @@ void Avm1::installBuiltins()
     builtins::installDisplay(*this);
     builtins::installHost(*this);
     builtins::installXml(*this);
+    builtins::installLoader(*this);
     builtins::installDisplayLook(*this);
 }
 

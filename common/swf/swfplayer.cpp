@@ -450,8 +450,8 @@ void SwfPlayer::advance()
     begin();
     ++m_tick;
     m_work = limits::maxWorkPerTick;
-    runPendingLoads();
     m_avm->startTick();
+    runPendingLoads();
     m_avm->runTimers(qint64(double(m_tick) * 1000.0 / std::max(1.0, m_movie->frameRate)));
     // Every clip's enterFrame handlers, then the frames' own actions.
     int budget = limits::maxInstances;
@@ -1349,40 +1349,57 @@ void SwfPlayer::loadMovie(DisplayObject &clip, const QString &url)
     m_loads.push_back({clip.weak_from_this(), path, true});
 }
 
-void SwfPlayer::replaceWithMovie(DisplayObject &clip, const QString &path)
+qint64 SwfPlayer::loadMovieNow(DisplayObject &clip, const QString &url)
+{
+    const QString path = resolveLocalFile(url);
+    if (path.isEmpty() || &clip == m_root.get() || !clip.isClip())
+        return -1;
+    return replaceWithMovie(clip, path);
+}
+
+qint64 SwfPlayer::replaceWithMovie(DisplayObject &clip, const QString &path)
 {
     std::shared_ptr<const Movie> movie;
     if (auto it = m_loadedMovies.find(path); it != m_loadedMovies.end()) {
         movie = it->second;
     } else {
         QFile file(path);
-        if (file.size() > limits::maxMovieBytes || !file.open(QIODevice::ReadOnly))
-            return;
-        movie = SwfParser::parse(file.readAll()).movie;
-        if (!movie)
-            return;
+        if (file.size() <= limits::maxMovieBytes && file.open(QIODevice::ReadOnly))
+            movie = SwfParser::parse(file.readAll()).movie;
         // Movies no clip plays any more are let go of before another is kept.
         std::erase_if(m_loadedMovies, [](const auto &kv) { return kv.second.use_count() == 1; });
         if (int(m_loadedMovies.size()) >= limits::maxLoadedMovies)
-            return;
-        m_loadedMovies[path] = movie;
+            movie.reset();
+        if (movie)
+            m_loadedMovies[path] = movie;
     }
     for (auto &[depth, child] : clip.children)
         releaseInstance(*child);
     clip.children.clear();
-    if (clip.script)
+    // The clip's variables go; references to it stay good.
+    if (clip.script) {
         clip.script->properties.clear();
-    clip.script.reset();
+        if (auto proto = m_avm->prototypeOf(QStringLiteral("MovieClip")))
+            m_avm->defineHidden(clip.script, QStringLiteral("__proto__"),
+                                Avm1Value::fromObject(proto));
+    }
     clip.drawing.reset();
     clip.drawnShape.reset();
-    clip.loadedMovie = movie;
-    clip.timeline = &movie->timeline;
     clip.currentFrame = 0;
-    clip.playing = true;
     clip.bornTick = m_tick;
+    clip.loadedMovie = movie;
+    if (!movie) {
+        // What is no movie leaves the clip empty.
+        clip.timeline = nullptr;
+        clip.playing = false;
+        return 0;
+    }
+    clip.timeline = &movie->timeline;
+    clip.playing = true;
     for (const QByteArray &code : movie->initActions)
         queueActions(clip, code);
     executeFrame(clip, 0, true, nestingOf(clip));
+    return movie->byteSize;
 }
 
 void SwfPlayer::loadMovieNum(int level, const QString &url)

@@ -127,6 +127,9 @@ public:
     bool isDragging() const { return !m_drag.expired(); }
     // Loading other movies and variables: only files in the movie's own folder.
     void loadMovie(DisplayObject &clip, const QString &url);
+    // Puts the movie at url in the clip at once (a file that is no movie leaves it empty);
+    // the file's size, or -1 when there is no such file the movie may read.
+    qint64 loadMovieNow(DisplayObject &clip, const QString &url);
     void loadMovieNum(int level, const QString &url);
     void loadVariables(DisplayObject &clip, const QString &url);
     void unloadMovie(DisplayObject &clip);
@@ -172,7 +175,8 @@ private:
     std::shared_ptr<DisplayObject> instantiate(const Movie &movie, quint16 characterId,
                                                int nesting);
     // Puts a movie read from a file in place of a clip's timeline and contents.
-    void replaceWithMovie(DisplayObject &clip, const QString &path);
+    // The file's size when it is a movie, else 0.
+    qint64 replaceWithMovie(DisplayObject &clip, const QString &path);
     void initInstance(DisplayObject &object, int nesting);
     void executeFrame(DisplayObject &clip, int frame, bool withActions, int nesting);
     void applyPlace(DisplayObject &clip, const FrameCommand &c, int nesting);
