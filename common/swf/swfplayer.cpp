@@ -34,6 +34,7 @@ void SwfPlayer::begin()
     runQueuedActions();
     m_avm->runTickEnd();
     runQueuedActions();
+    releaseUnloaded();
 }
 
 void SwfPlayer::setScriptLimits(const ScriptLimits &limits)
@@ -43,6 +44,7 @@ void SwfPlayer::setScriptLimits(const ScriptLimits &limits)
 
 SwfPlayer::~SwfPlayer()
 {
+    releaseUnloaded();
     m_avm->releaseObjects(*m_root);
 }
 
@@ -204,9 +206,38 @@ void SwfPlayer::removeDepth(DisplayObject &clip, int depth)
     auto it = clip.children.find(depth);
     if (it == clip.children.end())
         return;
-    releaseInstance(*it->second);
-    it->second->parent = nullptr;
+    takeOff(it->second);
     clip.children.erase(it);
+}
+
+void SwfPlayer::takeOff(const std::shared_ptr<DisplayObject> &o)
+{
+    o->parent = nullptr;
+    // A clip that asks to hear of its unloading keeps its variables until its handlers ran.
+    bool hears = false;
+    if (o->isClip()) {
+        for (const ClipAction &a : o->clipActions)
+            hears = hears || (a.events & ClipAction::Unload);
+        if (!hears && o->script) {
+            const Avm1Value f =
+                m_avm->get(Avm1Value::fromObject(o->script), QStringLiteral("onUnload"));
+            hears = f.isObject() && f.object->isFunction;
+        }
+    }
+    if (!hears) {
+        releaseInstance(*o);
+        return;
+    }
+    queueClipEvent(*o, ClipAction::Unload, "onUnload");
+    m_unloading.push_back(o);
+}
+
+void SwfPlayer::releaseUnloaded()
+{
+    std::vector<std::shared_ptr<DisplayObject>> unloaded;
+    unloaded.swap(m_unloading);
+    for (const auto &o : unloaded)
+        releaseInstance(*o);
 }
 
 void SwfPlayer::executeFrame(DisplayObject &clip, int frame, bool withActions, int nesting)
@@ -346,8 +377,7 @@ void SwfPlayer::rebuildTo(DisplayObject &clip, int frame, int nesting)
         if (keep) {
             ++it;
         } else {
-            releaseInstance(*it->second);
-            it->second->parent = nullptr;
+            takeOff(it->second);
             it = clip.children.erase(it);
         }
     }
@@ -460,6 +490,7 @@ void SwfPlayer::advance()
     runQueuedActions();
     m_avm->runTickEnd();
     runQueuedActions();
+    releaseUnloaded();
     updateDrag();
 }
 
@@ -1327,6 +1358,10 @@ void SwfPlayer::runPendingLoads()
             continue;
         if (load.movie) {
             replaceWithMovie(*clip, load.path);
+            // Variables after a "?" in the address are the loaded movie's own.
+            auto script = m_avm->scriptOf(*clip);
+            for (const auto &[name, value] : decodeUrlVariables(load.query))
+                m_avm->set(Avm1Value::fromObject(script), name, Avm1Value::fromString(value));
             continue;
         }
         QFile file(load.path);
@@ -1342,11 +1377,15 @@ void SwfPlayer::runPendingLoads()
 
 void SwfPlayer::loadMovie(DisplayObject &clip, const QString &url)
 {
+    if (url.isEmpty()) {
+        unloadMovie(clip);
+        return;
+    }
     // The movie arrives at the start of the next frame, as a file from the network would.
     const QString path = resolveLocalFile(url);
     if (path.isEmpty() || m_loads.size() >= 64 || &clip == m_root.get() || !clip.isClip())
         return;
-    m_loads.push_back({clip.weak_from_this(), path, true});
+    m_loads.push_back({clip.weak_from_this(), path, true, url.section(QLatin1Char('?'), 1)});
 }
 
 qint64 SwfPlayer::loadMovieNow(DisplayObject &clip, const QString &url)
@@ -1419,6 +1458,7 @@ void SwfPlayer::unloadMovie(DisplayObject &clip)
         releaseInstance(*child);
     clip.children.clear();
     clip.playing = false;
+    queueClipEvent(clip, ClipAction::Unload, "onUnload");
     if (clip.loadedMovie) {
         clip.timeline = nullptr;
         clip.loadedMovie.reset();

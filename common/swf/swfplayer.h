@@ -177,6 +177,9 @@ private:
     // Puts a movie read from a file in place of a clip's timeline and contents.
     // The file's size when it is a movie, else 0.
     qint64 replaceWithMovie(DisplayObject &clip, const QString &path);
+    // Takes an object off the display list: released at once, or once its unload handlers ran.
+    void takeOff(const std::shared_ptr<DisplayObject> &o);
+    void releaseUnloaded();
     void initInstance(DisplayObject &object, int nesting);
     void executeFrame(DisplayObject &clip, int frame, bool withActions, int nesting);
     void applyPlace(DisplayObject &clip, const FrameCommand &c, int nesting);
@@ -217,7 +220,10 @@ private:
         std::weak_ptr<DisplayObject> clip;
         QString path;
         bool movie = false; // a movie to play in the clip; else variables for it
+        QString query;      // what followed "?" in the movie's address
     };
+    // Clips taken off the display list whose unload handlers have yet to run.
+    std::vector<std::shared_ptr<DisplayObject>> m_unloading;
     std::vector<PendingLoad> m_loads;
     std::map<QString, std::shared_ptr<const Movie>> m_loadedMovies; // by file
     quint64 m_tick = 0;
