@@ -1293,13 +1293,6 @@ Avm1::Flow Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end,
     }
     SwfReader r(code, begin, end);
     const int version = m_version;
-    auto popArgs = [&](int count) {
-        std::vector<Avm1Value> args;
-        count = qBound(0, count, 256);
-        for (int i = 0; i < count; ++i)
-            args.push_back(frame.pop());
-        return args;
-    };
     while (!r.atEnd() && !r.failed()) {
         if (--m_budget < 0 || m_stopped || m_aborting)
             return Flow::Normal;
@@ -1518,7 +1511,7 @@ Avm1::Flow Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end,
         }
         case ActionCode::CallFunction: {
             const QString name = toString(frame.pop());
-            const std::vector<Avm1Value> args = popArgs(frame.pop().toInt());
+            const std::vector<Avm1Value> args = frame.popArgs(frame.pop());
             const Avm1Value f = getVariable(frame, name);
             // A built-in method called by its bare name (createEmptyMovieClip(...) in a
             // timeline's function) works on the clip the script runs in.
@@ -1532,7 +1525,7 @@ Avm1::Flow Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end,
         case ActionCode::CallMethod: {
             const Avm1Value nameValue = frame.pop();
             const Avm1Value object = frame.pop();
-            const std::vector<Avm1Value> args = popArgs(frame.pop().toInt());
+            const std::vector<Avm1Value> args = frame.popArgs(frame.pop());
             const QString name = nameValue.isUndefined() ? QString() : toString(nameValue);
             if (name.isEmpty()) {
                 if (object.isObject() && object.object->className == QLatin1String("super")) {
@@ -1557,14 +1550,14 @@ Avm1::Flow Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end,
         }
         case ActionCode::NewObject: {
             const QString name = toString(frame.pop());
-            const std::vector<Avm1Value> args = popArgs(frame.pop().toInt());
+            const std::vector<Avm1Value> args = frame.popArgs(frame.pop());
             frame.push(construct(getVariable(frame, name), args));
             break;
         }
         case ActionCode::NewMethod: {
             const Avm1Value nameValue = frame.pop();
             const Avm1Value object = frame.pop();
-            const std::vector<Avm1Value> args = popArgs(frame.pop().toInt());
+            const std::vector<Avm1Value> args = frame.popArgs(frame.pop());
             const QString name = nameValue.isUndefined() ? QString() : toString(nameValue);
             frame.push(construct(name.isEmpty() ? object : get(object, name), args));
             break;

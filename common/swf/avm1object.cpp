@@ -127,9 +127,12 @@ Avm1Value registerClass(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value
     return Avm1Value::fromBool(true);
 }
 
-Avm1Value functionConstructor(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value> &)
+Avm1Value functionConstructor(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value> &args)
 {
-    return Avm1Value::fromObject(vm.newObject());
+    // Function(f) is f again, whatever f is; Function() a bare object.
+    if (!args.empty())
+        return args[0];
+    return Avm1Value::fromObject(vm.newBareObject());
 }
 
 Avm1Value functionCall(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)
@@ -239,14 +242,15 @@ Avm1Value parseFloatFn(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value>
     return Avm1Value::fromNumber(m.captured(0).toDouble());
 }
 
+// A missing argument is no number, whatever undefined converts to in the movie's version.
 Avm1Value isNaNFn(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value> &args)
 {
-    return Avm1Value::fromBool(std::isnan(vm.toNumber(arg(args, 0))));
+    return Avm1Value::fromBool(args.empty() || std::isnan(vm.toNumber(args[0])));
 }
 
 Avm1Value isFiniteFn(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value> &args)
 {
-    return Avm1Value::fromBool(std::isfinite(vm.toNumber(arg(args, 0))));
+    return Avm1Value::fromBool(!args.empty() && std::isfinite(vm.toNumber(args[0])));
 }
 
 Avm1Value escapeFn(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value> &args)

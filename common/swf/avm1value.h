@@ -71,9 +71,8 @@ struct Avm1Value {
 // A number as the player prints it: up to 15 significant digits, exponents beyond 1e15 and
 // below 1e-5, "NaN", "Infinity", "-Infinity", and -0 as "0".
 QString numberToString(double n);
-// A number from text as the player reads it: blanks around it, hexadecimal "0x..", an
-// exponent; NaN for anything else. Empty text is 0 before version 5 and NaN later (as a
-// script's Number("") sees it, the empty text is 0).
+// A number from text as the player reads it: blanks before it, hexadecimal "0x..", an
+// exponent; NaN for anything else. Empty text is 0 before version 5 and NaN later.
 double stringToNumber(const QString &text);
 // ToInt32 of the language: wraps modulo 2^32.
 qint32 toInt32(double d);

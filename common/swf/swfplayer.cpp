@@ -213,22 +213,36 @@ void SwfPlayer::removeDepth(DisplayObject &clip, int depth)
 void SwfPlayer::takeOff(const std::shared_ptr<DisplayObject> &o)
 {
     o->parent = nullptr;
-    // A clip that asks to hear of its unloading keeps its variables until its handlers ran.
-    bool hears = false;
-    if (o->isClip()) {
-        for (const ClipAction &a : o->clipActions)
-            hears = hears || (a.events & ClipAction::Unload);
-        if (!hears && o->script) {
-            const Avm1Value f =
-                m_avm->get(Avm1Value::fromObject(o->script), QStringLiteral("onUnload"));
-            hears = f.isObject() && f.object->isFunction;
-        }
+    // Clips (this one and those inside it) that ask to hear of their unloading keep their
+    // variables until their handlers ran.
+    auto hears = [&](const DisplayObject &c) {
+        if (!c.isClip())
+            return false;
+        for (const ClipAction &a : c.clipActions)
+            if (a.events & ClipAction::Unload)
+                return true;
+        if (!c.script)
+            return false;
+        const Avm1Value f = m_avm->get(Avm1Value::fromObject(c.script), QStringLiteral("onUnload"));
+        return f.isObject() && f.object->isFunction;
+    };
+    std::vector<DisplayObject *> listening;
+    std::vector<DisplayObject *> pending{o.get()};
+    int budget = limits::maxInstances;
+    while (!pending.empty() && --budget > 0) {
+        DisplayObject *c = pending.back();
+        pending.pop_back();
+        if (hears(*c))
+            listening.push_back(c);
+        for (auto &[depth, child] : c->children)
+            pending.push_back(child.get());
     }
-    if (!hears) {
+    if (listening.empty()) {
         releaseInstance(*o);
         return;
     }
-    queueClipEvent(*o, ClipAction::Unload, "onUnload");
+    for (DisplayObject *c : listening)
+        queueClipEvent(*c, ClipAction::Unload, "onUnload");
     m_unloading.push_back(o);
 }
 
@@ -555,6 +569,12 @@ std::shared_ptr<DisplayObject> SwfPlayer::createTextField(DisplayObject &parent,
     o->textField->size = 12 * 20;
     parent.children[depth] = o;
     return o;
+}
+
+bool SwfPlayer::removableByScript(const DisplayObject &object) const
+{
+    const qint64 depth = qint64(object.depth) - 16384;
+    return depth >= 0 && depth < 2130690032;
 }
 
 void SwfPlayer::removeObject(DisplayObject &object)
@@ -1345,7 +1365,7 @@ void SwfPlayer::loadVariables(DisplayObject &clip, const QString &url)
     const QString path = resolveLocalFile(url);
     if (path.isEmpty() || m_loads.size() >= 64)
         return;
-    m_loads.push_back({clip.weak_from_this(), path});
+    m_loads.push_back({clip.weak_from_this(), path, false, {}});
 }
 
 void SwfPlayer::runPendingLoads()

@@ -102,6 +102,9 @@ public:
     std::shared_ptr<DisplayObject> createTextField(DisplayObject &parent, const QString &name,
                                                    int depth, const QRectF &bounds);
     void removeObject(DisplayObject &object);
+    // Scripts remove only what lies at the depths they place at (0 up to just below 2^31 less
+    // the timeline's 16384), never what the timeline placed.
+    bool removableByScript(const DisplayObject &object) const;
     void queueActions(DisplayObject &target, const QByteArray &code);
     void runQueuedActions();
     quint64 tick() const { return m_tick; }
