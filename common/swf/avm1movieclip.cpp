@@ -17,8 +17,9 @@ DisplayObject *clipOf(Avm1 &vm, const Avm1Value &self)
 
 int frameArg(Avm1 &vm, DisplayObject &o, const Avm1Value &f, bool play)
 {
-    if (f.type == Avm1Value::String && std::isnan(vm.toNumber(f))) {
-        vm.player().gotoLabel(o, f.string, play);
+    // A text that is no number, or an object's text, names a label.
+    if ((f.type == Avm1Value::String && std::isnan(vm.toNumber(f))) || f.isObject()) {
+        vm.player().gotoLabel(o, vm.toString(f), play);
         return 0;
     }
     // The frame number wraps to 32 bits, one taken off as the player does; what comes out

@@ -542,14 +542,15 @@ bool Avm1::runTimelineOp(int op, Frame &frame, SwfReader &d)
             }
             bool isNumber = false;
             const int n = s.toInt(&isNumber);
+            const int index = isNumber ? frameIndex(double(n) - 1 + bias) : 0;
             if (clip) {
-                if (isNumber)
-                    m_player.gotoFrame(*clip, frameIndex(double(n) - 1 + bias), play);
-                else
+                if (!isNumber)
                     m_player.gotoLabel(*clip, s, play);
+                else if (index >= 0)
+                    m_player.gotoFrame(*clip, index, play);
             }
-        } else {
-            m_player.gotoFrame(*clip, frameIndex(std::trunc(toNumber(f)) - 1 + bias), play);
+        } else if (const int index = frameIndex(std::trunc(toNumber(f)) - 1 + bias); index >= 0) {
+            m_player.gotoFrame(*clip, index, play);
         }
         return true;
     }
