@@ -791,6 +791,11 @@ Avm1Value Avm1::toPrimitive(const Avm1Value &v)
 {
     if (!v.isObject())
         return v;
+    // A reference to a clip that was removed reads as empty text.
+    const std::weak_ptr<DisplayObject> &d = v.object->display;
+    if (d.expired() && (d.owner_before(std::weak_ptr<DisplayObject>()) ||
+                        std::weak_ptr<DisplayObject>().owner_before(d)))
+        return Avm1Value::fromString(QString());
     // Only valueOf is asked, and what it gives is taken, an object too (Object.prototype's
     // gives the object itself, so a clip plus a number is NaN); without one it is undefined.
     const Avm1Value f = get(v, QStringLiteral("valueOf"));
