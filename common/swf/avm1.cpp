@@ -52,6 +52,9 @@ qint64 threadTimeNanos()
 Avm1::Avm1(SwfPlayer &player) : m_player(player)
 {
     m_version = player.movie().version;
+    const int recursion = player.movie().scriptRecursionLimit;
+    if (recursion > 0)
+        m_maxCallDepth = std::min(recursion, limits::maxCallDepth);
     setScriptVersion(m_version);
     m_global = remember(std::make_shared<ScriptObject>());
     installBuiltins();
@@ -155,6 +158,7 @@ void Avm1::installBuiltins()
     builtins::installDisplay(*this);
     builtins::installHost(*this);
     builtins::installXml(*this);
+    builtins::installLoader(*this);
     builtins::installDisplayLook(*this);
 }
 
@@ -164,6 +168,7 @@ void Avm1::applyRegisteredClass(DisplayObject &o, const QString &exportName)
     const Avm1Value ctor = registry ? registry->properties.value(exportName) : Avm1Value();
     if (!ctor.isObject() || !ctor.object->isFunction)
         return;
+    beginScript();
     const Avm1Value self = displayValue(&o);
     const Avm1Value proto = get(ctor, QStringLiteral("prototype"));
     if (proto.isObject())
@@ -323,6 +328,23 @@ void Avm1::madeSlot(const ScriptObject &o, const QString &name)
         made(ScriptMemory::slotBytes + ScriptMemory::stringBytes(name.size()));
 }
 
+void Avm1::beginScript()
+{
+    setScriptVersion(m_version);
+    if (m_depth == 0)
+        m_aborting = false;
+}
+
+bool Avm1::stackExhausted()
+{
+    const char here = 0;
+    if (m_depth == 0 || !m_stackBase)
+        m_stackBase = &here;
+    const auto used =
+        qint64(reinterpret_cast<quintptr>(m_stackBase)) - qint64(reinterpret_cast<quintptr>(&here));
+    return std::abs(used) > limits::maxScriptStackBytes;
+}
+
 void Avm1::reportUncaught()
 {
     if (!m_throwing)
@@ -451,13 +473,28 @@ Avm1Value Avm1::lookup(const std::shared_ptr<ScriptObject> &start, const QString
 {
     std::shared_ptr<ScriptObject> o = start;
     for (int depth = 0; o && depth < limits::maxPrototypeDepth; ++depth) {
-        if (const PropertyMap::Entry *e = o->properties.find(name)) {
+        if (PropertyMap::Entry *e = o->properties.find(name)) {
             *found = true;
             if (holder)
                 *holder = o;
             if (e->getter.isObject() || e->setter.isObject()) {
+                // A property whose watch is running is read plainly.
+                if (self.isObject() && !self.object->watches.isEmpty()) {
+                    const auto w = self.object->watches.constFind(PropertyMap::keyOf(name));
+                    if (w != self.object->watches.constEnd() && w->running)
+                        return e->value;
+                }
+                if (!e->getter.isObject())
+                    return {};
+                if (e->accessorCalls >= accessorCallLimit())
+                    return e->value;
+                ++e->accessorCalls;
                 const Avm1Value getter = e->getter;
-                return getter.isObject() ? call(getter, self, {}) : Avm1Value();
+                const Avm1Value r = call(getter, self, {});
+                // The getter may have deleted or remade the property.
+                if (PropertyMap::Entry *again = o->properties.find(name))
+                    again->accessorCalls = std::max(0, again->accessorCalls - 1);
+                return r;
             }
             return e->value;
         }
@@ -474,6 +511,8 @@ Avm1Value Avm1::lookup(const std::shared_ptr<ScriptObject> &start, const QString
         const PropertyMap::Entry *proto = o->properties.find(QStringLiteral("__proto__"));
         o = proto ? proto->value.object : nullptr;
     }
+    if (o)
+        m_aborting = true; // a chain too long to follow, a circular one say
     *found = false;
     return {};
 }
@@ -564,10 +603,68 @@ void Avm1::setArrayLength(ScriptObject &array, double length)
     array.elements.resize(size_t(n));
 }
 
+int Avm1::accessorCallLimit() const
+{
+    return m_version >= 7 ? limits::maxAccessorCalls : 1;
+}
+
+bool Avm1::notifyWatch(const Avm1Value &object, const QString &name, Avm1Value *value)
+{
+    if (!object.isObject() || object.object->watches.isEmpty())
+        return false;
+    const QString key = PropertyMap::keyOf(name);
+    auto it = object.object->watches.find(key);
+    if (it == object.object->watches.end() || it->running)
+        return false;
+    // The watch is told what the property holds itself, a getter's property too.
+    Avm1Value old;
+    std::shared_ptr<ScriptObject> p = object.object;
+    for (int depth = 0; p && depth < limits::maxPrototypeDepth; ++depth) {
+        if (const PropertyMap::Entry *e = p->properties.find(name)) {
+            old = e->value;
+            break;
+        }
+        const PropertyMap::Entry *proto = p->properties.find(QStringLiteral("__proto__"));
+        p = proto ? proto->value.object : nullptr;
+    }
+    it->running = true;
+    const PropertyWatch watch = *it;
+    const Avm1Value result =
+        call(watch.callback, object, {Avm1Value::fromString(name), old, *value, watch.userData});
+    // The watch may have been dropped or replaced while it ran.
+    it = object.object->watches.find(key);
+    if (it != object.object->watches.end())
+        it->running = false;
+    *value = result;
+    return true;
+}
+
 void Avm1::set(const Avm1Value &object, const QString &name, const Avm1Value &value)
 {
     if (!object.isObject())
         return;
+    ScriptObject &o = *object.object;
+    if (!o.watches.isEmpty()) {
+        const auto w = o.watches.constFind(PropertyMap::keyOf(name));
+        if (w != o.watches.constEnd()) {
+            PropertyMap::Entry *own = o.properties.find(name);
+            if (w->running && own) {
+                // Set plainly while its watch runs: no setter, no watch.
+                own->value = value;
+                return;
+            }
+            Avm1Value changed = value;
+            if (notifyWatch(object, name, &changed)) {
+                setUnwatched(object, name, changed);
+                return;
+            }
+        }
+    }
+    setUnwatched(object, name, value);
+}
+
+void Avm1::setUnwatched(const Avm1Value &object, const QString &name, const Avm1Value &value)
+{
     ScriptObject &o = *object.object;
     if (o.isArray) {
         qsizetype index = 0;
@@ -594,9 +691,20 @@ void Avm1::set(const Avm1Value &object, const QString &name, const Avm1Value &va
     for (int depth = 0; p && depth < limits::maxPrototypeDepth; ++depth) {
         if (PropertyMap::Entry *e = p->properties.find(name)) {
             if (e->getter.isObject() || e->setter.isObject()) {
+                if (e->accessorCalls >= accessorCallLimit()) {
+                    e->value = value;
+                    return;
+                }
+                ++e->accessorCalls;
                 const Avm1Value setter = e->setter;
                 if (setter.isObject())
                     call(setter, object, {value});
+                // The property keeps what it was given once the setter is done: the value a
+                // getter reaching it past the limit reads, and a watch's next old value.
+                if (PropertyMap::Entry *again = p->properties.find(name)) {
+                    again->accessorCalls = std::max(0, again->accessorCalls - 1);
+                    again->value = value;
+                }
                 return;
             }
             if (p == object.object) {
@@ -683,6 +791,11 @@ Avm1Value Avm1::toPrimitive(const Avm1Value &v)
 {
     if (!v.isObject())
         return v;
+    // A reference to a clip that was removed reads as empty text.
+    const std::weak_ptr<DisplayObject> &d = v.object->display;
+    if (d.expired() && (d.owner_before(std::weak_ptr<DisplayObject>()) ||
+                        std::weak_ptr<DisplayObject>().owner_before(d)))
+        return Avm1Value::fromString(QString());
     // Only valueOf is asked, and what it gives is taken, an object too (Object.prototype's
     // gives the object itself, so a clip plus a number is NaN); without one it is undefined.
     const Avm1Value f = get(v, QStringLiteral("valueOf"));
@@ -841,8 +954,12 @@ Avm1Value Avm1::callFunction(const Avm1Value &function, const Avm1Value &self,
 {
     if (!function.isObject() || !function.object->isFunction || m_stopped)
         return {};
-    if (callDepth >= limits::maxCallDepth || m_budget < 0)
+    if (m_aborting || m_budget < 0)
         return {};
+    if (callDepth >= m_maxCallDepth || stackExhausted()) {
+        m_aborting = true;
+        return {};
+    }
     const std::shared_ptr<ScriptObject> fn = function.object;
     if (fn->native) {
         const bool wasConstructing = m_constructing;
@@ -938,7 +1055,7 @@ bool Avm1::callHandler(DisplayObject &o, const QString &name, const std::vector<
 {
     if (!o.script || m_stopped)
         return false;
-    setScriptVersion(m_version);
+    beginScript();
     const Avm1Value self = displayValue(&o);
     const Avm1Value f = get(self, name);
     if (!f.isObject() || !f.object->isFunction)
@@ -959,7 +1076,7 @@ bool Avm1::callHandler(const std::shared_ptr<ScriptObject> &o, const QString &na
 {
     if (!o || m_stopped)
         return false;
-    setScriptVersion(m_version);
+    beginScript();
     const Avm1Value self = Avm1Value::fromObject(o);
     const Avm1Value f = get(self, name);
     if (!f.isObject() || !f.object->isFunction)
@@ -1014,7 +1131,7 @@ void Avm1::runTimers(qint64 now)
 {
     if (m_stopped || m_timers.empty())
         return;
-    setScriptVersion(m_version);
+    beginScript();
     std::vector<int> due;
     for (const Timer &t : m_timers)
         if (t.due <= double(now) && !t.atTickEnd)
@@ -1036,7 +1153,7 @@ void Avm1::runTickEnd()
 {
     if (m_stopped || m_timers.empty())
         return;
-    setScriptVersion(m_version);
+    beginScript();
     std::vector<int> due;
     for (const Timer &t : m_timers)
         if (t.atTickEnd)
@@ -1051,6 +1168,7 @@ void Avm1::runTimersNamed(const std::vector<int> &due, qint64 now)
                                [id](const Timer &t) { return t.id == id; });
         if (it == m_timers.end())
             continue;
+        beginScript();
         Timer t = *it;
         if (t.once)
             m_timers.erase(it);
@@ -1160,7 +1278,7 @@ void Avm1::run(const QByteArray &code, const std::shared_ptr<DisplayObject> &tar
 {
     if (m_stopped)
         return;
-    setScriptVersion(m_version);
+    beginScript();
     Frame frame;
     frame.origin = target;
     frame.self = displayValue(target.get());
@@ -1174,19 +1292,14 @@ void Avm1::run(const QByteArray &code, const std::shared_ptr<DisplayObject> &tar
 Avm1::Flow Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end, Frame &frame,
                          int callDepth)
 {
-    if (callDepth > limits::maxCallDepth)
+    if (callDepth > m_maxCallDepth || stackExhausted()) {
+        m_aborting = true;
         return Flow::Normal;
+    }
     SwfReader r(code, begin, end);
     const int version = m_version;
-    auto popArgs = [&](int count) {
-        std::vector<Avm1Value> args;
-        count = qBound(0, count, 256);
-        for (int i = 0; i < count; ++i)
-            args.push_back(frame.pop());
-        return args;
-    };
     while (!r.atEnd() && !r.failed()) {
-        if (--m_budget < 0 || m_stopped)
+        if (--m_budget < 0 || m_stopped || m_aborting)
             return Flow::Normal;
         if (m_throwing)
             return Flow::Throw;
@@ -1403,7 +1516,7 @@ Avm1::Flow Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end,
         }
         case ActionCode::CallFunction: {
             const QString name = toString(frame.pop());
-            const std::vector<Avm1Value> args = popArgs(frame.pop().toInt());
+            const std::vector<Avm1Value> args = frame.popArgs(frame.pop());
             const Avm1Value f = getVariable(frame, name);
             // A built-in method called by its bare name (createEmptyMovieClip(...) in a
             // timeline's function) works on the clip the script runs in.
@@ -1417,7 +1530,7 @@ Avm1::Flow Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end,
         case ActionCode::CallMethod: {
             const Avm1Value nameValue = frame.pop();
             const Avm1Value object = frame.pop();
-            const std::vector<Avm1Value> args = popArgs(frame.pop().toInt());
+            const std::vector<Avm1Value> args = frame.popArgs(frame.pop());
             const QString name = nameValue.isUndefined() ? QString() : toString(nameValue);
             if (name.isEmpty()) {
                 if (object.isObject() && object.object->className == QLatin1String("super")) {
@@ -1442,14 +1555,14 @@ Avm1::Flow Avm1::execute(const QByteArray &code, qsizetype begin, qsizetype end,
         }
         case ActionCode::NewObject: {
             const QString name = toString(frame.pop());
-            const std::vector<Avm1Value> args = popArgs(frame.pop().toInt());
+            const std::vector<Avm1Value> args = frame.popArgs(frame.pop());
             frame.push(construct(getVariable(frame, name), args));
             break;
         }
         case ActionCode::NewMethod: {
             const Avm1Value nameValue = frame.pop();
             const Avm1Value object = frame.pop();
-            const std::vector<Avm1Value> args = popArgs(frame.pop().toInt());
+            const std::vector<Avm1Value> args = frame.popArgs(frame.pop());
             const QString name = nameValue.isUndefined() ? QString() : toString(nameValue);
             frame.push(construct(name.isEmpty() ? object : get(object, name), args));
             break;

@@ -20,7 +20,15 @@ inline constexpr int maxInstructionsPerTick = 500000;
 // string turned over, a long list searched), so a hostile movie cannot hold the program up.
 // It is the thread's own time: a busy machine does not cut scripts short.
 inline constexpr int maxScriptMillisPerTick = 100;
-inline constexpr int maxCallDepth = 64;
+// Calls in progress at once, as Flash allows; a script that goes deeper is abandoned.
+inline constexpr int maxCallDepth = 256;
+// The native stack the scripts of one run may take, whatever the depth of their calls: a
+// sanitizer's larger frames stop a deep script early instead of overflowing the stack.
+inline constexpr qint64 maxScriptStackBytes = qint64(3) << 20;
+// A getter or setter that reaches its own property again runs again up to this many calls deep
+// (movies from version 7; older ones take the second access plainly at once), past which the
+// property is read and set plainly, as Flash does.
+inline constexpr int maxAccessorCalls = 65;
 inline constexpr int maxStack = 10000;
 // Longest string a script may build; doubling a string in a loop would otherwise take
 // gigabytes long before the instruction budget runs out.
@@ -107,6 +115,9 @@ public:
     Avm1Value get(const Avm1Value &object, const QString &name);
     void set(const Avm1Value &object, const QString &name, const Avm1Value &value);
     bool hasProperty(const Avm1Value &object, const QString &name);
+    // Tells a watch on the property of the value it is about to be given and puts what the
+    // watch gives back in *value; false when no watch took it (none, or one running already).
+    bool notifyWatch(const Avm1Value &object, const QString &name, Avm1Value *value);
     bool deleteProperty(const Avm1Value &object, const QString &name);
     // The names for-in visits, in its order.
     QStringList enumerate(const Avm1Value &object);
@@ -167,14 +178,24 @@ private:
     Avm1Value lookup(const std::shared_ptr<ScriptObject> &o, const QString &name,
                      const Avm1Value &self, bool *found,
                      std::shared_ptr<ScriptObject> *holder = nullptr);
+    // set() once any watch on the property has had its say.
+    void setUnwatched(const Avm1Value &object, const QString &name, const Avm1Value &value);
     Avm1Value getDisplayMember(DisplayObject &o, const QString &name, bool *found);
     bool setDisplayMember(DisplayObject &o, const QString &name, const Avm1Value &value);
     Avm1Value getProperty(DisplayObject &o, int index);
     void setProperty(DisplayObject &o, int index, const Avm1Value &value);
     // Ends the tick's scripts once their time is used up.
     void checkTime();
+    // True once the running scripts take more native stack than they may; the outermost call
+    // marks where they began.
+    bool stackExhausted();
+    // Calls of one property's getter or setter that may be in progress at once.
+    int accessorCallLimit() const;
     // At the end of a script that threw and caught nothing: says so and clears the throw.
     void reportUncaught();
+    // Before a script the player starts: the movie's conversions, and a script abandoned
+    // before it does not hold this one back.
+    void beginScript();
     // A new slot in an object or in locals.
     void madeSlot(const ScriptObject &o, const QString &name);
     std::shared_ptr<ScriptObject> remember(std::shared_ptr<ScriptObject> o);
@@ -203,6 +224,7 @@ private:
     SwfPlayer &m_player;
     ScriptLimits m_limits;
     int m_version = 6;
+    int m_maxCallDepth = limits::maxCallDepth; // lower when the movie asks for less
     std::shared_ptr<ScriptObject> m_global;
     std::map<QString, std::shared_ptr<ScriptObject>> m_prototypes;
     int m_budget = limits::maxInstructionsPerTick;
@@ -213,6 +235,10 @@ private:
     bool m_stopped = false;
     bool m_constructing = false;
     bool m_throwing = false;
+    // A script went beyond the calls or the prototype links one lookup may follow: what runs
+    // now is abandoned, up to the script the player started, as Flash abandons it.
+    bool m_aborting = false;
+    const char *m_stackBase = nullptr; // the native stack where the outermost run began
     Avm1Value m_thrown;
     int m_depth = 0;          // calls in progress
     Frame *m_frame = nullptr; // the innermost frame running

@@ -17,6 +17,7 @@ void installArray(Avm1 &vm);   // Array
 void installDisplay(Avm1 &vm); // MovieClip, Button, TextField, TextFormat
 void installHost(Avm1 &vm);    // AsBroadcaster, Key, Mouse, Stage, timers, Color, Sound
 void installXml(Avm1 &vm);     // XMLNode, XML, LoadVars
+void installLoader(Avm1 &vm);  // MovieClipLoader
 
 // flash.geom.Rectangle and the flash.filters classes.
 void installDisplayLook(Avm1 &vm);

@@ -28,6 +28,18 @@ struct Avm1::Frame {
         stack.pop_back();
         return v;
     }
+    // A call's arguments, first on top: the count wraps to 32 bits, as the player reads it,
+    // and a count beyond the stack takes what there is.
+    std::vector<Avm1Value> popArgs(const Avm1Value &count)
+    {
+        const quint32 n = quint32(toInt32(count.toNumber()));
+        std::vector<Avm1Value> args;
+        const size_t taken = std::min<size_t>(n, stack.size());
+        args.reserve(taken);
+        for (size_t i = 0; i < taken; ++i)
+            args.push_back(pop());
+        return args;
+    }
     void push(Avm1Value v)
     {
         if (stack.size() < size_t(limits::maxStack))

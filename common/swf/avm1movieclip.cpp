@@ -17,13 +17,16 @@ DisplayObject *clipOf(Avm1 &vm, const Avm1Value &self)
 
 int frameArg(Avm1 &vm, DisplayObject &o, const Avm1Value &f, bool play)
 {
-    if (f.type == Avm1Value::String && std::isnan(vm.toNumber(f))) {
-        vm.player().gotoLabel(o, f.string, play);
+    // A text that is no number, or an object's text, names a label.
+    if ((f.type == Avm1Value::String && std::isnan(vm.toNumber(f))) || f.isObject()) {
+        vm.player().gotoLabel(o, vm.toString(f), play);
         return 0;
     }
-    const double n = vm.toNumber(f);
-    if (!std::isnan(n))
-        vm.player().gotoFrame(o, int(std::clamp<double>(std::trunc(n) - 1, -1, 1e9)), play);
+    // The frame number wraps to 32 bits, one taken off as the player does; what comes out
+    // below the first frame goes nowhere.
+    const qint32 frame = qint32(quint32(toInt32(vm.toNumber(f))) - 1u);
+    if (frame >= 0)
+        vm.player().gotoFrame(o, frame, play);
     return 0;
 }
 
@@ -141,7 +144,7 @@ return vm.displayValue(made.get());
 }
 
 CLIP_METHOD(removeMovieClip)
-if (o->scripted || o->depth >= 0)
+if (vm.player().removableByScript(*o))
     vm.player().removeObject(*o);
 return {};
 }

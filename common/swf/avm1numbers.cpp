@@ -66,7 +66,8 @@ Avm1Value booleanConstructor(Avm1 &vm, const Avm1Value &self, const std::vector<
         self.object->primitive = v;
         return self;
     }
-    return v;
+    // Boolean() of nothing is nothing.
+    return args.empty() ? Avm1Value() : v;
 }
 
 Avm1Value booleanToString(Avm1 &, const Avm1Value &self, const std::vector<Avm1Value> &)

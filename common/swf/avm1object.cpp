@@ -81,15 +81,41 @@ Avm1Value addProperty(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Val
     if (!self.isObject() || name.isEmpty() || !getter.isObject() || !getter.object->isFunction)
         return Avm1Value::fromBool(false);
     vm.made(ScriptMemory::slotBytes);
-    PropertyMap::Entry &e = self.object->properties.insert(name, Avm1Value());
-    e.getter = getter;
-    e.setter = setter.isObject() && setter.object->isFunction ? setter : Avm1Value();
+    // The property keeps the value it held; a watch on it is told of the change to a getter.
+    Avm1Value value;
+    const bool watched = vm.notifyWatch(self, name, &value);
+    PropertyMap::Entry *e = self.object->properties.find(name);
+    if (!e)
+        e = &self.object->properties.insert(name, Avm1Value());
+    if (watched)
+        e->value = value;
+    e->getter = getter;
+    e->setter = setter.isObject() && setter.object->isFunction ? setter : Avm1Value();
     return Avm1Value::fromBool(true);
 }
 
-Avm1Value watch(Avm1 &, const Avm1Value &, const std::vector<Avm1Value> &)
+Avm1Value watch(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)
 {
-    return Avm1Value::fromBool(false);
+    const Avm1Value callback = arg(args, 1);
+    if (!self.isObject() || args.empty() || !callback.isObject() || !callback.object->isFunction)
+        return Avm1Value::fromBool(false);
+    vm.made(ScriptMemory::slotBytes);
+    PropertyWatch &w = self.object->watches[PropertyMap::keyOf(vm.toString(arg(args, 0)))];
+    w.callback = callback;
+    w.userData = arg(args, 2);
+    return Avm1Value::fromBool(true);
+}
+
+Avm1Value unwatch(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)
+{
+    if (!self.isObject() || args.empty())
+        return Avm1Value::fromBool(false);
+    const QString name = vm.toString(arg(args, 0));
+    // A watch on a property with a getter stays.
+    if (const PropertyMap::Entry *e = self.object->properties.find(name);
+        e && (e->getter.isObject() || e->setter.isObject()))
+        return Avm1Value::fromBool(false);
+    return Avm1Value::fromBool(self.object->watches.remove(PropertyMap::keyOf(name)) > 0);
 }
 
 Avm1Value registerClass(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value> &args)
@@ -101,9 +127,12 @@ Avm1Value registerClass(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value
     return Avm1Value::fromBool(true);
 }
 
-Avm1Value functionConstructor(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value> &)
+Avm1Value functionConstructor(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value> &args)
 {
-    return Avm1Value::fromObject(vm.newObject());
+    // Function(f) is f again, whatever f is; Function() a bare object.
+    if (!args.empty())
+        return args[0];
+    return Avm1Value::fromObject(vm.newBareObject());
 }
 
 Avm1Value functionCall(Avm1 &vm, const Avm1Value &self, const std::vector<Avm1Value> &args)
@@ -213,14 +242,15 @@ Avm1Value parseFloatFn(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value>
     return Avm1Value::fromNumber(m.captured(0).toDouble());
 }
 
+// A missing argument is no number, whatever undefined converts to in the movie's version.
 Avm1Value isNaNFn(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value> &args)
 {
-    return Avm1Value::fromBool(std::isnan(vm.toNumber(arg(args, 0))));
+    return Avm1Value::fromBool(args.empty() || std::isnan(vm.toNumber(args[0])));
 }
 
 Avm1Value isFiniteFn(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value> &args)
 {
-    return Avm1Value::fromBool(std::isfinite(vm.toNumber(arg(args, 0))));
+    return Avm1Value::fromBool(!args.empty() && std::isfinite(vm.toNumber(args[0])));
 }
 
 Avm1Value escapeFn(Avm1 &vm, const Avm1Value &, const std::vector<Avm1Value> &args)
@@ -286,7 +316,7 @@ void installObject(Avm1 &vm)
     vm.defineMethod(objectProto, QStringLiteral("valueOf"), objectValueOf);
     vm.defineMethod(objectProto, QStringLiteral("addProperty"), addProperty);
     vm.defineMethod(objectProto, QStringLiteral("watch"), watch);
-    vm.defineMethod(objectProto, QStringLiteral("unwatch"), watch);
+    vm.defineMethod(objectProto, QStringLiteral("unwatch"), unwatch);
     vm.defineMethod(objectCtor, QStringLiteral("registerClass"), registerClass);
 
     auto functionCtor =

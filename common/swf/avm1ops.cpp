@@ -75,7 +75,15 @@ bool strictEquals(const Avm1Value &a, const Avm1Value &b)
 
 Avm1Value lessThan(Avm1 &vm, const Avm1Value &a0, const Avm1Value &b0)
 {
-    const Avm1Value a = vm.toPrimitive(a0), b = vm.toPrimitive(b0);
+    // An object whose valueOf gives an object back (Object.prototype's does) is less than
+    // nothing and nothing is less than it; the other side is not asked then. A clip is no
+    // number instead.
+    const Avm1Value a = vm.toPrimitive(a0);
+    if (a.isObject() && !vm.displayOf(a))
+        return Avm1Value::fromBool(false);
+    const Avm1Value b = vm.toPrimitive(b0);
+    if (b.isObject() && !vm.displayOf(b))
+        return Avm1Value::fromBool(false);
     if (a.type == Avm1Value::String && b.type == Avm1Value::String)
         return Avm1Value::fromBool(a.string < b.string);
     const double x = vm.toNumber(a), y = vm.toNumber(b);
@@ -97,13 +105,6 @@ int propertyIndex(Avm1 &vm, const Avm1Value &v)
 bool Avm1::runObjectOp(int op, Frame &frame, int callDepth)
 {
     Q_UNUSED(callDepth);
-    auto popArgs = [&](int count) {
-        std::vector<Avm1Value> args;
-        count = qBound(0, count, 256);
-        for (int i = 0; i < count; ++i)
-            args.push_back(frame.pop());
-        return args;
-    };
     switch (ActionCode(op)) {
     case ActionCode::GetVariable:
         frame.push(getVariable(frame, toString(frame.pop())));
@@ -168,7 +169,7 @@ bool Avm1::runObjectOp(int op, Frame &frame, int callDepth)
         return true;
     }
     case ActionCode::InitArray: {
-        std::vector<Avm1Value> items = popArgs(frame.pop().toInt());
+        std::vector<Avm1Value> items = frame.popArgs(frame.pop());
         frame.push(Avm1Value::fromObject(newArray(std::move(items))));
         return true;
     }
@@ -211,7 +212,7 @@ bool Avm1::runObjectOp(int op, Frame &frame, int callDepth)
     }
     case ActionCode::ImplementsOp: {
         const Avm1Value ctor = frame.pop();
-        std::vector<Avm1Value> interfaces = popArgs(frame.pop().toInt());
+        std::vector<Avm1Value> interfaces = frame.popArgs(frame.pop());
         if (ctor.isObject())
             defineHidden(ctor.object, QStringLiteral("__interfaces__"),
                          Avm1Value::fromObject(newArray(std::move(interfaces))));
@@ -238,7 +239,7 @@ bool Avm1::runObjectOp(int op, Frame &frame, int callDepth)
             if (v.object->isFunction)
                 t = QStringLiteral("function");
             else if (DisplayObject *d = displayOf(v))
-                t = d->textField ? QStringLiteral("object") : QStringLiteral("movieclip");
+                t = d->isClip() ? QStringLiteral("movieclip") : QStringLiteral("object");
         }
         frame.push(Avm1Value::fromString(t));
         return true;
@@ -541,14 +542,15 @@ bool Avm1::runTimelineOp(int op, Frame &frame, SwfReader &d)
             }
             bool isNumber = false;
             const int n = s.toInt(&isNumber);
+            const int index = isNumber ? frameIndex(double(n) - 1 + bias) : 0;
             if (clip) {
-                if (isNumber)
-                    m_player.gotoFrame(*clip, frameIndex(double(n) - 1 + bias), play);
-                else
+                if (!isNumber)
                     m_player.gotoLabel(*clip, s, play);
+                else if (index >= 0)
+                    m_player.gotoFrame(*clip, index, play);
             }
-        } else {
-            m_player.gotoFrame(*clip, frameIndex(std::trunc(toNumber(f)) - 1 + bias), play);
+        } else if (const int index = frameIndex(std::trunc(toNumber(f)) - 1 + bias); index >= 0) {
+            m_player.gotoFrame(*clip, index, play);
         }
         return true;
     }
@@ -562,10 +564,15 @@ bool Avm1::runTimelineOp(int op, Frame &frame, SwfReader &d)
         return true;
     }
     case ActionCode::SetTarget2: {
+        // The target is found by its path: a clip by the path it has now (the first of two
+        // clips sharing a name wins), anything else by its text.
         const Avm1Value t = frame.pop();
-        DisplayObject *o = displayOf(t);
-        if (!o && t.type == Avm1Value::String && !t.string.isEmpty())
-            o = resolveTarget(frame.origin.get(), t.string);
+        QString path;
+        if (DisplayObject *d = displayOf(t))
+            path = targetPath(*d);
+        else if (!t.isNullish())
+            path = toString(t);
+        DisplayObject *o = path.isEmpty() ? nullptr : resolveTarget(frame.origin.get(), path);
         frame.target = o ? o->weak_from_this() : frame.origin;
         if (frame.topLevel && !frame.scope.empty())
             frame.scope.front() = scriptOf(*frame.targetObject());
@@ -607,7 +614,7 @@ bool Avm1::runTimelineOp(int op, Frame &frame, SwfReader &d)
         DisplayObject *o = displayOf(t);
         if (!o)
             o = resolveTarget(target, toString(t));
-        if (o && o->scripted)
+        if (o && m_player.removableByScript(*o))
             m_player.removeObject(*o);
         return true;
     }

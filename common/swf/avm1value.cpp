@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -20,10 +21,16 @@ double Avm1Value::toNumber() const
         return number;
     case String: {
         // Scripts turn text into numbers all the time: a plain scan of the characters, without
-        // the locale machinery, which takes microseconds for a short number.
-        QStringView s = QStringView(string).trimmed();
+        // the locale machinery, which takes microseconds for a short number. Blanks may lead
+        // the number, none may follow it; "inf" and "Infinity" are no numbers.
+        QStringView s(string);
+        qsizetype blanks = 0;
+        while (blanks < s.size() && (s[blanks] == u' ' || s[blanks] == u'\t' ||
+                                     s[blanks] == u'\r' || s[blanks] == u'\n'))
+            ++blanks;
+        s = s.mid(blanks);
         if (s.isEmpty())
-            return 0;
+            return PropertyMap::version < 5 ? 0 : std::nan("");
         const bool hex = radixPrefixes && s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
         if (hex)
             s = s.mid(2);
@@ -31,8 +38,7 @@ double Avm1Value::toNumber() const
             s = s.mid(1);
         // Most texts that are no number show it at once; a long one is not copied then.
         const char16_t first = s.isEmpty() ? u'x' : s.front().unicode();
-        if (!hex && !(first >= u'0' && first <= u'9') && first != u'.' && first != u'-' &&
-            first != u'i' && first != u'I' && first != u'n' && first != u'N')
+        if (!hex && !(first >= u'0' && first <= u'9') && first != u'.' && first != u'-')
             return std::nan("");
         std::string text;
         text.reserve(size_t(s.size()));
@@ -41,27 +47,29 @@ double Avm1Value::toNumber() const
                 return std::nan("");
             text.push_back(char(c.unicode()));
         }
-        const char *end = text.data() + text.size();
-        // A leading zero makes the rest octal, as the player reads numbers.
-        {
-            const size_t start = text.front() == '-' ? 1 : 0;
-            if (radixPrefixes && !hex && text.size() > start + 1 && text[start] == '0' &&
-                text.find_first_not_of("01234567", start) == std::string::npos) {
-                qint64 v = 0;
-                const auto [p, ec] = std::from_chars(text.data() + start, end, v, 8);
-                if (ec == std::errc() && p == end)
-                    return start ? -double(v) : double(v);
-            }
-        }
-        if (hex) {
-            qint64 v = 0;
-            const auto [p, ec] = std::from_chars(text.data(), end, v, 16);
-            return ec == std::errc() && p == end ? double(v) : std::nan("");
-        }
-        // "inf" is a number, "infinity" is not, as the locale parser had it.
         const size_t sign = text.front() == '-' ? 1 : 0;
-        if ((text[sign] == 'i' || text[sign] == 'I') && text.size() - sign != 3)
+        // Hexadecimal and octal numbers wrap to 32 bits, as the player keeps them.
+        auto wrapped = [&](size_t from, int radix, const char *digits) -> double {
+            if (text.size() <= from || text.find_first_not_of(digits, from) != std::string::npos)
+                return std::nan("");
+            quint32 v = 0;
+            for (size_t i = from; i < text.size(); ++i) {
+                const char c = char(std::tolower(text[i]));
+                v = v * quint32(radix) + quint32(c <= '9' ? c - '0' : c - 'a' + 10);
+            }
+            return double(qint32(v));
+        };
+        if (hex)
+            return wrapped(0, 16, "0123456789abcdefABCDEF");
+        // A leading zero makes the rest octal, as the player reads numbers; not after blanks.
+        if (radixPrefixes && blanks == 0 && text.size() > sign + 1 && text[sign] == '0' &&
+            text.find_first_not_of("01234567", sign) == std::string::npos) {
+            const double v = wrapped(sign, 8, "01234567");
+            return sign ? -v : v;
+        }
+        if (text.size() == sign || !((text[sign] >= '0' && text[sign] <= '9') || text[sign] == '.'))
             return std::nan("");
+        const char *end = text.data() + text.size();
         double d = 0;
         const auto [p, ec] = std::from_chars(text.data(), end, d);
         return ec == std::errc() && p == end ? d : std::nan("");
@@ -200,7 +208,7 @@ int Avm1Value::toInt() const
 
 // Names match without regard to case in older movies by the case pairs the player has always
 // known: letters that came into Unicode after 3.2 (Ⱥ and ⱥ, say) stay apart.
-static QString indexKey(const QString &key)
+QString PropertyMap::keyOf(const QString &key)
 {
     if (!PropertyMap::caseInsensitive)
         return key;
@@ -227,7 +235,7 @@ static bool hiddenFromVersion(int flags, int version)
 
 PropertyMap::Entry *PropertyMap::find(const QString &key)
 {
-    const auto it = m_index.constFind(indexKey(key));
+    const auto it = m_index.constFind(keyOf(key));
     if (it == m_index.constEnd())
         return nullptr;
     Entry &e = m_entries[size_t(*it)];
@@ -241,7 +249,7 @@ const PropertyMap::Entry *PropertyMap::find(const QString &key) const
 
 PropertyMap::Entry &PropertyMap::insert(const QString &key, const Avm1Value &value)
 {
-    const QString index = indexKey(key);
+    const QString index = keyOf(key);
     const auto it = m_index.constFind(index);
     if (it != m_index.constEnd()) {
         Entry &e = m_entries[size_t(*it)];
@@ -255,7 +263,7 @@ PropertyMap::Entry &PropertyMap::insert(const QString &key, const Avm1Value &val
 
 bool PropertyMap::remove(const QString &key)
 {
-    const auto it = m_index.constFind(indexKey(key));
+    const auto it = m_index.constFind(keyOf(key));
     if (it == m_index.constEnd())
         return false;
     Entry &e = m_entries[size_t(*it)];
@@ -272,7 +280,7 @@ void PropertyMap::compact()
     std::erase_if(m_entries, [](const Entry &e) { return e.removed; });
     m_index.clear();
     for (size_t i = 0; i < m_entries.size(); ++i)
-        m_index.insert(indexKey(m_entries[i].key), qsizetype(i));
+        m_index.insert(keyOf(m_entries[i].key), qsizetype(i));
     m_removed = 0;
 }
 

@@ -71,9 +71,8 @@ struct Avm1Value {
 // A number as the player prints it: up to 15 significant digits, exponents beyond 1e15 and
 // below 1e-5, "NaN", "Infinity", "-Infinity", and -0 as "0".
 QString numberToString(double n);
-// A number from text as the player reads it: blanks around it, hexadecimal "0x..", an
-// exponent; NaN for anything else. Empty text is 0 before version 5 and NaN later (as a
-// script's Number("") sees it, the empty text is 0).
+// A number from text as the player reads it: blanks before it, hexadecimal "0x..", an
+// exponent; NaN for anything else. Empty text is 0 before version 5 and NaN later.
 double stringToNumber(const QString &text);
 // ToInt32 of the language: wraps modulo 2^32.
 qint32 toInt32(double d);
@@ -110,7 +109,12 @@ public:
         Avm1Value getter, setter;
         int flags = 0;
         bool removed = false;
+        // Calls of the getter or setter in progress: one that reaches the property again
+        // past a limit reads and sets it plainly.
+        int accessorCalls = 0;
     };
+    // The form of a name two names share when they match in the current movie.
+    static QString keyOf(const QString &name);
     bool contains(const QString &key) const { return find(key) != nullptr; }
     Avm1Value value(const QString &key) const
     {
@@ -161,6 +165,15 @@ using NativeFunction = Avm1Value (*)(Avm1 &vm, const Avm1Value &self,
 
 struct ScriptObject;
 
+// A script's watch on a property (Object.watch): the function told of each value the property
+// is given, which gives the value to keep, and what the script asked to pass along. While it
+// runs the property is read and set plainly: it is not told again, and a getter or setter on it
+// is left alone.
+struct PropertyWatch {
+    Avm1Value callback, userData;
+    bool running = false;
+};
+
 // An XML node (of XML and XMLNode objects): its kind, name or text, attributes, parent and
 // children. Scripts see the children through `childNodes`, an array kept in step with them.
 struct XmlNode {
@@ -200,6 +213,8 @@ struct ScriptObject {
     std::shared_ptr<ScriptObject> superThis, superProto;
     // XML and XMLNode objects
     std::shared_ptr<XmlNode> xml;
+    // Watches on properties, by PropertyMap::keyOf of their names.
+    QHash<QString, PropertyWatch> watches;
     bool isDisplay() const { return !display.expired(); }
 
     // Every object this one refers to, for the memory count and the cycle collector.
@@ -220,6 +235,10 @@ struct ScriptObject {
             f(superThis.get());
         if (superProto)
             f(superProto.get());
+        for (const PropertyWatch &w : watches) {
+            visit(w.callback);
+            visit(w.userData);
+        }
         if (xml) {
             visit(xml->name);
             visit(xml->value);
@@ -240,6 +259,7 @@ struct ScriptObject {
         superThis.reset();
         superProto.reset();
         xml.reset();
+        watches.clear();
     }
 };
 

@@ -65,6 +65,9 @@ struct DisplayObject : std::enable_shared_from_this<DisplayObject> {
 
     // Clips (the root, sprites) and buttons
     const Timeline *timeline = nullptr;
+    // A movie a script loaded into this clip: its timeline is the one played, and the
+    // characters of the clips inside are its own.
+    std::shared_ptr<const Movie> loadedMovie;
     int currentFrame = 0; // 0-based
     bool playing = true;
     std::map<int, std::shared_ptr<DisplayObject>> children;

@@ -871,6 +871,9 @@ void SwfParser::parseDefinition(int code, SwfReader &r)
     case 9: // SetBackgroundColor
         m_movie.background = readRgb(r);
         break;
+    case 65: // ScriptLimits: the deepest recursion, then the time limit (not taken)
+        m_movie.scriptRecursionLimit = r.u16();
+        break;
     case 56: { // ExportAssets
         const int count = r.u16();
         for (int i = 0; i < count && !r.failed() && m_movie.exports.size() < 65536; ++i) {

@@ -3,6 +3,7 @@
 #include "avm1.h"
 #include "swfdrawing.h"
 #include "swfinputscript.h"
+#include "swfparser.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,7 @@ void SwfPlayer::begin()
     runQueuedActions();
     m_avm->runTickEnd();
     runQueuedActions();
+    releaseUnloaded();
 }
 
 void SwfPlayer::setScriptLimits(const ScriptLimits &limits)
@@ -42,12 +44,22 @@ void SwfPlayer::setScriptLimits(const ScriptLimits &limits)
 
 SwfPlayer::~SwfPlayer()
 {
+    releaseUnloaded();
     m_avm->releaseObjects(*m_root);
 }
 
-std::shared_ptr<DisplayObject> SwfPlayer::instantiate(quint16 characterId, int nesting)
+const Movie &SwfPlayer::movieOf(const DisplayObject &o) const
 {
-    const Character *c = m_movie->character(characterId);
+    for (const DisplayObject *p = &o; p; p = p->parent)
+        if (p->loadedMovie)
+            return *p->loadedMovie;
+    return *m_movie;
+}
+
+std::shared_ptr<DisplayObject> SwfPlayer::instantiate(const Movie &movie, quint16 characterId,
+                                                      int nesting)
+{
+    const Character *c = movie.character(characterId);
     if (!c || c->kind == CharacterKind::Font || c->kind == CharacterKind::Sound ||
         c->kind == CharacterKind::Bitmap)
         return nullptr;
@@ -84,7 +96,7 @@ void SwfPlayer::initInstance(DisplayObject &o, int nesting)
         t->background = e->border;
         t->textColor = e->hasTextColor ? e->textColor : QColor(Qt::black);
         t->fontId = e->fontId;
-        if (const Character *f = m_movie->character(e->fontId);
+        if (const Character *f = movieOf(o).character(e->fontId);
             f && f->kind == CharacterKind::Font) {
             const auto *font = static_cast<const FontCharacter *>(f);
             t->fontName = font->name;
@@ -130,7 +142,7 @@ void SwfPlayer::applyPlace(DisplayObject &clip, const FrameCommand &c, int nesti
     const bool replace = c.hasCharacter || c.characterId != 0;
     if (replace &&
         !(c.move && target && target->character && target->character->id == c.characterId)) {
-        auto fresh = instantiate(c.characterId, nesting + 1);
+        auto fresh = instantiate(movieOf(clip), c.characterId, nesting + 1);
         if (!fresh)
             return;
         fresh->depth = c.depth;
@@ -194,9 +206,52 @@ void SwfPlayer::removeDepth(DisplayObject &clip, int depth)
     auto it = clip.children.find(depth);
     if (it == clip.children.end())
         return;
-    releaseInstance(*it->second);
-    it->second->parent = nullptr;
+    takeOff(it->second);
     clip.children.erase(it);
+}
+
+void SwfPlayer::takeOff(const std::shared_ptr<DisplayObject> &o)
+{
+    o->parent = nullptr;
+    // Clips (this one and those inside it) that ask to hear of their unloading keep their
+    // variables until their handlers ran.
+    auto hears = [&](const DisplayObject &c) {
+        if (!c.isClip())
+            return false;
+        for (const ClipAction &a : c.clipActions)
+            if (a.events & ClipAction::Unload)
+                return true;
+        if (!c.script)
+            return false;
+        const Avm1Value f = m_avm->get(Avm1Value::fromObject(c.script), QStringLiteral("onUnload"));
+        return f.isObject() && f.object->isFunction;
+    };
+    std::vector<DisplayObject *> listening;
+    std::vector<DisplayObject *> pending{o.get()};
+    int budget = limits::maxInstances;
+    while (!pending.empty() && --budget > 0) {
+        DisplayObject *c = pending.back();
+        pending.pop_back();
+        if (hears(*c))
+            listening.push_back(c);
+        for (auto &[depth, child] : c->children)
+            pending.push_back(child.get());
+    }
+    if (listening.empty()) {
+        releaseInstance(*o);
+        return;
+    }
+    for (DisplayObject *c : listening)
+        queueClipEvent(*c, ClipAction::Unload, "onUnload");
+    m_unloading.push_back(o);
+}
+
+void SwfPlayer::releaseUnloaded()
+{
+    std::vector<std::shared_ptr<DisplayObject>> unloaded;
+    unloaded.swap(m_unloading);
+    for (const auto &o : unloaded)
+        releaseInstance(*o);
 }
 
 void SwfPlayer::executeFrame(DisplayObject &clip, int frame, bool withActions, int nesting)
@@ -237,7 +292,7 @@ void SwfPlayer::runFrameCommand(DisplayObject &clip, const FrameCommand &c)
         queueActions(clip, c.data);
         break;
     case CommandType::StartSound:
-        if (const Character *s = m_movie->character(c.characterId);
+        if (const Character *s = movieOf(clip).character(c.characterId);
             s && s->kind == CharacterKind::Sound) {
             if (c.sound.stop) {
                 if (onStopSound)
@@ -336,8 +391,7 @@ void SwfPlayer::rebuildTo(DisplayObject &clip, int frame, int nesting)
         if (keep) {
             ++it;
         } else {
-            releaseInstance(*it->second);
-            it->second->parent = nullptr;
+            takeOff(it->second);
             it = clip.children.erase(it);
         }
     }
@@ -440,8 +494,8 @@ void SwfPlayer::advance()
     begin();
     ++m_tick;
     m_work = limits::maxWorkPerTick;
-    runPendingLoads();
     m_avm->startTick();
+    runPendingLoads();
     m_avm->runTimers(qint64(double(m_tick) * 1000.0 / std::max(1.0, m_movie->frameRate)));
     // Every clip's enterFrame handlers, then the frames' own actions.
     int budget = limits::maxInstances;
@@ -450,6 +504,7 @@ void SwfPlayer::advance()
     runQueuedActions();
     m_avm->runTickEnd();
     runQueuedActions();
+    releaseUnloaded();
     updateDrag();
 }
 
@@ -516,6 +571,12 @@ std::shared_ptr<DisplayObject> SwfPlayer::createTextField(DisplayObject &parent,
     return o;
 }
 
+bool SwfPlayer::removableByScript(const DisplayObject &object) const
+{
+    const qint64 depth = qint64(object.depth) - 16384;
+    return depth >= 0 && depth < 2130690032;
+}
+
 void SwfPlayer::removeObject(DisplayObject &object)
 {
     if (object.parent)
@@ -547,7 +608,7 @@ void SwfPlayer::setButtonState(DisplayObject &button, int state, int nesting)
     for (const ButtonRecord &r : b->records) {
         if (!(r.states & mask))
             continue;
-        auto o = instantiate(r.characterId, nesting + 1);
+        auto o = instantiate(movieOf(button), r.characterId, nesting + 1);
         if (!o)
             continue;
         o->depth = r.depth;
@@ -563,8 +624,8 @@ void SwfPlayer::setButtonState(DisplayObject &button, int state, int nesting)
     }
 }
 
-bool SwfPlayer::hitCharacter(const Character *c, const QPointF &local, int nesting,
-                             int &budget) const
+bool SwfPlayer::hitCharacter(const Movie &movie, const Character *c, const QPointF &local,
+                             int nesting, int &budget) const
 {
     // Sprites may place themselves many times over: the walk is bounded by a visit budget.
     if (!c || nesting > limits::maxNesting || --budget < 0)
@@ -603,7 +664,7 @@ bool SwfPlayer::hitCharacter(const Character *c, const QPointF &local, int nesti
             if (cmd.type != CommandType::Place || !cmd.characterId)
                 continue;
             const QPointF p = cmd.matrix.toTransform().inverted().map(local);
-            if (hitCharacter(m_movie->character(cmd.characterId), p, nesting + 1, budget))
+            if (hitCharacter(movie, movie.character(cmd.characterId), p, nesting + 1, budget))
                 return true;
         }
         return false;
@@ -633,7 +694,8 @@ std::shared_ptr<DisplayObject> SwfPlayer::buttonAtIn(DisplayObject &container, c
                 bool ok = false;
                 const QPointF rl = r.matrix.toTransform().inverted(&ok).map(local);
                 int budget = 10000;
-                if (ok && hitCharacter(m_movie->character(r.characterId), rl, 1, budget))
+                if (ok &&
+                    hitCharacter(movieOf(o), movieOf(o).character(r.characterId), rl, 1, budget))
                     return it->second;
             }
         } else if (o.kind == CharacterKind::Sprite) {
@@ -681,7 +743,7 @@ void SwfPlayer::fireButton(DisplayObject &button, int conditionBits)
     static const int soundForBit[] = {1, 0, 2, 3};
     for (int i = 0; i < 4; ++i) {
         if ((conditionBits & (1 << i)) && b->soundIds[soundForBit[i]] && onStartSound) {
-            if (const Character *s = m_movie->character(b->soundIds[soundForBit[i]]);
+            if (const Character *s = movieOf(button).character(b->soundIds[soundForBit[i]]);
                 s && s->kind == CharacterKind::Sound)
                 onStartSound(*static_cast<const SoundCharacter *>(s), SoundInfo{});
         }
@@ -1028,7 +1090,7 @@ bool SwfPlayer::hitContent(const DisplayObject &o, const QTransform &t, const QP
     if (o.textField)
         return o.textField->bounds.contains(local);
     if (o.kind != CharacterKind::Sprite && o.kind != CharacterKind::Button)
-        return o.character && hitCharacter(o.character, local, 1, budget);
+        return o.character && hitCharacter(movieOf(o), o.character, local, 1, budget);
     for (const auto &[depth, child] : o.children) {
         if (child->clipDepth)
             continue;
@@ -1196,7 +1258,7 @@ std::shared_ptr<DisplayObject> SwfPlayer::duplicateClip(DisplayObject &clip, con
     std::shared_ptr<DisplayObject> o;
     if (clip.character) {
         removeDepth(*parent, depth);
-        o = instantiate(clip.character->id, nesting);
+        o = instantiate(movieOf(*parent), clip.character->id, nesting);
     } else {
         o = createEmptyClip(*parent, name, depth);
     }
@@ -1228,17 +1290,18 @@ std::shared_ptr<DisplayObject> SwfPlayer::attachMovie(DisplayObject &parent,
 {
     if (!parent.isClip())
         return nullptr;
-    quint16 id = m_movie->exports.value(exportName);
+    const Movie &movie = movieOf(parent);
+    quint16 id = movie.exports.value(exportName);
     if (!id)
-        for (auto it = m_movie->exports.begin(); it != m_movie->exports.end() && !id; ++it)
+        for (auto it = movie.exports.begin(); it != movie.exports.end() && !id; ++it)
             if (it.key().compare(exportName, Qt::CaseInsensitive) == 0)
                 id = it.value();
-    const Character *c = id ? m_movie->character(id) : nullptr;
+    const Character *c = id ? movie.character(id) : nullptr;
     if (!c || (c->kind != CharacterKind::Sprite && c->kind != CharacterKind::Button))
         return nullptr;
     const int nesting = nestingOf(parent) + 1;
     removeDepth(parent, depth);
-    auto o = instantiate(id, nesting);
+    auto o = instantiate(movie, id, nesting);
     if (!o)
         return nullptr;
     o->depth = depth;
@@ -1302,7 +1365,7 @@ void SwfPlayer::loadVariables(DisplayObject &clip, const QString &url)
     const QString path = resolveLocalFile(url);
     if (path.isEmpty() || m_loads.size() >= 64)
         return;
-    m_loads.push_back({clip.weak_from_this(), path});
+    m_loads.push_back({clip.weak_from_this(), path, false, {}});
 }
 
 void SwfPlayer::runPendingLoads()
@@ -1313,6 +1376,14 @@ void SwfPlayer::runPendingLoads()
         auto clip = load.clip.lock();
         if (!clip)
             continue;
+        if (load.movie) {
+            replaceWithMovie(*clip, load.path);
+            // Variables after a "?" in the address are the loaded movie's own.
+            auto script = m_avm->scriptOf(*clip);
+            for (const auto &[name, value] : decodeUrlVariables(load.query))
+                m_avm->set(Avm1Value::fromObject(script), name, Avm1Value::fromString(value));
+            continue;
+        }
         QFile file(load.path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
@@ -1326,10 +1397,68 @@ void SwfPlayer::runPendingLoads()
 
 void SwfPlayer::loadMovie(DisplayObject &clip, const QString &url)
 {
-    // Another movie's characters cannot be shown inside this one yet: a loaded movie is
-    // looked for where it is allowed to be, and the clip is left as it is.
-    Q_UNUSED(clip);
-    Q_UNUSED(url);
+    if (url.isEmpty()) {
+        unloadMovie(clip);
+        return;
+    }
+    // The movie arrives at the start of the next frame, as a file from the network would.
+    const QString path = resolveLocalFile(url);
+    if (path.isEmpty() || m_loads.size() >= 64 || &clip == m_root.get() || !clip.isClip())
+        return;
+    m_loads.push_back({clip.weak_from_this(), path, true, url.section(QLatin1Char('?'), 1)});
+}
+
+qint64 SwfPlayer::loadMovieNow(DisplayObject &clip, const QString &url)
+{
+    const QString path = resolveLocalFile(url);
+    if (path.isEmpty() || &clip == m_root.get() || !clip.isClip())
+        return -1;
+    return replaceWithMovie(clip, path);
+}
+
+qint64 SwfPlayer::replaceWithMovie(DisplayObject &clip, const QString &path)
+{
+    std::shared_ptr<const Movie> movie;
+    if (auto it = m_loadedMovies.find(path); it != m_loadedMovies.end()) {
+        movie = it->second;
+    } else {
+        QFile file(path);
+        if (file.size() <= limits::maxMovieBytes && file.open(QIODevice::ReadOnly))
+            movie = SwfParser::parse(file.readAll()).movie;
+        // Movies no clip plays any more are let go of before another is kept.
+        std::erase_if(m_loadedMovies, [](const auto &kv) { return kv.second.use_count() == 1; });
+        if (int(m_loadedMovies.size()) >= limits::maxLoadedMovies)
+            movie.reset();
+        if (movie)
+            m_loadedMovies[path] = movie;
+    }
+    for (auto &[depth, child] : clip.children)
+        releaseInstance(*child);
+    clip.children.clear();
+    // The clip's variables go; references to it stay good.
+    if (clip.script) {
+        clip.script->properties.clear();
+        if (auto proto = m_avm->prototypeOf(QStringLiteral("MovieClip")))
+            m_avm->defineHidden(clip.script, QStringLiteral("__proto__"),
+                                Avm1Value::fromObject(proto));
+    }
+    clip.drawing.reset();
+    clip.drawnShape.reset();
+    clip.currentFrame = 0;
+    clip.bornTick = m_tick;
+    clip.loadedMovie = movie;
+    if (!movie) {
+        // What is no movie leaves the clip empty.
+        clip.timeline = nullptr;
+        clip.playing = false;
+        return 0;
+    }
+    clip.timeline = &movie->timeline;
+    clip.playing = true;
+    for (const QByteArray &code : movie->initActions)
+        queueActions(clip, code);
+    executeFrame(clip, 0, true, nestingOf(clip));
+    return movie->byteSize;
 }
 
 void SwfPlayer::loadMovieNum(int level, const QString &url)
@@ -1342,10 +1471,18 @@ void SwfPlayer::unloadMovie(DisplayObject &clip)
 {
     if (&clip == m_root.get())
         return;
+    // A movie still on its way into the clip does not arrive.
+    std::erase_if(m_loads,
+                  [&](const PendingLoad &l) { return l.movie && l.clip.lock().get() == &clip; });
     for (auto &[depth, child] : clip.children)
         releaseInstance(*child);
     clip.children.clear();
     clip.playing = false;
+    queueClipEvent(clip, ClipAction::Unload, "onUnload");
+    if (clip.loadedMovie) {
+        clip.timeline = nullptr;
+        clip.loadedMovie.reset();
+    }
 }
 
 void SwfPlayer::callFrame(DisplayObject &clip, const QString &frame)

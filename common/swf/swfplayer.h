@@ -30,6 +30,9 @@ inline constexpr qsizetype workPerInstance = maxWorkPerTick / (maxInstances / 4)
 // Longest text a user may type into an input field, and the most a variables file gives.
 inline constexpr qsizetype maxTypedText = 65536;
 inline constexpr qint64 maxLoadedBytes = 1 << 20;
+// Other movies scripts load into clips, kept parsed at once (a movie that loads itself into
+// its own clips shares one copy).
+inline constexpr int maxLoadedMovies = 16;
 } // namespace limits
 
 // Plays a Movie: display lists, timelines of the root and its clips, buttons and the frame
@@ -99,6 +102,9 @@ public:
     std::shared_ptr<DisplayObject> createTextField(DisplayObject &parent, const QString &name,
                                                    int depth, const QRectF &bounds);
     void removeObject(DisplayObject &object);
+    // Scripts remove only what lies at the depths they place at (0 up to just below 2^31 less
+    // the timeline's 16384), never what the timeline placed.
+    bool removableByScript(const DisplayObject &object) const;
     void queueActions(DisplayObject &target, const QByteArray &code);
     void runQueuedActions();
     quint64 tick() const { return m_tick; }
@@ -124,9 +130,15 @@ public:
     bool isDragging() const { return !m_drag.expired(); }
     // Loading other movies and variables: only files in the movie's own folder.
     void loadMovie(DisplayObject &clip, const QString &url);
+    // Puts the movie at url in the clip at once (a file that is no movie leaves it empty);
+    // the file's size, or -1 when there is no such file the movie may read.
+    qint64 loadMovieNow(DisplayObject &clip, const QString &url);
     void loadMovieNum(int level, const QString &url);
     void loadVariables(DisplayObject &clip, const QString &url);
     void unloadMovie(DisplayObject &clip);
+    // The movie whose characters a clip's timeline places: the one loaded into it or into the
+    // nearest clip above it, else the player's own.
+    const Movie &movieOf(const DisplayObject &o) const;
     // The path of a file a movie asks for, when it lies inside the movie's folder; empty else.
     QString resolveLocalFile(const QString &url) const;
     void callFrame(DisplayObject &clip, const QString &frame);
@@ -163,7 +175,14 @@ private:
                             const DisplayObject *skip, int &budget) const;
     void typeInto(DisplayObject &field, int keyCode, QChar character);
     void runPendingLoads();
-    std::shared_ptr<DisplayObject> instantiate(quint16 characterId, int nesting);
+    std::shared_ptr<DisplayObject> instantiate(const Movie &movie, quint16 characterId,
+                                               int nesting);
+    // Puts a movie read from a file in place of a clip's timeline and contents.
+    // The file's size when it is a movie, else 0.
+    qint64 replaceWithMovie(DisplayObject &clip, const QString &path);
+    // Takes an object off the display list: released at once, or once its unload handlers ran.
+    void takeOff(const std::shared_ptr<DisplayObject> &o);
+    void releaseUnloaded();
     void initInstance(DisplayObject &object, int nesting);
     void executeFrame(DisplayObject &clip, int frame, bool withActions, int nesting);
     void applyPlace(DisplayObject &clip, const FrameCommand &c, int nesting);
@@ -177,7 +196,8 @@ private:
     std::shared_ptr<DisplayObject> buttonAt(const QPointF &stagePoint) const;
     std::shared_ptr<DisplayObject> buttonAtIn(DisplayObject &container, const QTransform &t,
                                               const QPointF &p) const;
-    bool hitCharacter(const Character *c, const QPointF &local, int nesting, int &budget) const;
+    bool hitCharacter(const Movie &movie, const Character *c, const QPointF &local, int nesting,
+                      int &budget) const;
     int nestingOf(const DisplayObject &o) const;
     void releaseInstance(DisplayObject &object);
 
@@ -202,8 +222,13 @@ private:
     struct PendingLoad {
         std::weak_ptr<DisplayObject> clip;
         QString path;
+        bool movie = false; // a movie to play in the clip; else variables for it
+        QString query;      // what followed "?" in the movie's address
     };
+    // Clips taken off the display list whose unload handlers have yet to run.
+    std::vector<std::shared_ptr<DisplayObject>> m_unloading;
     std::vector<PendingLoad> m_loads;
+    std::map<QString, std::shared_ptr<const Movie>> m_loadedMovies; // by file
     quint64 m_tick = 0;
     int m_instances = 0;
     int m_unnamed = 0; // placed objects without a name are called instance1, instance2, ...

@@ -217,7 +217,8 @@ QPainterPath SwfRenderer::outlineOf(const SwfPlayer &player, const DisplayObject
     QPainterPath out;
     if (nesting > limits::maxNesting || m_cut)
         return out;
-    const Movie &movie = player.movie();
+    // A movie loaded into a clip draws with its own bitmaps and fonts.
+    const Movie &movie = player.movieOf(o);
     switch (o.kind) {
     case CharacterKind::Shape: {
         const auto *s = static_cast<const ShapeCharacter *>(o.character);
@@ -531,7 +532,7 @@ quint64 SwfRenderer::lookKey(const DisplayObject &o, int nesting)
 void SwfRenderer::drawContent(QPainter &p, const SwfPlayer &player, const DisplayObject &o,
                               const QTransform &t, const ColorTransform &cx, int nesting)
 {
-    const Movie &movie = player.movie();
+    const Movie &movie = player.movieOf(o);
     if (o.opaqueBackground) {
         p.setTransform(t);
         p.fillRect(boundsOf(player, o, QTransform(), nesting), cx.apply(*o.opaqueBackground));

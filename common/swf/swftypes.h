@@ -409,6 +409,8 @@ struct Movie {
     QRectF frameRect; // twips
     double frameRate = 12;
     QColor background = Qt::white;
+    // Calls a script may nest, as the movie's ScriptLimits tag sets it; 0 when it sets none.
+    int scriptRecursionLimit = 0;
     QHash<quint16, std::shared_ptr<Character>> characters;
     Timeline timeline;
     std::vector<QByteArray> initActions;

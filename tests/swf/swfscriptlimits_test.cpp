@@ -8,8 +8,10 @@
 #include "swf/swfplayer.h"
 #include "swf/swfrenderer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -258,11 +260,13 @@ TEST(SwfScriptLimits, ATicksScriptsEndWithinTheirTime)
 
 TEST(SwfScriptLimits, TextsBecomeNumbersAsBefore)
 {
+    // Blanks may lead a number but not follow it; hexadecimal and octal wrap to 32 bits.
     const QList<QPair<QByteArray, double>> cases = {
-        {"12", 12},          {" 12 ", 12},      {"-3.5", -3.5},        {"+4", 4},   {"1e3", 1000},
-        {".5", 0.5},         {"0x1F", 31},      {"0X1f", 31},          {"", 0},     {"  ", 0},
-        {"abc", NAN},        {"12abc", NAN},    {"+-4", NAN},          {"0x", NAN}, {"1e400", NAN},
-        {"-inf", -INFINITY}, {"Infinity", NAN}, {"\xef\xbc\x91", NAN}, // a full-width digit
+        {"12", 12},    {" \t\r12", 12},   {"12 ", NAN},          {"-3.5", -3.5}, {"+4", 4},
+        {"1e3", 1000}, {".5", 0.5},       {"0x1F", 31},          {"0X1f", 31},   {"0xFFFFFFFF", -1},
+        {"010", 8},    {" 010", 10},      {"-010", -8},          {"", NAN},      {"  ", NAN},
+        {"abc", NAN},  {"12abc", NAN},    {"+-4", NAN},          {"0x", NAN},    {"1e400", NAN},
+        {"-inf", NAN}, {"Infinity", NAN}, {"\xef\xbc\x91", NAN}, // a full-width digit
     };
     for (const auto &[text, expected] : cases) {
         SCOPED_TRACE(text.toStdString());
@@ -346,4 +350,49 @@ TEST(SwfScriptLimits, ACompareFunctionThatContradictsItselfSortsSafely)
     for (int i = 0; i < 40; ++i)
         all.append(i);
     EXPECT_EQ(seen, all);
+}
+
+// A movie asks for another to play in one of its clips: only a file inside its own folder
+// arrives (from the next frame, its scripts running), never one outside it or by full path.
+TEST(SwfScriptLimits, AClipPlaysOnlyAMovieFromTheMoviesOwnFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("lesson"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ActionBuilder child;
+    child.push({"child plays"}).op(0x26);
+    const QByteArray childMovie = movie({doAction(child.code()), showFrame()});
+    for (const QString &path :
+         {folder + QStringLiteral("/child.swf"), dir.filePath(QStringLiteral("outside.swf"))}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(childMovie);
+    }
+    const struct {
+        QString url;
+        bool arrives;
+    } cases[] = {{QStringLiteral("child.swf"), true},
+                 {QStringLiteral("child.swf?lesson=2"), true},
+                 {QStringLiteral("../outside.swf"), false},
+                 {folder + QStringLiteral("/child.swf"), false},
+                 {QStringLiteral("missing.swf"), false}};
+    for (const auto &c : cases) {
+        // createEmptyMovieClip("c", 1); c.loadMovie(url)
+        ActionBuilder a;
+        a.push({1, "c", 2, "this"}).op(op::getVariable).push({"createEmptyMovieClip"});
+        a.op(op::callMethod).op(op::pop);
+        a.push({c.url, 1, "c"}).op(op::getVariable).push({"loadMovie"}).op(op::callMethod);
+        a.op(op::pop);
+        SwfPlayer player(parse(movie({doAction(a.code()), showFrame(), showFrame()})), false);
+        player.setMovieFolder(folder);
+        QStringList traces;
+        player.onTrace = [&](const QString &line) { traces.append(line); };
+        player.begin();
+        EXPECT_TRUE(traces.isEmpty()) << qPrintable(c.url);
+        player.advance();
+        player.advance();
+        EXPECT_EQ(traces, c.arrives ? QStringList{QStringLiteral("child plays")} : QStringList())
+            << qPrintable(c.url);
+    }
 }
