@@ -69,18 +69,18 @@ return {};
 }
 
 CLIP_METHOD(getDepth)
-return Avm1Value::fromNumber(o->depth - 16384);
+return Avm1Value::fromNumber(depthToScript(o->depth));
 }
 
 CLIP_METHOD(getNextHighestDepth)
-int depth = 0;
+qint64 depth = 0;
 for (auto &[d, c] : o->children)
-    depth = qMax(depth, d - 16384 + 1);
+    depth = qMax(depth, qint64(depthToScript(d)) + 1);
 return Avm1Value::fromNumber(depth);
 }
 
 CLIP_METHOD(getInstanceAtDepth)
-const auto it = o->children.find(toInt32(vm.toNumber(arg(args, 0))) + 16384);
+const auto it = o->children.find(depthFromScript(toInt32(vm.toNumber(arg(args, 0)))));
 return it == o->children.end() ? Avm1Value() : vm.displayValue(it->second.get());
 }
 
@@ -96,7 +96,7 @@ if (DisplayObject *other = vm.displayOf(t)) {
 } else {
     const double d = vm.toNumber(t);
     if (!std::isnan(d))
-        vm.player().swapDepths(*o, toInt32(d) + 16384);
+        vm.player().swapDepths(*o, depthFromScript(toInt32(d)));
 }
 return {};
 }
@@ -114,14 +114,14 @@ void applyInit(Avm1 &vm, DisplayObject *made, const Avm1Value &init)
 
 CLIP_METHOD(createEmptyMovieClip)
 auto made = vm.player().createEmptyClip(*o, vm.toString(arg(args, 0)),
-                                        toInt32(vm.toNumber(arg(args, 1))) + 16384);
+                                        depthFromScript(toInt32(vm.toNumber(arg(args, 1)))));
 return vm.displayValue(made.get());
 }
 
 CLIP_METHOD(createTextField)
 const QRectF bounds(0, 0, vm.toNumber(arg(args, 4)) * 20, vm.toNumber(arg(args, 5)) * 20);
-auto field = vm.player().createTextField(*o, vm.toString(arg(args, 0)),
-                                         toInt32(vm.toNumber(arg(args, 1))) + 16384, bounds);
+auto field = vm.player().createTextField(
+    *o, vm.toString(arg(args, 0)), depthFromScript(toInt32(vm.toNumber(arg(args, 1)))), bounds);
 if (field) {
     field->matrix.tx = std::round(vm.toNumber(arg(args, 2)) * 20);
     field->matrix.ty = std::round(vm.toNumber(arg(args, 3)) * 20);
@@ -131,14 +131,14 @@ return vm.version() >= 8 ? vm.displayValue(field.get()) : Avm1Value();
 
 CLIP_METHOD(duplicateMovieClip)
 auto made = vm.player().duplicateClip(*o, vm.toString(arg(args, 0)),
-                                      toInt32(vm.toNumber(arg(args, 1))) + 16384);
+                                      depthFromScript(toInt32(vm.toNumber(arg(args, 1)))));
 applyInit(vm, made.get(), arg(args, 2));
 return vm.displayValue(made.get());
 }
 
 CLIP_METHOD(attachMovie)
 auto made = vm.player().attachMovie(*o, vm.toString(arg(args, 0)), vm.toString(arg(args, 1)),
-                                    toInt32(vm.toNumber(arg(args, 2))) + 16384);
+                                    depthFromScript(toInt32(vm.toNumber(arg(args, 2)))));
 applyInit(vm, made.get(), arg(args, 3));
 return vm.displayValue(made.get());
 }

@@ -606,7 +606,7 @@ bool Avm1::runTimelineOp(int op, Frame &frame, SwfReader &d)
         if (!o)
             o = resolveTarget(target, toString(t));
         if (o)
-            m_player.duplicateClip(*o, name, depth + 16384);
+            m_player.duplicateClip(*o, name, depthFromScript(depth));
         return true;
     }
     case ActionCode::RemoveSprite: {

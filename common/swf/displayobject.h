@@ -39,6 +39,17 @@ struct TextFieldState {
 };
 
 // One instance on a display list: a shape, a clip with its own timeline, a button, a text.
+// Scripts number depths from -16384 where the display list numbers them from 0. The shift wraps
+// at 32 bits, as the scripts' integers do, so that no depth a script names overflows.
+inline int depthFromScript(int depth)
+{
+    return int(quint32(depth) + 16384u);
+}
+inline int depthToScript(int depth)
+{
+    return int(quint32(depth) - 16384u);
+}
+
 struct DisplayObject : std::enable_shared_from_this<DisplayObject> {
     CharacterKind kind = CharacterKind::Sprite;
     const Character *character = nullptr; // null for the root and script-made text fields

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -394,5 +396,37 @@ TEST(SwfScriptLimits, AClipPlaysOnlyAMovieFromTheMoviesOwnFolder)
         player.advance();
         EXPECT_EQ(traces, c.arrives ? QStringList{QStringLiteral("child plays")} : QStringList())
             << qPrintable(c.url);
+    }
+}
+
+// Scripts number depths from -16384; depths at the ends of the 32-bit range keep their numbers
+// through making a clip, finding it, asking its depth and the next free one, and swapping.
+TEST(SwfScriptLimits, DepthsAtTheEndsOfTheIntegerRangeKeepTheirNumbers)
+{
+    constexpr int highest = std::numeric_limits<int>::max();
+    for (const int depth : {highest, highest - 16383, std::numeric_limits<int>::min()}) {
+        SCOPED_TRACE(depth);
+        auto callOnThis = [](ActionBuilder &a, const char *method) -> ActionBuilder & {
+            return a.push({"this"}).op(op::getVariable).push({method}).op(op::callMethod);
+        };
+        ActionBuilder a;
+        // createEmptyMovieClip("c", depth); d = c.getDepth(); n = getNextHighestDepth();
+        // i = getInstanceAtDepth(depth)._name; c.swapDepths(highest); e = c.getDepth()
+        a.push({depth, "c", 2});
+        callOnThis(a, "createEmptyMovieClip").op(op::pop);
+        a.push({"d", 0});
+        callOnS(a, "c", "getDepth").op(op::setVariable);
+        a.push({"n", 0});
+        callOnThis(a, "getNextHighestDepth").op(op::setVariable);
+        a.push({"i", depth, 1});
+        callOnThis(a, "getInstanceAtDepth").push({"_name"}).op(op::getMember).op(op::setVariable);
+        a.push({highest, 1, "c"}).op(op::getVariable).push({"swapDepths"}).op(op::callMethod);
+        a.op(op::pop).push({"e", 0});
+        callOnS(a, "c", "getDepth").op(op::setVariable);
+        SwfPlayer player(parse(movie({doAction(a.code()), showFrame()})));
+        EXPECT_EQ(rootVariable(player, "d").number, depth);
+        EXPECT_EQ(rootVariable(player, "n").number, std::max<double>(0, double(depth) + 1));
+        EXPECT_EQ(rootVariable(player, "i").string, QStringLiteral("c"));
+        EXPECT_EQ(rootVariable(player, "e").number, highest);
     }
 }
