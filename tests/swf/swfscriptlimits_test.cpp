@@ -414,14 +414,14 @@ TEST(SwfScriptLimits, DepthsAtTheEndsOfTheIntegerRangeKeepTheirNumbers)
         // i = getInstanceAtDepth(depth)._name; c.swapDepths(highest); e = c.getDepth()
         a.push({depth, "c", 2});
         callOnThis(a, "createEmptyMovieClip").op(op::pop);
-        a.push({"d", 0});
+        a.push({"d"});
         callOnS(a, "c", "getDepth").op(op::setVariable);
         a.push({"n", 0});
         callOnThis(a, "getNextHighestDepth").op(op::setVariable);
         a.push({"i", depth, 1});
         callOnThis(a, "getInstanceAtDepth").push({"_name"}).op(op::getMember).op(op::setVariable);
         a.push({highest, 1, "c"}).op(op::getVariable).push({"swapDepths"}).op(op::callMethod);
-        a.op(op::pop).push({"e", 0});
+        a.op(op::pop).push({"e"});
         callOnS(a, "c", "getDepth").op(op::setVariable);
         SwfPlayer player(parse(movie({doAction(a.code()), showFrame()})));
         EXPECT_EQ(rootVariable(player, "d").number, depth);
