@@ -203,8 +203,9 @@ TEST(CarriedFiles, NoProgramCarriesItsOwnCopyOfThePlayerProgram)
 {
     const QByteArray program = carriedPlayerProgram();
     ASSERT_GT(program.size(), 8192);
-    // A piece from the middle: the packed runtime, or the player's code.
-    const QByteArray piece = program.mid(program.size() / 2, 256);
+    // Pieces from all through it: the packed runtime, or the player's code. A program may share
+    // some of the player's code (the libraries both link), but a copy holds every piece.
+    constexpr int pieces = 16;
     for (const char *name : {"Velunar", "velunar-cli", "velunar-cli-model", "velunar-cli-gui"}) {
         SCOPED_TRACE(name);
         const QString path = QStringLiteral(VELUNAR_BIN_DIR "/") + QLatin1String(name);
@@ -212,7 +213,10 @@ TEST(CarriedFiles, NoProgramCarriesItsOwnCopyOfThePlayerProgram)
             continue; // not built in this build
         const QByteArray bytes = readFile(path);
         ASSERT_FALSE(bytes.isEmpty());
-        EXPECT_EQ(bytes.indexOf(piece), -1);
+        int found = 0;
+        for (int i = 1; i <= pieces; ++i)
+            found += bytes.contains(program.mid(program.size() / (pieces + 1) * i, 256));
+        EXPECT_LT(found, pieces);
     }
 }
 
