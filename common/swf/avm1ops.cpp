@@ -401,7 +401,7 @@ bool Avm1::runArithmeticOp(int op, Frame &frame)
         const int count = frame.pop().toInt();
         const int index = frame.pop().toInt();
         const QString s = toString(frame.pop());
-        const int from = qMax(0, index - 1);
+        const int from = index > 1 ? index - 1 : 0; // positions count from 1
         frame.push(madeString(count < 0 ? s.mid(from) : s.mid(from, count)));
         return true;
     }

@@ -430,3 +430,13 @@ TEST(SwfScriptLimits, DepthsAtTheEndsOfTheIntegerRangeKeepTheirNumbers)
         EXPECT_EQ(rootVariable(player, "e").number, highest);
     }
 }
+
+// substring(s, index, count) of the oldest scripts counts from 1; an index at the bottom of the
+// integer range starts at the beginning.
+TEST(SwfScriptLimits, SubstringFromTheLowestIndexStartsAtTheBeginning)
+{
+    ActionBuilder a;
+    a.push({"r", "abc", std::numeric_limits<int>::min(), 2}).op(op::substring).op(op::setVariable);
+    SwfPlayer player(parse(movie({doAction(a.code()), showFrame()})));
+    EXPECT_EQ(rootVariable(player, "r").string, QStringLiteral("ab"));
+}
